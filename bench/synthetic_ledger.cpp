@@ -1,0 +1,3 @@
+#include "synthetic_ledger.h"
+
+void writeSyntheticLedger(const QString&, int, unsigned) {}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Writes a database file with the real schema holding `vouchers` vouchers (33 heads, 5 regions,
+// 2,000 donors, about 60 % donor-linked, about 80 % with a manual ledger reference, dates over the
+// financial year 2026-04-01 to 2027-03-31). The same arguments always give the same ledger.
+void writeSyntheticLedger(const QString& path, int vouchers, unsigned seed = 42);

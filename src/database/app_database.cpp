@@ -1,0 +1,150 @@
+#include "database/app_database.h"
+
+#include "database/schema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+std::shared_ptr<AppDatabase> AppDatabase::inMemory()
+{
+    return std::shared_ptr<AppDatabase>(new AppDatabase(true, {}));
+}
+
+std::shared_ptr<AppDatabase> AppDatabase::file(PathProvider pathProvider)
+{
+    return std::shared_ptr<AppDatabase>(new AppDatabase(false, std::move(pathProvider)));
+}
+
+std::shared_ptr<AppDatabase> AppDatabase::file(const QString& path)
+{
+    return file([path] { return path; });
+}
+
+AppDatabase::AppDatabase(bool inMemory, PathProvider pathProvider)
+    : m_inMemory(inMemory)
+    , m_pathProvider(std::move(pathProvider))
+{
+    m_thread = std::thread([this] { workerLoop(); });
+}
+
+AppDatabase::~AppDatabase() { close(); }
+
+void AppDatabase::setOpenFailureHandler(OpenFailureHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_openFailure = std::move(handler);
+}
+
+QString AppDatabase::path() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void AppDatabase::enqueue(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_jobs.push_back(std::move(job));
+            m_cv.notify_one();
+            return;
+        }
+    }
+    job(nullptr, std::make_exception_ptr(DatabaseError(QStringLiteral("The database is closed."))));
+}
+
+void AppDatabase::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping && !m_thread.joinable())
+            return;
+        m_stopping = true;
+        m_cv.notify_one();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void AppDatabase::workerLoop()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                break; // stopping and drained
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (!m_opened)
+            open();
+        job(m_sql.get(), m_openError);
+    }
+    m_sql.reset();
+    m_db.reset();
+}
+
+void AppDatabase::open()
+{
+    m_opened = true;
+    QString path;
+    try {
+        try {
+            if (m_inMemory) {
+                m_db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            } else {
+                path = m_pathProvider();
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_path = path;
+                }
+                m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                m_db->setBusyTimeout(5000);
+            }
+            migrate(*m_db);
+            m_sql = std::make_unique<Sql>(*m_db);
+        } catch (...) {
+            Sql::rethrowAsDatabaseError();
+        }
+    } catch (const std::exception& e) {
+        m_sql.reset();
+        m_db.reset();
+        m_openError = std::current_exception();
+        OpenFailureHandler handler;
+        {
+            std::lock_guard lock(m_mutex);
+            handler = m_openFailure;
+        }
+        if (handler)
+            handler(path, QString::fromUtf8(e.what()));
+    }
+}
+
+void AppDatabase::migrate(SQLite::Database& db)
+{
+    // Foreign keys first and outside any transaction: the pragma is a no-op inside one.
+    db.exec("PRAGMA foreign_keys = ON");
+    const int stored = db.execAndGet("PRAGMA user_version").getInt();
+    if (stored > schemaVersion) {
+        throw DatabaseError(QStringLiteral("This database was written by a newer version of Quenvale (schema version "
+                                           "%1; this version reads up to %2). It has not been opened or changed.")
+                                .arg(stored)
+                                .arg(schemaVersion));
+    }
+    if (stored == schemaVersion)
+        return;
+    SQLite::Transaction tx(db);
+    if (stored == 0) {
+        for (const QString& statement : createTableStatements())
+            db.exec(statement.toStdString());
+    } else if (stored == 1) {
+        db.exec(kAddPreDigitizationRef);
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
+    tx.commit();
+}

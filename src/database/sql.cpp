@@ -1,0 +1,167 @@
+#include "database/sql.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QStringList>
+
+Sql::Sql(SQLite::Database& db)
+    : m_db(db)
+{
+}
+
+Sql::~Sql() = default;
+
+void Sql::rethrowAsDatabaseError()
+{
+    try {
+        throw;
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const InvalidDataError&) {
+        throw;
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(QString::fromUtf8(e.what()), e.getErrorCode(), e.getExtendedErrorCode());
+    }
+}
+
+void Sql::bind(SQLite::Statement& st, int index, const SqlValue& v)
+{
+    if (std::holds_alternative<std::nullptr_t>(v))
+        st.bind(index);
+    else if (auto i = std::get_if<qint64>(&v))
+        st.bind(index, static_cast<int64_t>(*i));
+    else if (auto d = std::get_if<double>(&v))
+        st.bind(index, *d);
+    else {
+        const QByteArray utf8 = std::get<QString>(v).toUtf8();
+        // SQLITE_TRANSIENT: SQLite copies the bytes before we drop them.
+        st.bind(index, std::string(utf8.constData(), size_t(utf8.size())));
+    }
+}
+
+SQLite::Statement& Sql::prepare(const QString& sql, const std::vector<SqlValue>& args)
+{
+    try {
+        const std::string key = sql.toStdString();
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            it = m_cache.emplace(key, std::make_unique<SQLite::Statement>(m_db, key)).first;
+        SQLite::Statement& st = *it->second;
+        st.reset();
+        st.clearBindings();
+        for (size_t i = 0; i < args.size(); ++i)
+            bind(st, static_cast<int>(i + 1), args[i]);
+        return st;
+    } catch (...) {
+        rethrowAsDatabaseError();
+    }
+}
+
+bool Sql::step(SQLite::Statement& st)
+{
+    try {
+        return st.executeStep();
+    } catch (...) {
+        st.tryReset();
+        rethrowAsDatabaseError();
+    }
+}
+
+int Sql::exec(const QString& sql, const std::vector<SqlValue>& args)
+{
+    SQLite::Statement& st = prepare(sql, args);
+    while (step(st)) {
+    }
+    return m_db.getChanges();
+}
+
+std::optional<qint64> Sql::scalarInt(const QString& sql, const std::vector<SqlValue>& args)
+{
+    SQLite::Statement& st = prepare(sql, args);
+    if (!step(st) || st.getColumn(0).isNull())
+        return std::nullopt;
+    const qint64 v = st.getColumn(0).getInt64();
+    st.reset();
+    return v;
+}
+
+std::optional<double> Sql::scalarReal(const QString& sql, const std::vector<SqlValue>& args)
+{
+    SQLite::Statement& st = prepare(sql, args);
+    if (!step(st) || st.getColumn(0).isNull())
+        return std::nullopt;
+    const double v = st.getColumn(0).getDouble();
+    st.reset();
+    return v;
+}
+
+void Sql::insertSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos, OnConflict mode)
+{
+    validateChange(typeName, slotInfos, true);
+    QStringList columns, marks, updates;
+    std::vector<SqlValue> args;
+    for (const SlotInfo& s : slotInfos) {
+        if (!s.present)
+            continue;
+        const QString col = QString::fromLatin1(s.column);
+        columns << col;
+        marks << QStringLiteral("?");
+        if (col != QLatin1String("id") && col != QLatin1String("rowid"))
+            updates << QStringLiteral("%1 = excluded.%1").arg(col);
+        args.push_back(s.value);
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (mode == OnConflict::UpdateById) {
+        sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
+                                 : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    }
+    exec(sql, args);
+}
+
+int Sql::updateSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos,
+                     const QString& where, const std::vector<SqlValue>& whereArgs)
+{
+    validateChange(typeName, slotInfos, false);
+    QStringList sets;
+    std::vector<SqlValue> args;
+    for (const SlotInfo& s : slotInfos) {
+        if (!s.present)
+            continue;
+        sets << QStringLiteral("%1 = ?").arg(QLatin1String(s.column));
+        args.push_back(s.value);
+    }
+    if (sets.isEmpty())
+        return 0;
+    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    return exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QLatin1String(table), sets.join(QStringLiteral(", ")), where),
+                args);
+}
+
+QString Sql::beginSavepoint()
+{
+    const QString name = QStringLiteral("sp%1").arg(++m_savepointDepth);
+    exec(QStringLiteral("SAVEPOINT ") + name);
+    return name;
+}
+
+void Sql::releaseSavepoint(const QString& name)
+{
+    --m_savepointDepth;
+    exec(QStringLiteral("RELEASE ") + name);
+}
+
+void Sql::rollbackSavepoint(const QString& name)
+{
+    --m_savepointDepth;
+    try {
+        exec(QStringLiteral("ROLLBACK TO ") + name);
+        exec(QStringLiteral("RELEASE ") + name);
+    } catch (...) {
+        // The surrounding transaction is gone already (SQLite rolled it back); the original
+        // error is what the caller needs to see.
+    }
+}

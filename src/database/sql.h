@@ -1,0 +1,129 @@
+#pragma once
+
+#include "database/companions.h"
+#include "database/errors.h"
+#include "database/sql_value.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+// The query layer, used on the database's worker thread inside AppDatabase::run().
+// SQL text comes only from our own code (table and column names, fixed clauses); every value
+// is bound as a parameter. Prepared statements are cached by their text, so loops of inserts
+// pay for parsing once.
+class Sql {
+public:
+    explicit Sql(SQLite::Database& db);
+    ~Sql();
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    SQLite::Database& connection() { return m_db; }
+
+    // Runs one statement with bound arguments; returns the number of rows it changed.
+    int exec(const QString& sql, const std::vector<SqlValue>& args = {});
+
+    // Prepares (or reuses) a statement and binds the arguments; step it with executeStep().
+    SQLite::Statement& prepare(const QString& sql, const std::vector<SqlValue>& args = {});
+
+    // "SELECT <Row's columns> FROM <Row's table> <tail>", e.g.
+    // select<Transaction>("WHERE transaction_date >= ? ORDER BY transaction_date DESC, rowid DESC", {start}).
+    template <class Row>
+    std::vector<Row> select(const QString& tail = {}, const std::vector<SqlValue>& args = {});
+
+    template <class Row>
+    std::optional<Row> selectOne(const QString& tail = {}, const std::vector<SqlValue>& args = {})
+    {
+        auto rows = select<Row>(tail + QStringLiteral(" LIMIT 1"), args);
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    }
+
+    // First column of the first row, or nullopt when there is no row or it is NULL.
+    std::optional<qint64> scalarInt(const QString& sql, const std::vector<SqlValue>& args = {});
+    std::optional<double> scalarReal(const QString& sql, const std::vector<SqlValue>& args = {});
+
+    enum class OnConflict { Fail, UpdateById };
+
+    // Writes the present slotInfos of a change record. UpdateById turns a clash on `id` into an
+    // update of the existing row (insert-or-update on the primary key).
+    template <class Companion>
+    void insert(const Companion& c, OnConflict mode = OnConflict::Fail)
+    {
+        insertSlots(Companion::typeName, Companion::tableName, c.slotList(), mode);
+    }
+
+    // "UPDATE <table> SET <present slotInfos> WHERE <where>"; returns the number of rows changed.
+    template <class Companion>
+    int update(const Companion& c, const QString& where, const std::vector<SqlValue>& args)
+    {
+        return updateSlots(Companion::typeName, Companion::tableName, c.slotList(), where, args);
+    }
+
+    // "DELETE FROM <Row's table> WHERE <where>"; returns the number of rows deleted.
+    template <class Row>
+    int deleteWhere(const QString& where, const std::vector<SqlValue>& args)
+    {
+        return exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(Row::tableName), where), args);
+    }
+
+    // Runs fn inside a SAVEPOINT: on an exception only fn's changes are rolled back and the
+    // exception propagates. Savepoints nest inside the surrounding transaction.
+    template <class F>
+    auto savepoint(F&& fn) -> decltype(fn())
+    {
+        const QString name = beginSavepoint();
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                releaseSavepoint(name);
+            } else {
+                auto r = fn();
+                releaseSavepoint(name);
+                return r;
+            }
+        } catch (...) {
+            rollbackSavepoint(name);
+            throw;
+        }
+    }
+
+    // Converts the current exception (SQLite's or ours) into a DatabaseError and throws it.
+    [[noreturn]] static void rethrowAsDatabaseError();
+
+private:
+    void insertSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos, OnConflict mode);
+    int updateSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos,
+                    const QString& where, const std::vector<SqlValue>& args);
+    static void bind(SQLite::Statement& st, int index, const SqlValue& v);
+    bool step(SQLite::Statement& st);
+    QString beginSavepoint();
+    void releaseSavepoint(const QString& name);
+    void rollbackSavepoint(const QString& name);
+
+    SQLite::Database& m_db;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_cache;
+    int m_savepointDepth = 0;
+};
+
+template <class Row>
+std::vector<Row> Sql::select(const QString& tail, const std::vector<SqlValue>& args)
+{
+    SQLite::Statement& st = prepare(QStringLiteral("SELECT %1 FROM %2 %3")
+                                        .arg(QLatin1String(Row::columnList), QLatin1String(Row::tableName), tail),
+                                    args);
+    std::vector<Row> rows;
+    while (step(st))
+        rows.push_back(Row::read(st));
+    return rows;
+}

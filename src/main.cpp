@@ -1,0 +1,25 @@
+#include "cli/cli.h"
+#include "platform/preferences_store.h"
+#include "providers/app_scope.h"
+#include "screens/quenvale_app.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        return cli::run(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenvale"));
+    QApplication::setOrganizationName(QStringLiteral("Quenvale"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    theme::apply(app);
+
+    AppScope scope(std::make_shared<QSettingsPreferencesStore>());
+    QuenvaleApp window(scope);
+    window.show();
+    return app.exec();
+}

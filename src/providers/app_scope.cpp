@@ -1,0 +1,72 @@
+#include "providers/app_scope.h"
+
+#include "database/app_database.h"
+#include "platform/documents_folder.h"
+#include "platform/preferences_store.h"
+#include "sample_data/sample_data.h"
+
+#include <QDir>
+#include <QPointer>
+
+AppScope::AppScope(std::shared_ptr<PreferencesStore> preferences, QObject* parent)
+    : QObject(parent)
+    , m_preferences(std::move(preferences))
+    , m_dbMode(*m_preferences)
+    , m_settings(*m_preferences)
+{
+    m_dbMode.build();
+    m_settings.build();
+}
+
+AppScope::~AppScope()
+{
+    if (m_actual)
+        m_actual->close();
+    if (m_sample)
+        m_sample->close();
+}
+
+QString AppScope::actualDatabasePath()
+{
+    const auto folder = DocumentsFolder::path();
+    if (!folder)
+        throw DatabaseError(QStringLiteral("No documents folder was found for quenvale.db."));
+    QDir().mkpath(*folder);
+    return QDir(*folder).filePath(QStringLiteral("quenvale.db"));
+}
+
+std::shared_ptr<AppDatabase> AppScope::database()
+{
+    return m_dbMode.mode() == DbMode::actual ? actualDatabase() : sampleDatabase();
+}
+
+std::shared_ptr<AppDatabase> AppScope::actualDatabase()
+{
+    if (!m_actual) {
+        m_actual = AppDatabase::file([] { return actualDatabasePath(); });
+        QPointer<AppScope> self(this);
+        m_actual->setOpenFailureHandler([self](const QString& path, const QString& reason) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, path, reason] {
+                    if (self)
+                        emit self->databaseOpenFailed(path, reason);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return m_actual;
+}
+
+std::shared_ptr<AppDatabase> AppScope::sampleDatabase()
+{
+    if (!m_sample) {
+        m_sample = AppDatabase::inMemory();
+        // Queued before anybody else can reach the database, so every later statement sees the
+        // whole demo set. A failed seed rolls back and leaves empty tables.
+        m_sample->transaction([](Sql& sql) { SampleData::seed(sql); });
+    }
+    return m_sample;
+}
+
+void AppScope::setMode(DbMode mode) { m_dbMode.setMode(mode); }

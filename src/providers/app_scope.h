@@ -1,0 +1,50 @@
+#pragma once
+
+#include "providers/db_mode.h"
+#include "providers/global_settings_notifier.h"
+
+#include <QObject>
+#include <memory>
+
+class AppDatabase;
+class PreferencesStore;
+
+// The state shared for the whole run: the remembered mode (dbModeProvider), the database of the
+// current mode (databaseProvider over the Actual and the Sample database, each made on first use
+// and kept to the end), and the display settings (globalSettingsProvider).
+// Screens ask it for the database each time they load or save, and never keep one.
+class AppScope : public QObject {
+    Q_OBJECT
+public:
+    explicit AppScope(std::shared_ptr<PreferencesStore> preferences, QObject* parent = nullptr);
+    ~AppScope() override;
+
+    PreferencesStore& preferences() { return *m_preferences; }
+    DbModeNotifier& dbMode() { return m_dbMode; }
+    GlobalSettingsNotifier& globalSettings() { return m_settings; }
+    // The loaded settings, or the defaults while none are loaded.
+    GlobalSettings settings() const { return m_settings.current(); }
+
+    // The database of the mode known now (Sample while the mode is unknown).
+    std::shared_ptr<AppDatabase> database();
+    // Created on first use; the Sample one is seeded in a transaction queued before anyone gets it.
+    std::shared_ptr<AppDatabase> actualDatabase();
+    std::shared_ptr<AppDatabase> sampleDatabase();
+
+    // Stores the mode and publishes it; the next database() read follows it. Nothing is reloaded.
+    void setMode(DbMode mode);
+
+    // documents folder + "/quenvale.db"; throws DatabaseError when there is no documents folder.
+    static QString actualDatabasePath();
+
+signals:
+    // The Actual database could not be opened; emitted once, on this object's thread.
+    void databaseOpenFailed(const QString& path, const QString& reason);
+
+private:
+    std::shared_ptr<PreferencesStore> m_preferences;
+    DbModeNotifier m_dbMode;
+    GlobalSettingsNotifier m_settings;
+    std::shared_ptr<AppDatabase> m_actual;
+    std::shared_ptr<AppDatabase> m_sample;
+};

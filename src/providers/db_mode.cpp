@@ -1,0 +1,36 @@
+#include "providers/db_mode.h"
+
+#include "platform/preferences_store.h"
+
+QString dbModeName(DbMode mode)
+{
+    return mode == DbMode::actual ? QStringLiteral("actual") : QStringLiteral("sample");
+}
+
+DbMode dbModeFromText(const QString* text)
+{
+    return text && *text == QLatin1String("actual") ? DbMode::actual : DbMode::sample;
+}
+
+DbModeNotifier::DbModeNotifier(PreferencesStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+DbMode DbModeNotifier::build()
+{
+    const auto stored = m_store.get(QString::fromLatin1(kKey));
+    m_mode = dbModeFromText(stored ? &*stored : nullptr);
+    m_known = true;
+    emit modeChanged(m_mode);
+    return m_mode;
+}
+
+void DbModeNotifier::setMode(DbMode mode)
+{
+    m_store.set(QString::fromLatin1(kKey), dbModeName(mode));
+    m_mode = mode;
+    m_known = true;
+    emit modeChanged(mode);
+}

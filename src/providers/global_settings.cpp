@@ -1,0 +1,186 @@
+#include "providers/global_settings.h"
+
+#include "platform/clock.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString& s)
+{
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+icu::UnicodeString toIcu(const QString& s)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()), int32_t(s.size()));
+}
+
+// Formatters are immutable and thread-safe; build each once.
+const icu::number::LocalizedNumberFormatter& numberFormatter(bool indian)
+{
+    static const auto make = [](const char* locale) {
+        return icu::number::NumberFormatter::with()
+            .precision(icu::number::Precision::integer())
+            .roundingMode(UNUM_ROUND_HALFUP)
+            .locale(icu::Locale(locale));
+    };
+    static const icu::number::LocalizedNumberFormatter inFmt = make("en_IN");
+    static const icu::number::LocalizedNumberFormatter usFmt = make("en_US");
+    return indian ? inFmt : usFmt;
+}
+
+// Grouped digits of |amount| rounded to whole units; nullopt when ICU cannot format it.
+std::optional<QString> groupedMagnitude(double magnitude, bool indian)
+{
+    if (!std::isfinite(magnitude))
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = numberFormatter(indian).formatDouble(magnitude, status).toString(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return fromIcu(out).trimmed();
+}
+
+QString plainWhole(double amount)
+{
+    if (!std::isfinite(amount))
+        return QString::number(amount);
+    return QString::number(std::round(amount), 'f', 0);
+}
+
+// Whether rounding to whole units leaves a negative number (so -0.4 is written "0").
+bool roundsNegative(double amount) { return std::round(amount) < 0; }
+
+// SimpleDateFormat is not thread-safe, so each thread keeps its own, one per pattern.
+std::optional<QString> formatWithPattern(const QString& pattern, const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    auto it = cache.find(pattern);
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto fmt = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icu::Locale("en_US"), status);
+        if (U_FAILURE(status))
+            fmt.reset();
+        else
+            fmt->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+        it = cache.emplace(pattern, std::move(fmt)).first;
+    }
+    if (!it->second)
+        return std::nullopt;
+    // Format the wall-clock fields as they are, in UTC, so no zone rule can shift the day.
+    const QDateTime utc(date, time.isValid() ? time : QTime(0, 0), QTimeZone::utc());
+    icu::UnicodeString out;
+    it->second->format(static_cast<UDate>(utc.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+} // namespace
+
+QString isoDateTimeText(const QDateTime& dateTime)
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QDateTime parseIsoDateTime(const QString& raw)
+{
+    const QString text = raw.trimmed();
+    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (dateOnly.match(text).hasMatch()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        return d.isValid() ? d.startOfDay() : QDateTime();
+    }
+    if (text.size() < 10)
+        return {};
+    QString t = text;
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        return {};
+    if (dt.timeSpec() != Qt::LocalTime)
+        dt = dt.toLocalTime();
+    return dt;
+}
+
+GlobalSettings GlobalSettings::defaultSettings()
+{
+    const QDate today = Clock::current().today();
+    const int startYear = today.month() < 4 ? today.year() - 1 : today.year();
+    return {QStringLiteral("My Organization"),
+            QStringLiteral("dd/MM/yyyy"),
+            QStringLiteral("₹"),
+            QStringLiteral("indian"),
+            QDate(startYear, 4, 1).startOfDay(),
+            QDate(startYear + 1, 3, 31).startOfDay()};
+}
+
+GlobalSettings GlobalSettings::copyWith(const Changes& c) const
+{
+    GlobalSettings s = *this;
+    if (c.orgName)
+        s.orgName = *c.orgName;
+    if (c.dateFormat)
+        s.dateFormat = *c.dateFormat;
+    if (c.currencySymbol)
+        s.currencySymbol = *c.currencySymbol;
+    if (c.thousandsSep)
+        s.thousandsSep = *c.thousandsSep;
+    if (c.periodStart)
+        s.periodStart = *c.periodStart;
+    if (c.periodEnd)
+        s.periodEnd = *c.periodEnd;
+    return s;
+}
+
+QString GlobalSettings::formatAmount(double amount) const
+{
+    const auto digits = groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"));
+    if (!digits)
+        return plainWhole(amount);
+    return roundsNegative(amount) ? QLatin1Char('-') + *digits : *digits;
+}
+
+QString GlobalSettings::formatCurrency(double amount) const
+{
+    const auto digits = groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"));
+    if (!digits)
+        return currencySymbol + plainWhole(amount);
+    return (roundsNegative(amount) ? QStringLiteral("-") : QString()) + currencySymbol + *digits;
+}
+
+QString GlobalSettings::formatDate(const QString& text) const
+{
+    const QDateTime dt = parseIsoDateTime(text);
+    if (!dt.isValid())
+        return text;
+    return formatWithPattern(dateFormat, dt.date(), dt.time()).value_or(text);
+}
+
+QString GlobalSettings::formatDateTime(const QDateTime& dateTime) const
+{
+    if (auto s = formatWithPattern(dateFormat, dateTime.date(), dateTime.time()))
+        return *s;
+    return isoDateTimeText(dateTime).left(10);
+}
+
+bool GlobalSettings::isWithinPeriod(const QString& text) const
+{
+    const QDateTime moment = parseIsoDateTime(text);
+    if (!moment.isValid())
+        return true;
+    return !(moment < periodStart || moment > periodEnd);
+}

@@ -1,0 +1,3 @@
+target_sources(quenvale_ui PRIVATE
+  backup_factory.cpp
+)

@@ -1,0 +1,89 @@
+#include "screens/db_mode_bar.h"
+
+#include "providers/app_scope.h"
+#include "widgets/dialogs.h"
+#include "widgets/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace {
+struct Look {
+    const char* band;
+    const char* iconColor;
+    const char* textColor;
+    const char* icon;
+    const char* text;
+};
+// Sample is also what an unknown mode shows.
+const Look kSample{"#FFECB3", "#FF6F00", "#FF6F00", "⚗", "SAMPLE DATABASE — Demo Data  (tap to switch)"};
+const Look kActual{"#C8E6C9", "#2E7D32", "#1B5E20", "🔒", "ACTUAL DATABASE — Your Real Data  (tap to switch)"};
+} // namespace
+
+DbModeBar::DbModeBar(AppScope& scope, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(scope)
+{
+    setObjectName(QStringLiteral("dbModeBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("dbModeIcon"));
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("dbModeText"));
+    QFont f = m_text->font();
+    f.setPointSize(12);
+    f.setBold(true);
+    m_text->setFont(f);
+    row->addWidget(m_icon);
+    row->addWidget(m_text, 1);
+    connect(&scope.dbMode(), &DbModeNotifier::modeChanged, this, &DbModeBar::showMode);
+    showMode(scope.dbMode().mode());
+}
+
+QString DbModeBar::text() const { return m_text->text(); }
+
+void DbModeBar::showMode(DbMode mode)
+{
+    const Look& look = mode == DbMode::actual ? kActual : kSample;
+    setStyleSheet(QStringLiteral("#dbModeBar { background: %1; }").arg(QLatin1String(look.band)));
+    m_icon->setText(QString::fromUtf8(look.icon));
+    m_icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(look.iconColor)));
+    m_text->setText(QString::fromUtf8(look.text));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(look.textColor)));
+    setProperty("mode", dbModeName(mode));
+}
+
+void DbModeBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        requestSwitch();
+    QWidget::mouseReleaseEvent(event);
+}
+
+QCoro::Task<> DbModeBar::requestSwitch()
+{
+    QPointer<DbModeBar> self(this);
+    const bool toActual = m_scope.dbMode().mode() == DbMode::sample;
+    ConfirmOptions o;
+    o.title = toActual ? QStringLiteral("Switch to Actual Database?") : QStringLiteral("Switch to Sample Database?");
+    o.message = toActual ? QStringLiteral("You will now work with your real, saved data. Any entries and reports will "
+                                          "use your actual database.")
+                         : QStringLiteral("You will switch to fictitious demo data. Changes in Sample Mode are NOT "
+                                          "saved and reset on next launch.");
+    o.confirmText = QStringLiteral("Switch");
+    o.confirmColor = toActual ? QColor(0x2E, 0x7D, 0x32) : QColor(0xFF, 0x6F, 0x00);
+    const bool yes = co_await confirmDialog(this, o);
+    if (!self || !yes)
+        co_return;
+    try {
+        m_scope.setMode(toActual ? DbMode::actual : DbMode::sample);
+    } catch (const std::exception&) {
+        showSnack(self, QStringLiteral("The database mode could not be saved, so it was not changed."));
+    }
+}

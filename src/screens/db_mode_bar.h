@@ -1,0 +1,30 @@
+#pragma once
+
+#include "providers/db_mode.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class AppScope;
+class QLabel;
+
+// The band at the top of the home screen that shows which database is in use; a click anywhere
+// on it asks to switch to the other one.
+class DbModeBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DbModeBar(AppScope& scope, QWidget* parent = nullptr);
+    QString text() const;
+    // What a click does: confirm, then switch.
+    QCoro::Task<> requestSwitch();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void showMode(DbMode mode);
+
+    AppScope& m_scope;
+    QLabel* m_icon;
+    QLabel* m_text;
+};

@@ -1,0 +1,1 @@
+target_sources(quenvale_ui PRIVATE)

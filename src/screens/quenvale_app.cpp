@@ -1,0 +1,38 @@
+#include "screens/quenvale_app.h"
+
+#include "providers/app_scope.h"
+#include "screens/dashboard_screen.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_navigator.h"
+
+#include <QStackedWidget>
+
+QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
+    : QMainWindow(parent)
+    , m_scope(scope)
+{
+    setObjectName(QStringLiteral("quenvaleApp"));
+    setWindowTitle(QStringLiteral("Quenvale"));
+    auto* stack = new QStackedWidget(this);
+    stack->setObjectName(QStringLiteral("pageStack"));
+    setCentralWidget(stack);
+    m_navigator = new PageNavigator(stack, this);
+    m_dashboard = new DashboardScreen(scope, *m_navigator, stack);
+    stack->addWidget(m_dashboard);
+    resize(1200, 820);
+
+    // The Actual database could not be opened: say so once, naming the file and the reason.
+    connect(&scope, &AppScope::databaseOpenFailed, this, [this](const QString& path, const QString& reason) {
+        ResultOptions o;
+        o.title = QStringLiteral("Cannot open the database");
+        o.message = QStringLiteral("The database file could not be opened:\n%1\n\nReason: %2\n\nThe file has not "
+                                   "been changed. Entries and reports in Actual mode will fail until the problem "
+                                   "is solved and Quenvale is started again; Sample mode still works.")
+                        .arg(path.isEmpty() ? QStringLiteral("quenvale.db") : path, reason);
+        o.color = QColor(0xD3, 0x2F, 0x2F);
+        o.icon = QStringLiteral("✖");
+        resultDialog(this, o);
+    });
+}
+
+QuenvaleApp::~QuenvaleApp() = default;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class AppScope;
+class DashboardScreen;
+class PageNavigator;
+
+// The app root: one window titled "Quenvale" whose page stack starts with the home screen.
+class QuenvaleApp : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit QuenvaleApp(AppScope& scope, QWidget* parent = nullptr);
+    ~QuenvaleApp() override;
+
+    DashboardScreen* dashboard() const { return m_dashboard; }
+    PageNavigator& navigator() const { return *m_navigator; }
+
+private:
+    AppScope& m_scope;
+    PageNavigator* m_navigator;
+    DashboardScreen* m_dashboard;
+};

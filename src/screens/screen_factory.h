@@ -1,0 +1,22 @@
+#pragma once
+
+class AppScope;
+class PageNavigator;
+class QWidget;
+
+// Everything a screen needs from the program: the shared state and the page stack.
+struct ScreenContext {
+    AppScope& scope;
+    PageNavigator& navigator;
+};
+
+// The pages reached from the home screen and the Data Edit / View menu. Each is created when it is
+// opened and deleted when it closes.
+QWidget* createReportsScreen(ScreenContext ctx);
+QWidget* createSettingsScreen(ScreenContext ctx);
+QWidget* createGlobalSettingsScreen(ScreenContext ctx);
+QWidget* createManageRegionsScreen(ScreenContext ctx);
+QWidget* createManageAccountHeadsScreen(ScreenContext ctx);
+QWidget* createViewTransactionsScreen(ScreenContext ctx);
+QWidget* createManageDonorsScreen(ScreenContext ctx);
+QWidget* createManageRelationshipsScreen(ScreenContext ctx);

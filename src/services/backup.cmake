@@ -1,0 +1,1 @@
+# Backup workbook export, reader and import modes.

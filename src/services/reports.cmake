@@ -1,0 +1,1 @@
+# Report layout kit and generators.

@@ -1,0 +1,56 @@
+#include "widgets/app_bar.h"
+
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; } "
+                                 "#appBar QPushButton { color: white; background: transparent; border: none; "
+                                 "font-weight: 600; padding: 6px 10px; } "
+                                 "#appBar QPushButton:hover { background: rgba(255,255,255,40); }")
+                      .arg(theme::primary.name()));
+    setMinimumHeight(52);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    if (withBack) {
+        auto* back = new QPushButton(QStringLiteral("←"), this);
+        back->setObjectName(QStringLiteral("backButton"));
+        back->setToolTip(QStringLiteral("Back"));
+        back->setStyleSheet(QStringLiteral("font-size: 18px;"));
+        connect(back, &QPushButton::clicked, this, &AppBar::backRequested);
+        row->addWidget(back);
+    }
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    QFont f = m_title->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    m_title->setFont(f);
+    row->addWidget(m_title, 1);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(2);
+    row->addLayout(m_actions);
+}
+
+void AppBar::setTitle(const QString& title) { m_title->setText(title); }
+
+QString AppBar::title() const { return m_title->text(); }
+
+QPushButton* AppBar::addTextAction(const QString& text, const QString& objectName)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    m_actions->addWidget(b);
+    return b;
+}
+
+void AppBar::addWidget(QWidget* w) { m_actions->addWidget(w); }

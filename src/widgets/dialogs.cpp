@@ -1,0 +1,120 @@
+#include "widgets/dialogs.h"
+
+#include "widgets/theme.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* titleRow(QDialog* dlg, QVBoxLayout* col, const QString& icon, const QColor& color, const QString& title)
+{
+    auto* row = new QHBoxLayout;
+    if (!icon.isEmpty()) {
+        auto* i = new QLabel(icon, dlg);
+        i->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(color.name()));
+        row->addWidget(i);
+    }
+    auto* t = new QLabel(title, dlg);
+    t->setObjectName(dialog_names::title);
+    t->setWordWrap(true);
+    QFont f = t->font();
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    f.setBold(true);
+    t->setFont(f);
+    if (color.isValid() && !icon.isEmpty())
+        t->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    row->addWidget(t, 1);
+    col->addLayout(row);
+    return t;
+}
+
+// A dialog that ignores Escape when it must not be dismissed.
+class Dialog : public QDialog {
+public:
+    Dialog(QWidget* parent, bool dismissible) : QDialog(parent), m_dismissible(dismissible) {}
+    void reject() override
+    {
+        if (m_dismissible || m_closing)
+            QDialog::reject();
+    }
+    void closeAsNo()
+    {
+        m_closing = true;
+        QDialog::reject();
+    }
+
+private:
+    bool m_dismissible;
+    bool m_closing = false;
+};
+
+} // namespace
+
+QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
+{
+    QPointer<Dialog> dlg = new Dialog(parent, o.dismissible);
+    dlg->setObjectName(dialog_names::confirm);
+    dlg->setWindowTitle(o.title);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    auto* col = new QVBoxLayout(dlg);
+    titleRow(dlg, col, o.icon, o.iconColor, o.title);
+    auto* msg = new QLabel(o.message, dlg);
+    msg->setObjectName(dialog_names::message);
+    msg->setWordWrap(true);
+    msg->setMinimumWidth(360);
+    col->addWidget(msg);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(o.cancelText, dlg);
+    cancel->setObjectName(dialog_names::cancelButton);
+    cancel->setFlat(true);
+    auto* ok = new QPushButton(o.confirmText, dlg);
+    ok->setObjectName(dialog_names::confirmButton);
+    ok->setStyleSheet(theme::filledButtonStyle(o.confirmColor.isValid() ? o.confirmColor : theme::primary));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
+    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+    dlg->open();
+    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
+{
+    QPointer<QDialog> dlg = new QDialog(parent);
+    dlg->setObjectName(dialog_names::result);
+    dlg->setWindowTitle(o.title);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    auto* col = new QVBoxLayout(dlg);
+    titleRow(dlg, col, o.icon, o.color, o.title);
+    auto* msg = new QLabel(o.message, dlg);
+    msg->setObjectName(dialog_names::message);
+    msg->setWordWrap(true);
+    msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    msg->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* scroll = new QScrollArea(dlg);
+    scroll->setWidget(msg);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumSize(420, 120);
+    scroll->setMaximumHeight(400);
+    col->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dlg);
+    ok->setObjectName(dialog_names::okButton);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+    dlg->open();
+    co_await qCoro(dlg.data(), &QDialog::finished);
+}

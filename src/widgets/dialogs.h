@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+// A confirmation: "Cancel" first, then one confirming button with a coloured background.
+// Only the confirming button answers yes; closing the dialog any other way answers no.
+struct ConfirmOptions {
+    QString title;
+    QString message;
+    QString confirmText;
+    QColor confirmColor;
+    QString cancelText = QStringLiteral("Cancel");
+    QString icon;         // optional leading symbol in the title row, e.g. "⚠"
+    QColor iconColor;     // its colour
+    bool dismissible = true; // whether Escape / clicking away closes it (as no)
+};
+QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions options);
+
+// The outcome of a long operation: coloured icon and title, a scrolling message and "OK".
+struct ResultOptions {
+    QString title;
+    QString message;
+    QColor color;     // icon and title colour
+    QString icon;     // e.g. "✔", "⚠", "✖"
+};
+QCoro::Task<> resultDialog(QWidget* parent, ResultOptions options);
+
+// objectNames used on the dialogs, for tests and style sheets.
+namespace dialog_names {
+inline constexpr const char* confirm = "confirmDialog";
+inline constexpr const char* confirmButton = "confirmButton";
+inline constexpr const char* cancelButton = "cancelButton";
+inline constexpr const char* result = "resultDialog";
+inline constexpr const char* okButton = "okButton";
+inline constexpr const char* title = "dialogTitle";
+inline constexpr const char* message = "dialogMessage";
+} // namespace dialog_names

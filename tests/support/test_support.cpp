@@ -1,0 +1,70 @@
+#include "support/test_support.h"
+
+#include "platform/documents_folder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace testing_support {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+QDialog* visibleDialog(const char* objectName)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && (!objectName || d->objectName() == QLatin1String(objectName)))
+            return d;
+    }
+    return nullptr;
+}
+
+QDialog* waitForDialog(const char* objectName, int timeoutMs)
+{
+    QDialog* found = nullptr;
+    waitUntil([&] { return (found = visibleDialog(objectName)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+void clickButton(QWidget* parent, const char* objectName)
+{
+    auto* b = parent->findChild<QAbstractButton*>(QLatin1String(objectName));
+    if (!b)
+        throw std::runtime_error(std::string("no button named ") + objectName);
+    b->click();
+}
+
+std::shared_ptr<AppDatabase> emptyDatabase()
+{
+    auto db = AppDatabase::inMemory();
+    db->runSync([](Sql&) {});
+    return db;
+}
+
+TestScope::TestScope()
+    : prefs(std::make_shared<MemoryPreferencesStore>())
+{
+    const QString dir = documents.path();
+    DocumentsFolder::setFinder([dir] { return std::optional<QString>(dir); });
+    scope = std::make_unique<AppScope>(prefs);
+}
+
+TestScope::~TestScope()
+{
+    scope.reset();
+    DocumentsFolder::setFinder({});
+}
+
+} // namespace testing_support

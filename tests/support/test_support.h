@@ -1,0 +1,52 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "platform/preferences_store.h"
+#include "providers/app_scope.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QFuture>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+// Runs the event loop until the future is ready, then returns its result (rethrowing its error).
+template <class T>
+T await(QFuture<T> f)
+{
+    while (!f.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (std::is_void_v<T>)
+        f.waitForFinished();
+    else
+        return f.result();
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it holds.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The top-level dialog with this objectName that is visible now, or nullptr.
+QDialog* visibleDialog(const char* objectName = nullptr);
+// Waits for such a dialog to appear.
+QDialog* waitForDialog(const char* objectName = nullptr, int timeoutMs = 5000);
+// Clicks the button with this objectName inside `parent`.
+void clickButton(QWidget* parent, const char* objectName);
+
+// A fresh in-memory database with the empty schema, opened and ready.
+std::shared_ptr<AppDatabase> emptyDatabase();
+
+// An AppScope on in-memory preferences and a temporary documents folder.
+struct TestScope {
+    TestScope();
+    ~TestScope();
+    QTemporaryDir documents;
+    std::shared_ptr<MemoryPreferencesStore> prefs;
+    std::unique_ptr<AppScope> scope;
+};
+
+} // namespace testing_support
