@@ -1,0 +1,1 @@
+# Seams of the reports (report faces, share-or-save).
