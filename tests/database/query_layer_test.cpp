@@ -2,6 +2,8 @@
 #include "ledger_fixture.h"
 #include "support/test_support.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -218,6 +220,27 @@ TEST_F(QueryLayer, SavepointRollsBackOnlyItsOwnPart) {
     for (const auto& h : heads)
         names << h.id;
     EXPECT_EQ(names, QStringList({"before", "kept", "after"}));
+}
+
+} // namespace
+
+namespace {
+
+// A scalar read that finds a row but a NULL value must not leave its statement open: an open read
+// keeps the file locked against every other connection (a backup copy, the command line).
+TEST(Worker, ScalarReadOfNullReleasesTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ledger.db");
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        addHead(sql, "h1");
+        EXPECT_FALSE(sql.scalarInt("SELECT NULL FROM account_heads").has_value());
+        EXPECT_FALSE(sql.scalarReal("SELECT NULL FROM account_heads").has_value());
+    });
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(other.exec(
+        "INSERT INTO account_heads (id, head_name, category) VALUES ('h2', 'Rent', 'Expense')"));
+    db->close();
 }
 
 } // namespace
