@@ -81,9 +81,11 @@ int Sql::exec(const QString& sql, const std::vector<SqlValue>& args)
 std::optional<qint64> Sql::scalarInt(const QString& sql, const std::vector<SqlValue>& args)
 {
     SQLite::Statement& st = prepare(sql, args);
-    if (!step(st) || st.getColumn(0).isNull())
+    if (!step(st))
         return std::nullopt;
-    const qint64 v = st.getColumn(0).getInt64();
+    // Reset before returning in every case: a statement left mid-read keeps the file locked.
+    const SQLite::Column c = st.getColumn(0);
+    const std::optional<qint64> v = c.isNull() ? std::nullopt : std::optional<qint64>(c.getInt64());
     st.reset();
     return v;
 }
@@ -91,9 +93,11 @@ std::optional<qint64> Sql::scalarInt(const QString& sql, const std::vector<SqlVa
 std::optional<double> Sql::scalarReal(const QString& sql, const std::vector<SqlValue>& args)
 {
     SQLite::Statement& st = prepare(sql, args);
-    if (!step(st) || st.getColumn(0).isNull())
+    if (!step(st))
         return std::nullopt;
-    const double v = st.getColumn(0).getDouble();
+    // Reset before returning in every case: a statement left mid-read keeps the file locked.
+    const SQLite::Column c = st.getColumn(0);
+    const std::optional<double> v = c.isNull() ? std::nullopt : std::optional<double>(c.getDouble());
     st.reset();
     return v;
 }

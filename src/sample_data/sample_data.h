@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+#include <span>
+
 class Sql;
 
 // The fictitious demo set of the Sample mode: 10 relationships, 5 regions, 33 account heads,
@@ -7,5 +10,18 @@ class Sql;
 // Writes into empty tables; opens no transaction itself (the caller wraps it in one).
 class SampleData {
 public:
+    // One head of the demo chart: income heads are numbered from 1 and expense heads from 101,
+    // so ordering by sequence lists every income head first.
+    struct HeadSpec {
+        const char* headName;
+        const char* category;
+        qint64 sequence;
+    };
+
+    // Writes the whole set. Any failed write (for example because the tables were not empty)
+    // propagates, and the caller's transaction undoes the rest.
     static void seed(Sql& sql);
+
+    // The chart of account heads in writing order (also used for synthetic ledgers).
+    static std::span<const HeadSpec> accountHeads();
 };

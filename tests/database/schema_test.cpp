@@ -1,0 +1,241 @@
+// The schema as SQLite stores it, and what opening does to new, older, newer and foreign files.
+#include "ledger_fixture.h"
+#include "support/test_support.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace ledger_fixture;
+using testing_support::await;
+
+namespace {
+
+// The CREATE texts as SQLite keeps them in sqlite_master (it drops "IF NOT EXISTS" and the ';').
+const std::vector<std::pair<QString, QString>> kStoredSchema = {
+    {"account_heads",
+     R"(CREATE TABLE "account_heads" ("id" TEXT NOT NULL, "head_name" TEXT NOT NULL, "category" TEXT NOT NULL, )"
+     R"("sequence" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))"},
+    {"regions",
+     R"(CREATE TABLE "regions" ("id" TEXT NOT NULL, "region_name" TEXT NOT NULL, "region_code" TEXT NOT NULL UNIQUE, )"
+     R"(PRIMARY KEY ("id")))"},
+    {"relationships",
+     R"(CREATE TABLE "relationships" ("id" TEXT NOT NULL, "relation_code" TEXT NOT NULL UNIQUE, )"
+     R"("relation" TEXT NOT NULL, PRIMARY KEY ("id")))"},
+    {"donors",
+     R"(CREATE TABLE "donors" ("id" TEXT NOT NULL, "donor_code" INTEGER NOT NULL UNIQUE, "donor_name" TEXT NOT NULL, )"
+     R"("donor_family_name" TEXT NULL, "phone_number" TEXT NULL, "email" TEXT NULL, "address" TEXT NULL, )"
+     R"("region_code" TEXT NULL REFERENCES regions (region_code), "family_photo_path" TEXT NULL, PRIMARY KEY ("id")))"},
+    {"donor_families",
+     R"(CREATE TABLE "donor_families" ("id" TEXT NOT NULL, "donor_id" TEXT NOT NULL REFERENCES donors (id) ON DELETE )"
+     R"(CASCADE, "family_member_code" INTEGER NOT NULL UNIQUE, "family_member_name" TEXT NOT NULL, )"
+     R"("date_of_birth" TEXT NULL, "phone_number" TEXT NULL, "relation_code" TEXT NULL REFERENCES relationships )"
+     R"((relation_code), PRIMARY KEY ("id")))"},
+    {"transactions",
+     R"(CREATE TABLE "transactions" ("id" TEXT NOT NULL, "head_id" TEXT NOT NULL REFERENCES account_heads (id), )"
+     R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
+     R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, "pre_digitization_ref" INTEGER NULL, )"
+     R"(PRIMARY KEY ("id")))"},
+};
+
+// The version-1 vouchers table: today's without the manual ledger reference.
+const char* kVersionOneTransactions =
+    R"(CREATE TABLE "transactions" ("id" TEXT NOT NULL, "head_id" TEXT NOT NULL REFERENCES account_heads (id), )"
+    R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
+    R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, PRIMARY KEY ("id")))";
+
+std::vector<std::pair<QString, QString>> storedTables(Sql& sql) {
+    std::vector<std::pair<QString, QString>> tables;
+    auto& st = sql.prepare(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    while (st.executeStep())
+        tables.emplace_back(QString::fromUtf8(st.getColumn(0).getText()),
+                            QString::fromUtf8(st.getColumn(1).getText()));
+    return tables;
+}
+
+QStringList columnNames(Sql& sql, const char* table) {
+    QStringList names;
+    auto& st = sql.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"),
+                           {QString::fromLatin1(table)});
+    while (st.executeStep())
+        names << QString::fromUtf8(st.getColumn(0).getText());
+    return names;
+}
+
+qint64 userVersion(Sql& sql) {
+    return sql.scalarInt(QStringLiteral("PRAGMA user_version")).value_or(-1);
+}
+
+// A file as the first release wrote it: version 1, with a few rows.
+void writeVersionOneFile(const QString& path) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    for (const auto& [name, sql] : kStoredSchema)
+        db.exec(name == QLatin1String("transactions") ? std::string(kVersionOneTransactions)
+                                                      : sql.toStdString());
+    db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
+    db.exec(R"(INSERT INTO regions VALUES ('r1', 'North', 'N'))");
+    db.exec(
+        R"(INSERT INTO donors VALUES ('d1', 7, 'Jonas Ember', 'Ashgrove', NULL, NULL, NULL, 'N', NULL))");
+    db.exec(
+        R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', '1101', 'd1', 'Gift', NULL))");
+    db.exec(
+        R"(INSERT INTO transactions VALUES ('t2', 'h1', 250.5, '2026-04-11', '1102', NULL, NULL, 'cash'))");
+    db.exec(
+        R"(INSERT INTO transactions VALUES ('t3', 'h1', 75, '2026-04-12', '1103', NULL, 'Plate', NULL))");
+    db.exec("PRAGMA user_version = 1");
+}
+
+class SchemaFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("quenvale.db"));
+};
+
+TEST_F(SchemaFile, NewFileGetsSixEmptyTablesVersionTwoAndTheExactCreateTexts) {
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        EXPECT_EQ(storedTables(sql), kStoredSchema);
+        EXPECT_EQ(userVersion(sql), 2);
+        for (const auto& [name, createText] : kStoredSchema)
+            EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
+        EXPECT_EQ(columnNames(sql, "transactions"),
+                  QStringList({"id", "head_id", "amount", "transaction_date", "voucher_no",
+                               "member_id", "description", "remarks", "pre_digitization_ref"}));
+        // Ordinary rowid tables: rowid exists and grows with each insert.
+        addHead(sql, QStringLiteral("b"));
+        addHead(sql, QStringLiteral("a"));
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT rowid FROM account_heads WHERE id = 'a'")),
+                  2);
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
+    });
+}
+
+TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
+    auto db = testing_support::emptyDatabase();
+    db->runSync([](Sql& sql) {
+        EXPECT_EQ(storedTables(sql), kStoredSchema);
+        EXPECT_EQ(userVersion(sql), 2);
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
+    });
+}
+
+TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesNothing) {
+    writeVersionOneFile(path);
+    {
+        auto db = AppDatabase::file(path);
+        db->runSync([](Sql& sql) {
+            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(columnNames(sql, "transactions").last(),
+                      QStringLiteral("pre_digitization_ref"));
+            const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
+            ASSERT_EQ(vouchers.size(), 3u);
+            EXPECT_EQ(vouchers[0],
+                      (Transaction{"t1", "h1", 500, "2026-04-10", "1101", QString("d1"),
+                                   QString("Gift"), std::nullopt, std::nullopt}));
+            EXPECT_EQ(vouchers[1],
+                      (Transaction{"t2", "h1", 250.5, "2026-04-11", "1102", std::nullopt,
+                                   std::nullopt, QString("cash"), std::nullopt}));
+            EXPECT_FALSE(vouchers[2].preDigitizationRef.has_value());
+            EXPECT_EQ(count(sql, "account_heads"), 1);
+            EXPECT_EQ(count(sql, "donors"), 1);
+            EXPECT_EQ(count(sql, "regions"), 1);
+            // The upgraded file takes the new column like a new one.
+            TransactionsCompanion c =
+                TransactionsCompanion::insert("t4", "h1", 10, "2026-04-13", "1104");
+            c.preDigitizationRef = std::optional<qint64>(44);
+            sql.insert(c);
+        });
+        db->close();
+    }
+    const QByteArray afterUpgrade = fileBytes(path);
+    {
+        auto db = AppDatabase::file(path);
+        db->runSync([](Sql& sql) {
+            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(
+                columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
+            EXPECT_EQ(count(sql, "transactions"), 4);
+        });
+        db->close();
+    }
+    EXPECT_EQ(fileBytes(path), afterUpgrade);
+}
+
+TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails) {
+    // Claims version 1 but already has the column, so the upgrade step itself fails.
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const auto& [name, sql] : kStoredSchema)
+            db.exec(sql.toStdString());
+        db.exec("PRAGMA user_version = 1");
+    }
+    auto db = AppDatabase::file(path);
+    EXPECT_THROW(db->runSync([](Sql&) {}), DatabaseError);
+    try {
+        db->runSync([](Sql& sql) { return count(sql, "transactions"); });
+        ADD_FAILURE() << "a statement ran on a connection whose upgrade failed";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("pre_digitization_ref")))
+            << e.what();
+    }
+    db->close();
+    SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 1);
+}
+
+TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched) {
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY, what TEXT)");
+        db.exec("INSERT INTO future_things VALUES ('x', 'kept')");
+        db.exec("PRAGMA user_version = 3");
+    }
+    const QByteArray before = fileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    auto db = AppDatabase::file(path);
+    QString reportedPath, reportedReason;
+    db->setOpenFailureHandler([&](const QString& p, const QString& reason) {
+        reportedPath = p;
+        reportedReason = reason;
+    });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db->runSync([](Sql& sql) { return count(sql, "future_things"); });
+            ADD_FAILURE() << "a newer database was opened";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("newer version")))
+                << e.what();
+        }
+    }
+    db->close();
+    EXPECT_EQ(reportedPath, path);
+    EXPECT_TRUE(reportedReason.contains(QLatin1String("newer version")));
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(SchemaFile, FileThatIsNotADatabaseFailsToOpenAndIsNotModified) {
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text;
+        for (int i = 0; i < 40; ++i)
+            text += "Voucher,Date,Amount\n1101,2026-04-10,50000\n";
+        f.write(text);
+    }
+    const QByteArray before = fileBytes(path);
+    auto db = AppDatabase::file(path);
+    EXPECT_THROW(db->runSync([](Sql& sql) { return count(sql, "transactions"); }), DatabaseError);
+    db->close();
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+} // namespace
