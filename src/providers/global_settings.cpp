@@ -65,7 +65,8 @@ bool roundsNegative(double amount) { return std::round(amount) < 0; }
 // SimpleDateFormat is not thread-safe, so each thread keeps its own, one per pattern.
 std::optional<QString> formatWithPattern(const QString& pattern, const QDate& date, const QTime& time)
 {
-    if (!date.isValid())
+    // An empty pattern would blank every date; treat it as one that cannot be applied.
+    if (!date.isValid() || pattern.trimmed().isEmpty())
         return std::nullopt;
     thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
     auto it = cache.find(pattern);

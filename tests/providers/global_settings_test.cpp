@@ -198,6 +198,9 @@ TEST(GlobalSettingsFormat, DateText)
         {"dd/MM/yyyy", "2026-02-30", "2026-02-30"},
         {"dd/MM/yyyy", "2026-4-5", "2026-4-5"},
         {"dd/MM/yyyy", "2026-04-05x", "2026-04-05x"},
+        // A pattern that cannot be applied leaves the text as it was.
+        {"", "2026-04-05", "2026-04-05"},
+        {"tt/MM/yyyy", "2026-04-05", "2026-04-05"},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pattern << " " << c.text);
@@ -217,6 +220,8 @@ TEST(GlobalSettingsFormat, DateTime)
         // A pattern that cannot be applied falls back to the ISO date.
         {"tt/MM/yyyy", nullptr, "2026-04-05"},
         {"dd/MM/yyyy ppp", nullptr, "2026-04-05"},
+        {"", nullptr, "2026-04-05"},
+        {"  ", nullptr, "2026-04-05"},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -224,9 +229,6 @@ TEST(GlobalSettingsFormat, DateTime)
         EXPECT_EQ(s.formatDateTime(midnight(2026, 4, 5)).toStdString(), c.expected);
         EXPECT_EQ(s.formatDateTime(endOfDay).toStdString(), c.expected);
     }
-    // The same unusable pattern leaves a date text as it was.
-    GlobalSettings bad = GlobalSettings::defaultSettings().copyWith({.dateFormat = QStringLiteral("tt/MM/yyyy")});
-    EXPECT_EQ(bad.formatDate(QStringLiteral("2026-04-05")), QStringLiteral("2026-04-05"));
 }
 
 TEST(GlobalSettingsPeriod, IsWithinPeriodCountsBothEnds)
