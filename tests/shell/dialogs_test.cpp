@@ -1,6 +1,9 @@
 #include "support/test_support.h"
+#include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -128,6 +131,48 @@ TEST(ResultDialog, ShowsTitleAndMessageUntilOk)
     EXPECT_FALSE(closed);
     clickButton(dialog, dialog_names::okButton);
     ASSERT_TRUE(waitUntil([&] { return closed; }));
+}
+
+} // namespace
+
+namespace {
+
+QCoro::Task<> pickInto(QWidget* parent, std::optional<QDate>* picked, bool* done)
+{
+    *picked = co_await CalendarDatePicker().pick(parent, QDate(2026, 4, 5), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    *done = true;
+}
+
+TEST(CalendarDatePicker, AnswersThePickedDateOrNothing)
+{
+    QWidget parent;
+    parent.show();
+    struct Case {
+        const char* name;
+        bool ok;
+        std::optional<QDate> expected;
+    };
+    const Case cases[] = {
+        {"OK", true, QDate(2026, 4, 9)},
+        {"Cancel", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QDate> picked;
+        bool done = false;
+        pickInto(&parent, &picked, &done);
+        QDialog* dialog = waitForDialog("datePickerDialog");
+        ASSERT_TRUE(dialog);
+        auto* calendar = dialog->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(calendar);
+        EXPECT_EQ(calendar->selectedDate(), QDate(2026, 4, 5));
+        calendar->setSelectedDate(QDate(2026, 4, 9));
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(box);
+        box->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(picked, c.expected);
+    }
 }
 
 } // namespace
