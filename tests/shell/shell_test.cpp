@@ -10,6 +10,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_navigator.h"
+#include "widgets/snack_bar.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,7 @@ protected:
 TEST_F(ShellTest, HomeFrame)
 {
     EXPECT_EQ(app->windowTitle(), QStringLiteral("Quenvale"));
+    EXPECT_EQ(dashboard()->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(top(), dashboard());
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("My Organization"));
     EXPECT_EQ(texts(visibleButtons(dashboard()->appBar(), true)),
@@ -191,6 +193,28 @@ TEST_F(ShellTest, ConfirmedSwitchesGoBothWays)
     // The same demo database as before the round trip.
     EXPECT_EQ(t.scope->database(), sample);
     EXPECT_EQ(t.prefs->writes, (QStringList{"db_mode", "db_mode"}));
+}
+
+// Preferences that cannot be written, as on a full disk.
+class RefusingStore : public MemoryPreferencesStore {
+public:
+    void set(const QString&, const QString&) override { throw std::runtime_error("The preferences could not be saved."); }
+};
+
+TEST_F(ShellTest, ASwitchThatCannotBeStoredIsNotMade)
+{
+    app.reset();
+    t.scope = std::make_unique<AppScope>(std::make_shared<RefusingStore>());
+    start();
+    QDialog* dialog = tapModeBar();
+    ASSERT_TRUE(dialog);
+    clickButton(dialog, dialog_names::confirmButton);
+    SnackBarHost* snacks = SnackBarHost::forWidget(dashboard());
+    ASSERT_TRUE(waitUntil([&] { return !snacks->history().empty(); }));
+    EXPECT_EQ(snacks->history().back().text,
+              QStringLiteral("The database mode could not be saved, so it was not changed."));
+    EXPECT_EQ(t.scope->dbMode().mode(), DbMode::sample);
+    EXPECT_EQ(modeBar()->text(), kSampleText);
 }
 
 TEST_F(ShellTest, StartsInTheStoredActualMode)
