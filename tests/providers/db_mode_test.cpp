@@ -22,11 +22,12 @@ namespace {
 
 class RefusingStore : public MemoryPreferencesStore {
 public:
-    void set(const QString&, const QString&) override { throw std::runtime_error("The preferences could not be saved."); }
+    void set(const QString&, const QString&) override {
+        throw std::runtime_error("The preferences could not be saved.");
+    }
 };
 
-TEST(DbMode, OnlyTheExactTextActualSelectsActual)
-{
+TEST(DbMode, OnlyTheExactTextActualSelectsActual) {
     struct Case {
         const char* name;
         std::optional<QString> stored;
@@ -60,8 +61,7 @@ TEST(DbMode, OnlyTheExactTextActualSelectsActual)
     EXPECT_EQ(dbModeName(DbMode::sample), QStringLiteral("sample"));
 }
 
-TEST(DbMode, SetModeWritesTheKeyBeforePublishing)
-{
+TEST(DbMode, SetModeWritesTheKeyBeforePublishing) {
     MemoryPreferencesStore prefs;
     DbModeNotifier notifier(prefs);
     notifier.build();
@@ -82,8 +82,7 @@ TEST(DbMode, SetModeWritesTheKeyBeforePublishing)
     EXPECT_EQ(prefs.writes, (QStringList{"db_mode", "db_mode"}));
 }
 
-TEST(DbMode, RefusedWriteChangesNothing)
-{
+TEST(DbMode, RefusedWriteChangesNothing) {
     RefusingStore prefs;
     DbModeNotifier notifier(prefs);
     notifier.build();
@@ -93,11 +92,11 @@ TEST(DbMode, RefusedWriteChangesNothing)
     EXPECT_EQ(published.count(), 0);
 }
 
-QStringList tableNames(AppDatabase& db)
-{
+QStringList tableNames(AppDatabase& db) {
     return await(db.run([](Sql& sql) {
         QStringList names;
-        auto& st = sql.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        auto& st = sql.prepare(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
         while (st.executeStep())
             names << QString::fromStdString(st.getColumn(0).getString());
         return names;
@@ -107,22 +106,21 @@ QStringList tableNames(AppDatabase& db)
 const QStringList kLedgerTables = {"account_heads", "donor_families", "donors",
                                    "regions",       "relationships",  "transactions"};
 
-int regionCount(AppDatabase& db)
-{
-    return int(await(db.run([](Sql& sql) { return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM regions")); }))
-                   .value_or(-1));
+int regionCount(AppDatabase& db) {
+    return int(await(db.run([](Sql& sql) {
+                   return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM regions"));
+               })).value_or(-1));
 }
 
-void addRegion(AppDatabase& db, const QString& code)
-{
+void addRegion(AppDatabase& db, const QString& code) {
     await(db.run([code](Sql& sql) {
-        sql.exec(QStringLiteral("INSERT INTO regions (id, region_name, region_code) VALUES (?, ?, ?)"),
-                 {code, QStringLiteral("Region ") + code, code});
+        sql.exec(
+            QStringLiteral("INSERT INTO regions (id, region_name, region_code) VALUES (?, ?, ?)"),
+            {code, QStringLiteral("Region ") + code, code});
     }));
 }
 
-TEST(AppScopeDatabases, FirstStatementInActualModeCreatesTheFileWithTheEmptySchema)
-{
+TEST(AppScopeDatabases, FirstStatementInActualModeCreatesTheFileWithTheEmptySchema) {
     TestScope t;
     AppScope& scope = *t.scope;
     const QString path = QDir(t.documents.path()).filePath(QStringLiteral("quenvale.db"));
@@ -144,8 +142,7 @@ TEST(AppScopeDatabases, FirstStatementInActualModeCreatesTheFileWithTheEmptySche
     EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), AppDatabase::schemaVersion);
 }
 
-TEST(AppScopeDatabases, AStoredActualModeIsUsedFromTheStart)
-{
+TEST(AppScopeDatabases, AStoredActualModeIsUsedFromTheStart) {
     TestScope t;
     t.prefs->values[QStringLiteral("db_mode")] = QStringLiteral("actual");
     AppScope scope(t.prefs);
@@ -153,8 +150,7 @@ TEST(AppScopeDatabases, AStoredActualModeIsUsedFromTheStart)
     EXPECT_FALSE(scope.database()->isInMemory());
 }
 
-TEST(AppScopeDatabases, SwitchingKeepsBothDatabasesAndTheirContents)
-{
+TEST(AppScopeDatabases, SwitchingKeepsBothDatabasesAndTheirContents) {
     TestScope t;
     AppScope& scope = *t.scope;
     EXPECT_EQ(scope.dbMode().mode(), DbMode::sample);
@@ -181,8 +177,7 @@ TEST(AppScopeDatabases, SwitchingKeepsBothDatabasesAndTheirContents)
     EXPECT_EQ(t.prefs->writes, (QStringList{"db_mode", "db_mode", "db_mode"}));
 }
 
-TEST(AppScopeDatabases, ANewRunStartsFromAFreshSampleAndAnUntouchedActualFile)
-{
+TEST(AppScopeDatabases, ANewRunStartsFromAFreshSampleAndAnUntouchedActualFile) {
     TestScope t;
     const QString path = QDir(t.documents.path()).filePath(QStringLiteral("quenvale.db"));
     {
@@ -199,8 +194,7 @@ TEST(AppScopeDatabases, ANewRunStartsFromAFreshSampleAndAnUntouchedActualFile)
     EXPECT_EQ(regionCount(*second.database()), 1);
 }
 
-QByteArray fileDigest(const QString& path)
-{
+QByteArray fileDigest(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -208,23 +202,20 @@ QByteArray fileDigest(const QString& path)
 }
 
 // A newer program's database: schema version 3 with a table of its own.
-void writeNewerDatabase(const QString& path)
-{
+void writeNewerDatabase(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
     db.exec("INSERT INTO future_things VALUES ('x')");
     db.exec("PRAGMA user_version = 3");
 }
 
-void writeNotADatabase(const QString& path)
-{
+void writeNotADatabase(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("Quenvale notes, not a database.\n").repeated(200));
 }
 
-TEST(AppScopeDatabases, AnUnopenableActualFileFailsEveryStatementAndIsNotChanged)
-{
+TEST(AppScopeDatabases, AnUnopenableActualFileFailsEveryStatementAndIsNotChanged) {
     struct Case {
         const char* name;
         void (*write)(const QString&);
@@ -279,8 +270,7 @@ TEST(AppScopeDatabases, AnUnopenableActualFileFailsEveryStatementAndIsNotChanged
     }
 }
 
-TEST(AppScopeDatabases, NoDocumentsFolderFailsEveryStatement)
-{
+TEST(AppScopeDatabases, NoDocumentsFolderFailsEveryStatement) {
     TestScope t;
     DocumentsFolder::setFinder([] { return std::optional<QString>(); });
     AppScope& scope = *t.scope;

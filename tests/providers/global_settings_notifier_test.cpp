@@ -10,17 +10,18 @@
 
 namespace {
 
-const QStringList kKeysInOrder = {"org_name", "date_format", "currency_symbol",
+const QStringList kKeysInOrder = {"org_name",      "date_format",  "currency_symbol",
                                   "thousands_sep", "period_start", "period_end"};
 
-QDateTime midnight(int y, int m, int d) { return QDate(y, m, d).startOfDay(); }
+QDateTime midnight(int y, int m, int d) {
+    return QDate(y, m, d).startOfDay();
+}
 
 // A preferences store that refuses writes from the n-th one on, as a full disk would.
 class RefusingStore : public MemoryPreferencesStore {
 public:
     int refuseFrom = 0; // 0-based index of the first refused write
-    void set(const QString& key, const QString& value) override
-    {
+    void set(const QString& key, const QString& value) override {
         if (attempts++ >= refuseFrom)
             throw std::runtime_error("The preferences could not be saved.");
         MemoryPreferencesStore::set(key, value);
@@ -40,8 +41,7 @@ protected:
     MemoryPreferencesStore store;
 };
 
-TEST_F(GlobalSettingsNotifierTest, Load)
-{
+TEST_F(GlobalSettingsNotifierTest, Load) {
     struct Case {
         const char* name;
         std::map<QString, QString> stored;
@@ -64,7 +64,10 @@ TEST_F(GlobalSettingsNotifierTest, Load)
           .periodEnd = midnight(2025, 6, 30)}},
         {"empty texts are kept",
          {{"org_name", ""}, {"date_format", ""}, {"currency_symbol", ""}, {"thousands_sep", ""}},
-         {.orgName = QString(), .dateFormat = QString(), .currencySymbol = QString(), .thousandsSep = QString()}},
+         {.orgName = QString(),
+          .dateFormat = QString(),
+          .currencySymbol = QString(),
+          .thousandsSep = QString()}},
         {"date-only period means local midnight",
          {{"period_start", "2025-04-01"}, {"period_end", "2026-03-31"}},
          {.periodStart = midnight(2025, 4, 1), .periodEnd = midnight(2026, 3, 31)}},
@@ -75,7 +78,9 @@ TEST_F(GlobalSettingsNotifierTest, Load)
          {{"period_start", "yesterday"}, {"period_end", "2027-03-31T00:00:00.000"}},
          {.periodEnd = midnight(2027, 3, 31)}},
         {"empty period texts fall back", {{"period_start", ""}, {"period_end", ""}}, {}},
-        {"impossible dates fall back", {{"period_start", "2025-02-30"}, {"period_end", "2026-13-01"}}, {}},
+        {"impossible dates fall back",
+         {{"period_start", "2025-02-30"}, {"period_end", "2026-13-01"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,26 +104,26 @@ TEST_F(GlobalSettingsNotifierTest, Load)
     }
 }
 
-TEST_F(GlobalSettingsNotifierTest, CurrentIsTheDefaultsBeforeLoading)
-{
+TEST_F(GlobalSettingsNotifierTest, CurrentIsTheDefaultsBeforeLoading) {
     store.values = {{"org_name", "Hope Trust"}};
     GlobalSettingsNotifier notifier(store);
     EXPECT_EQ(notifier.current(), defaults());
 }
 
-TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes)
-{
+TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes) {
     GlobalSettingsNotifier notifier(store);
     notifier.build();
-    const GlobalSettings next = defaults().copyWith({.orgName = QStringLiteral("Hope Trust"),
-                                                     .dateFormat = QStringLiteral("yyyy-MM-dd"),
-                                                     .currencySymbol = QStringLiteral("Rs. "),
-                                                     .thousandsSep = QStringLiteral("international"),
-                                                     .periodStart = midnight(2025, 4, 1),
-                                                     .periodEnd = midnight(2026, 3, 31)});
+    const GlobalSettings next =
+        defaults().copyWith({.orgName = QStringLiteral("Hope Trust"),
+                             .dateFormat = QStringLiteral("yyyy-MM-dd"),
+                             .currencySymbol = QStringLiteral("Rs. "),
+                             .thousandsSep = QStringLiteral("international"),
+                             .periodStart = midnight(2025, 4, 1),
+                             .periodEnd = midnight(2026, 3, 31)});
     // When watchers hear of the change, every key is already stored.
     std::map<QString, QString> storedAtSignal;
-    QObject::connect(&notifier, &GlobalSettingsNotifier::changed, [&] { storedAtSignal = store.values; });
+    QObject::connect(&notifier, &GlobalSettingsNotifier::changed,
+                     [&] { storedAtSignal = store.values; });
 
     notifier.save(next);
 
@@ -140,11 +145,11 @@ TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes)
     EXPECT_EQ(reloaded.build(), next);
 }
 
-TEST_F(GlobalSettingsNotifierTest, SaveKeepsEmptyTextsAndUnicodeSymbols)
-{
+TEST_F(GlobalSettingsNotifierTest, SaveKeepsEmptyTextsAndUnicodeSymbols) {
     GlobalSettingsNotifier notifier(store);
     notifier.build();
-    const GlobalSettings next = defaults().copyWith({.orgName = QString(), .currencySymbol = QStringLiteral("₹")});
+    const GlobalSettings next =
+        defaults().copyWith({.orgName = QString(), .currencySymbol = QStringLiteral("₹")});
     notifier.save(next);
     EXPECT_EQ(store.values.at("org_name"), QString());
     EXPECT_EQ(store.values.at("currency_symbol"), QStringLiteral("₹"));
@@ -152,8 +157,7 @@ TEST_F(GlobalSettingsNotifierTest, SaveKeepsEmptyTextsAndUnicodeSymbols)
     EXPECT_EQ(reloaded.build(), next);
 }
 
-TEST_F(GlobalSettingsNotifierTest, UpdatePeriodKeepsTheOtherFields)
-{
+TEST_F(GlobalSettingsNotifierTest, UpdatePeriodKeepsTheOtherFields) {
     store.values = {{"org_name", "Hope Trust"},
                     {"date_format", "MM/dd/yyyy"},
                     {"currency_symbol", "$"},
@@ -165,7 +169,8 @@ TEST_F(GlobalSettingsNotifierTest, UpdatePeriodKeepsTheOtherFields)
     notifier.updatePeriod(midnight(2023, 4, 1), midnight(2024, 3, 31));
 
     const GlobalSettings after = notifier.current();
-    EXPECT_EQ(after, before.copyWith({.periodStart = midnight(2023, 4, 1), .periodEnd = midnight(2024, 3, 31)}));
+    EXPECT_EQ(after, before.copyWith({.periodStart = midnight(2023, 4, 1),
+                                      .periodEnd = midnight(2024, 3, 31)}));
     EXPECT_EQ(store.writes, kKeysInOrder);
     EXPECT_EQ(store.values.at("org_name"), QStringLiteral("Hope Trust"));
     EXPECT_EQ(store.values.at("date_format"), QStringLiteral("MM/dd/yyyy"));
@@ -177,17 +182,15 @@ TEST_F(GlobalSettingsNotifierTest, UpdatePeriodKeepsTheOtherFields)
     EXPECT_EQ(changed.at(0).at(0).value<GlobalSettings>(), after);
 }
 
-TEST_F(GlobalSettingsNotifierTest, UpdatePeriodBeforeLoadingStartsFromTheDefaults)
-{
+TEST_F(GlobalSettingsNotifierTest, UpdatePeriodBeforeLoadingStartsFromTheDefaults) {
     GlobalSettingsNotifier notifier(store);
     notifier.updatePeriod(midnight(2023, 4, 1), midnight(2024, 3, 31));
-    EXPECT_EQ(notifier.current(),
-              defaults().copyWith({.periodStart = midnight(2023, 4, 1), .periodEnd = midnight(2024, 3, 31)}));
+    EXPECT_EQ(notifier.current(), defaults().copyWith({.periodStart = midnight(2023, 4, 1),
+                                                       .periodEnd = midnight(2024, 3, 31)}));
     EXPECT_EQ(store.writes, kKeysInOrder);
 }
 
-TEST_F(GlobalSettingsNotifierTest, RefusedWriteLeavesTheCurrentSettings)
-{
+TEST_F(GlobalSettingsNotifierTest, RefusedWriteLeavesTheCurrentSettings) {
     for (int refuseFrom : {0, 3, 5}) {
         SCOPED_TRACE(refuseFrom);
         RefusingStore prefs;
@@ -196,7 +199,8 @@ TEST_F(GlobalSettingsNotifierTest, RefusedWriteLeavesTheCurrentSettings)
         const GlobalSettings before = notifier.build();
         QSignalSpy changed(&notifier, &GlobalSettingsNotifier::changed);
 
-        EXPECT_THROW(notifier.save(before.copyWith({.orgName = QStringLiteral("Hope Trust")})), std::runtime_error);
+        EXPECT_THROW(notifier.save(before.copyWith({.orgName = QStringLiteral("Hope Trust")})),
+                     std::runtime_error);
         EXPECT_EQ(notifier.current(), before);
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(prefs.writes, kKeysInOrder.mid(0, refuseFrom));

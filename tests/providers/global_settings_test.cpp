@@ -11,23 +11,27 @@ namespace {
 // Pins today's date for the default accounting period.
 class PinnedClock {
 public:
-    explicit PinnedClock(QDateTime at) : m_clock(std::move(at)) { Clock::setCurrent(&m_clock); }
+    explicit PinnedClock(QDateTime at)
+        : m_clock(std::move(at)) {
+        Clock::setCurrent(&m_clock);
+    }
     ~PinnedClock() { Clock::setCurrent(nullptr); }
 
 private:
     FixedClock m_clock;
 };
 
-QDateTime midnight(int y, int m, int d) { return QDate(y, m, d).startOfDay(); }
-
-GlobalSettings settingsWith(const QString& sep, const QString& symbol)
-{
-    PinnedClock clock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-    return GlobalSettings::defaultSettings().copyWith({.currencySymbol = symbol, .thousandsSep = sep});
+QDateTime midnight(int y, int m, int d) {
+    return QDate(y, m, d).startOfDay();
 }
 
-TEST(GlobalSettingsDefaults, PeriodIsTheFinancialYearOfToday)
-{
+GlobalSettings settingsWith(const QString& sep, const QString& symbol) {
+    PinnedClock clock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    return GlobalSettings::defaultSettings().copyWith(
+        {.currencySymbol = symbol, .thousandsSep = sep});
+}
+
+TEST(GlobalSettingsDefaults, PeriodIsTheFinancialYearOfToday) {
     struct Case {
         QDateTime today;
         QDate start, end;
@@ -54,8 +58,7 @@ TEST(GlobalSettingsDefaults, PeriodIsTheFinancialYearOfToday)
     }
 }
 
-TEST(GlobalSettingsDefaults, TextFields)
-{
+TEST(GlobalSettingsDefaults, TextFields) {
     const GlobalSettings s = GlobalSettings::defaultSettings();
     EXPECT_EQ(s.orgName, QStringLiteral("My Organization"));
     EXPECT_EQ(s.dateFormat, QStringLiteral("dd/MM/yyyy"));
@@ -63,8 +66,7 @@ TEST(GlobalSettingsDefaults, TextFields)
     EXPECT_EQ(s.thousandsSep, QStringLiteral("indian"));
 }
 
-TEST(GlobalSettingsCopyWith, ReplacesOnlyTheGivenFields)
-{
+TEST(GlobalSettingsCopyWith, ReplacesOnlyTheGivenFields) {
     PinnedClock clock(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
     const GlobalSettings base = GlobalSettings::defaultSettings();
     const QDateTime otherStart = midnight(2024, 1, 1);
@@ -83,14 +85,22 @@ TEST(GlobalSettingsCopyWith, ReplacesOnlyTheGivenFields)
         return e;
     };
     const Case cases[] = {
-        {"orgName", {.orgName = QStringLiteral("Hope Trust")}, with([](auto& e) { e.orgName = "Hope Trust"; })},
+        {"orgName", {.orgName = QStringLiteral("Hope Trust")}, with([](auto& e) {
+             e.orgName = "Hope Trust";
+         })},
         {"empty orgName", {.orgName = QString()}, with([](auto& e) { e.orgName = QString(); })},
-        {"dateFormat", {.dateFormat = QStringLiteral("yyyy-MM-dd")}, with([](auto& e) { e.dateFormat = "yyyy-MM-dd"; })},
-        {"currencySymbol", {.currencySymbol = QStringLiteral("$")}, with([](auto& e) { e.currencySymbol = "$"; })},
-        {"thousandsSep",
-         {.thousandsSep = QStringLiteral("international")},
-         with([](auto& e) { e.thousandsSep = "international"; })},
-        {"periodStart", {.periodStart = otherStart}, with([&](auto& e) { e.periodStart = otherStart; })},
+        {"dateFormat", {.dateFormat = QStringLiteral("yyyy-MM-dd")}, with([](auto& e) {
+             e.dateFormat = "yyyy-MM-dd";
+         })},
+        {"currencySymbol", {.currencySymbol = QStringLiteral("$")}, with([](auto& e) {
+             e.currencySymbol = "$";
+         })},
+        {"thousandsSep", {.thousandsSep = QStringLiteral("international")}, with([](auto& e) {
+             e.thousandsSep = "international";
+         })},
+        {"periodStart", {.periodStart = otherStart}, with([&](auto& e) {
+             e.periodStart = otherStart;
+         })},
         {"periodEnd", {.periodEnd = otherEnd}, with([&](auto& e) { e.periodEnd = otherEnd; })},
     };
     for (const Case& c : cases) {
@@ -110,8 +120,7 @@ struct AmountCase {
     const char* currencyText;
 };
 
-TEST(GlobalSettingsFormat, AmountAndCurrency)
-{
+TEST(GlobalSettingsFormat, AmountAndCurrency) {
     const AmountCase cases[] = {
         // Grouping: Indian twos above the last three digits, international threes.
         {"indian", "₹", 1234567, "12,34,567", "₹12,34,567"},
@@ -151,17 +160,18 @@ TEST(GlobalSettingsFormat, AmountAndCurrency)
     };
     for (const AmountCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sep << " " << c.symbol << " " << c.amount);
-        const GlobalSettings s = settingsWith(QString::fromUtf8(c.sep), QString::fromUtf8(c.symbol));
+        const GlobalSettings s =
+            settingsWith(QString::fromUtf8(c.sep), QString::fromUtf8(c.symbol));
         EXPECT_EQ(s.formatAmount(c.amount).toStdString(), c.amountText);
         EXPECT_EQ(s.formatCurrency(c.amount).toStdString(), c.currencyText);
     }
 }
 
-TEST(GlobalSettingsFormat, AmountsThatAreNoNumberStillGiveText)
-{
+TEST(GlobalSettingsFormat, AmountsThatAreNoNumberStillGiveText) {
     const GlobalSettings s = settingsWith(QStringLiteral("indian"), QStringLiteral("₹"));
-    for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()}) {
+    for (double v :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(v);
         EXPECT_FALSE(s.formatAmount(v).isEmpty());
         EXPECT_TRUE(s.formatCurrency(v).contains(QStringLiteral("₹")));
@@ -174,8 +184,7 @@ struct DateCase {
     const char* expected;
 };
 
-TEST(GlobalSettingsFormat, DateText)
-{
+TEST(GlobalSettingsFormat, DateText) {
     const DateCase cases[] = {
         {"dd/MM/yyyy", "2026-04-05", "05/04/2026"},
         {"MM/dd/yyyy", "2026-04-05", "04/05/2026"},
@@ -204,13 +213,13 @@ TEST(GlobalSettingsFormat, DateText)
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pattern << " " << c.text);
-        GlobalSettings s = GlobalSettings::defaultSettings().copyWith({.dateFormat = QString::fromUtf8(c.pattern)});
+        GlobalSettings s = GlobalSettings::defaultSettings().copyWith(
+            {.dateFormat = QString::fromUtf8(c.pattern)});
         EXPECT_EQ(s.formatDate(QString::fromUtf8(c.text)).toStdString(), c.expected);
     }
 }
 
-TEST(GlobalSettingsFormat, DateTime)
-{
+TEST(GlobalSettingsFormat, DateTime) {
     const QDateTime endOfDay(QDate(2026, 4, 5), QTime(23, 59, 59));
     const DateCase cases[] = {
         {"dd/MM/yyyy", nullptr, "05/04/2026"},
@@ -225,14 +234,14 @@ TEST(GlobalSettingsFormat, DateTime)
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.pattern);
-        GlobalSettings s = GlobalSettings::defaultSettings().copyWith({.dateFormat = QString::fromUtf8(c.pattern)});
+        GlobalSettings s = GlobalSettings::defaultSettings().copyWith(
+            {.dateFormat = QString::fromUtf8(c.pattern)});
         EXPECT_EQ(s.formatDateTime(midnight(2026, 4, 5)).toStdString(), c.expected);
         EXPECT_EQ(s.formatDateTime(endOfDay).toStdString(), c.expected);
     }
 }
 
-TEST(GlobalSettingsPeriod, IsWithinPeriodCountsBothEnds)
-{
+TEST(GlobalSettingsPeriod, IsWithinPeriodCountsBothEnds) {
     PinnedClock clock(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
     const GlobalSettings s = GlobalSettings::defaultSettings(); // 2025-04-01 .. 2026-03-31
     struct Case {
@@ -264,8 +273,7 @@ TEST(GlobalSettingsPeriod, IsWithinPeriodCountsBothEnds)
     }
 }
 
-TEST(GlobalSettingsPeriod, IsWithinAChosenPeriod)
-{
+TEST(GlobalSettingsPeriod, IsWithinAChosenPeriod) {
     const GlobalSettings s = GlobalSettings::defaultSettings().copyWith(
         {.periodStart = midnight(2024, 1, 1), .periodEnd = midnight(2024, 1, 1)});
     EXPECT_TRUE(s.isWithinPeriod(QStringLiteral("2024-01-01")));
@@ -273,8 +281,7 @@ TEST(GlobalSettingsPeriod, IsWithinAChosenPeriod)
     EXPECT_FALSE(s.isWithinPeriod(QStringLiteral("2024-01-02")));
 }
 
-TEST(GlobalSettingsText, IsoDateTimeRoundTrip)
-{
+TEST(GlobalSettingsText, IsoDateTimeRoundTrip) {
     EXPECT_EQ(isoDateTimeText(midnight(2025, 4, 1)), QStringLiteral("2025-04-01T00:00:00.000"));
     EXPECT_EQ(isoDateTimeText(QDateTime(QDate(2026, 3, 31), QTime(13, 5, 7, 42))),
               QStringLiteral("2026-03-31T13:05:07.042"));

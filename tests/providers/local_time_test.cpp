@@ -9,8 +9,7 @@ namespace {
 
 const QDate kGapDay(2018, 11, 4);
 
-TEST(SettingsAcrossAMissingMidnight, DatesKeepTheirDay)
-{
+TEST(SettingsAcrossAMissingMidnight, DatesKeepTheirDay) {
     ASSERT_EQ(kGapDay.startOfDay().time(), QTime(1, 0)) << "the test zone is not in effect";
 
     const GlobalSettings s = GlobalSettings::defaultSettings().copyWith(
@@ -23,7 +22,8 @@ TEST(SettingsAcrossAMissingMidnight, DatesKeepTheirDay)
     EXPECT_TRUE(parseIsoDateTime(QStringLiteral("2018-11-04")).isValid());
     // A text with a zone is shown on its own day, not on the local one (here the evening before).
     EXPECT_EQ(s.formatDate(QStringLiteral("2018-12-05T01:30:00Z")), QStringLiteral("05/12/2018"));
-    EXPECT_EQ(s.formatDate(QStringLiteral("2018-12-05T01:30:00+00:00")), QStringLiteral("05/12/2018"));
+    EXPECT_EQ(s.formatDate(QStringLiteral("2018-12-05T01:30:00+00:00")),
+              QStringLiteral("05/12/2018"));
 
     MemoryPreferencesStore store;
     GlobalSettingsNotifier notifier(store);

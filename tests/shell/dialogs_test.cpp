@@ -15,19 +15,16 @@ using namespace testing_support;
 
 namespace {
 
-QCoro::Task<> askInto(QWidget* parent, ConfirmOptions options, std::optional<bool>* answer)
-{
+QCoro::Task<> askInto(QWidget* parent, ConfirmOptions options, std::optional<bool>* answer) {
     *answer = co_await confirmDialog(parent, std::move(options));
 }
 
-QCoro::Task<> showInto(QWidget* parent, ResultOptions options, bool* closed)
-{
+QCoro::Task<> showInto(QWidget* parent, ResultOptions options, bool* closed) {
     co_await resultDialog(parent, std::move(options));
     *closed = true;
 }
 
-ConfirmOptions deleteQuestion(bool dismissible = true)
-{
+ConfirmOptions deleteQuestion(bool dismissible = true) {
     ConfirmOptions o;
     o.title = QStringLiteral("Delete Donor");
     o.message = QStringLiteral("Delete \"Asha (Rao)\"?\n\nThis cannot be undone.");
@@ -37,8 +34,7 @@ ConfirmOptions deleteQuestion(bool dismissible = true)
     return o;
 }
 
-TEST(ConfirmDialog, OnlyTheConfirmingButtonAnswersYes)
-{
+TEST(ConfirmDialog, OnlyTheConfirmingButtonAnswersYes) {
     struct Case {
         const char* name;
         void (*answer)(QDialog*);
@@ -80,8 +76,7 @@ TEST(ConfirmDialog, OnlyTheConfirmingButtonAnswersYes)
     }
 }
 
-TEST(ConfirmDialog, UndismissibleIgnoresEscape)
-{
+TEST(ConfirmDialog, UndismissibleIgnoresEscape) {
     QWidget parent;
     parent.show();
     std::optional<bool> answer;
@@ -98,8 +93,7 @@ TEST(ConfirmDialog, UndismissibleIgnoresEscape)
     EXPECT_FALSE(*answer);
 }
 
-TEST(ConfirmDialog, ADialogGoneWithItsPageAnswersNo)
-{
+TEST(ConfirmDialog, ADialogGoneWithItsPageAnswersNo) {
     auto* parent = new QWidget;
     parent->show();
     std::optional<bool> answer;
@@ -110,8 +104,7 @@ TEST(ConfirmDialog, ADialogGoneWithItsPageAnswersNo)
     EXPECT_FALSE(*answer);
 }
 
-TEST(ResultDialog, ShowsTitleAndMessageUntilOk)
-{
+TEST(ResultDialog, ShowsTitleAndMessageUntilOk) {
     QWidget parent;
     parent.show();
     bool closed = false;
@@ -137,14 +130,13 @@ TEST(ResultDialog, ShowsTitleAndMessageUntilOk)
 
 namespace {
 
-QCoro::Task<> pickInto(QWidget* parent, std::optional<QDate>* picked, bool* done)
-{
-    *picked = co_await CalendarDatePicker().pick(parent, QDate(2026, 4, 5), QDate(2000, 1, 1), QDate(2100, 1, 1));
+QCoro::Task<> pickInto(QWidget* parent, std::optional<QDate>* picked, bool* done) {
+    *picked = co_await CalendarDatePicker().pick(parent, QDate(2026, 4, 5), QDate(2000, 1, 1),
+                                                 QDate(2100, 1, 1));
     *done = true;
 }
 
-TEST(CalendarDatePicker, AnswersThePickedDateOrNothing)
-{
+TEST(CalendarDatePicker, AnswersThePickedDateOrNothing) {
     QWidget parent;
     parent.show();
     struct Case {

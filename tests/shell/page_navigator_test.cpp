@@ -11,14 +11,12 @@ using namespace testing_support;
 
 namespace {
 
-QCoro::Task<> pushAndLog(PageNavigator& navigator, QWidget* page, QStringList* log, QString name)
-{
+QCoro::Task<> pushAndLog(PageNavigator& navigator, QWidget* page, QStringList* log, QString name) {
     co_await navigator.push(page);
     log->append(name);
 }
 
-TEST(PageNavigator, PushResolvesWhenThePageClosesHoweverItCloses)
-{
+TEST(PageNavigator, PushResolvesWhenThePageClosesHoweverItCloses) {
     QStackedWidget stack;
     auto* home = new QWidget;
     stack.addWidget(home);

@@ -29,8 +29,7 @@ const QString kSampleText = QStringLiteral("SAMPLE DATABASE — Demo Data  (tap 
 const QString kActualText = QStringLiteral("ACTUAL DATABASE — Your Real Data  (tap to switch)");
 
 // Buttons of `parent` that are shown, in reading order (left to right, then top to bottom).
-QList<QPushButton*> visibleButtons(QWidget* parent, bool byRow)
-{
+QList<QPushButton*> visibleButtons(QWidget* parent, bool byRow) {
     QList<QPushButton*> buttons;
     for (QPushButton* b : parent->findChildren<QPushButton*>())
         if (b->isVisible())
@@ -43,28 +42,24 @@ QList<QPushButton*> visibleButtons(QWidget* parent, bool byRow)
     return buttons;
 }
 
-QStringList texts(const QList<QPushButton*>& buttons)
-{
+QStringList texts(const QList<QPushButton*>& buttons) {
     QStringList out;
     for (auto* b : buttons)
         out << b->text();
     return out;
 }
 
-QString titleOf(QWidget* page)
-{
+QString titleOf(QWidget* page) {
     auto* bar = page ? page->findChild<AppBar*>() : nullptr;
     return bar ? bar->title() : QString();
 }
 
-QString dialogText(QDialog* dialog, const char* name)
-{
+QString dialogText(QDialog* dialog, const char* name) {
     auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
     return label ? label->text() : QString();
 }
 
-QColor bandColour(QWidget* w)
-{
+QColor bandColour(QWidget* w) {
     const QImage image = w->grab().toImage();
     return image.pixelColor(2, 2);
 }
@@ -73,15 +68,13 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
 
-    void start()
-    {
+    void start() {
         app = std::make_unique<QuenvaleApp>(*t.scope);
         app->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         while (QDialog* d = visibleDialog())
             d->done(QDialog::Rejected);
         app.reset();
@@ -93,8 +86,7 @@ protected:
     QWidget* top() const { return navigator().top(); }
 
     // Clicks the bar's text, as a user taps anywhere on the band, and waits for the question.
-    QDialog* tapModeBar()
-    {
+    QDialog* tapModeBar() {
         auto* text = modeBar()->findChild<QLabel*>(QStringLiteral("dbModeText"));
         EXPECT_TRUE(text);
         QTest::mouseClick(text ? static_cast<QWidget*>(text) : modeBar(), Qt::LeftButton);
@@ -105,8 +97,7 @@ protected:
     std::unique_ptr<QuenvaleApp> app;
 };
 
-TEST_F(ShellTest, HomeFrame)
-{
+TEST_F(ShellTest, HomeFrame) {
     EXPECT_EQ(app->windowTitle(), QStringLiteral("Quenvale"));
     EXPECT_EQ(dashboard()->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(top(), dashboard());
@@ -122,8 +113,7 @@ TEST_F(ShellTest, HomeFrame)
               dashboard()->appBar()->geometry().bottom() + 1);
 }
 
-TEST_F(ShellTest, StoredOrganisationNameIsTheTitle)
-{
+TEST_F(ShellTest, StoredOrganisationNameIsTheTitle) {
     app.reset();
     t.prefs->values[QStringLiteral("org_name")] = QStringLiteral("Brindlecote Trust");
     t.scope = std::make_unique<AppScope>(t.prefs);
@@ -131,8 +121,7 @@ TEST_F(ShellTest, StoredOrganisationNameIsTheTitle)
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("Brindlecote Trust"));
 }
 
-TEST_F(ShellTest, SavedSettingsRetitleTheHomeScreenAtOnce)
-{
+TEST_F(ShellTest, SavedSettingsRetitleTheHomeScreenAtOnce) {
     auto& notifier = t.scope->globalSettings();
     notifier.save(notifier.current().copyWith({.orgName = QStringLiteral("Hope Trust")}));
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("Hope Trust"));
@@ -140,8 +129,7 @@ TEST_F(ShellTest, SavedSettingsRetitleTheHomeScreenAtOnce)
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("Hope Trust"));
 }
 
-TEST_F(ShellTest, DeclinedSwitchChangesNothing)
-{
+TEST_F(ShellTest, DeclinedSwitchChangesNothing) {
     struct Case {
         const char* name;
         void (*close)(QDialog*);
@@ -155,10 +143,13 @@ TEST_F(ShellTest, DeclinedSwitchChangesNothing)
         SCOPED_TRACE(c.name);
         QDialog* dialog = tapModeBar();
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialogText(dialog, dialog_names::title), QStringLiteral("Switch to Actual Database?"));
-        EXPECT_EQ(dialogText(dialog, dialog_names::message),
-                  QStringLiteral("You will now work with your real, saved data. Any entries and reports will use "
-                                 "your actual database."));
+        EXPECT_EQ(dialogText(dialog, dialog_names::title),
+                  QStringLiteral("Switch to Actual Database?"));
+        EXPECT_EQ(
+            dialogText(dialog, dialog_names::message),
+            QStringLiteral(
+                "You will now work with your real, saved data. Any entries and reports will use "
+                "your actual database."));
         c.close(dialog);
         ASSERT_TRUE(waitUntil([] { return visibleDialog() == nullptr; }));
         QTest::qWait(20);
@@ -169,8 +160,7 @@ TEST_F(ShellTest, DeclinedSwitchChangesNothing)
     }
 }
 
-TEST_F(ShellTest, ConfirmedSwitchesGoBothWays)
-{
+TEST_F(ShellTest, ConfirmedSwitchesGoBothWays) {
     QDialog* dialog = tapModeBar();
     ASSERT_TRUE(dialog);
     auto sample = t.scope->database();
@@ -183,10 +173,13 @@ TEST_F(ShellTest, ConfirmedSwitchesGoBothWays)
 
     dialog = tapModeBar();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialogText(dialog, dialog_names::title), QStringLiteral("Switch to Sample Database?"));
-    EXPECT_EQ(dialogText(dialog, dialog_names::message),
-              QStringLiteral("You will switch to fictitious demo data. Changes in Sample Mode are NOT saved and "
-                             "reset on next launch."));
+    EXPECT_EQ(dialogText(dialog, dialog_names::title),
+              QStringLiteral("Switch to Sample Database?"));
+    EXPECT_EQ(
+        dialogText(dialog, dialog_names::message),
+        QStringLiteral(
+            "You will switch to fictitious demo data. Changes in Sample Mode are NOT saved and "
+            "reset on next launch."));
     clickButton(dialog, dialog_names::confirmButton);
     ASSERT_TRUE(waitUntil([&] { return modeBar()->text() == kSampleText; }));
     EXPECT_EQ(t.prefs->values.at(QStringLiteral("db_mode")), QStringLiteral("sample"));
@@ -198,11 +191,12 @@ TEST_F(ShellTest, ConfirmedSwitchesGoBothWays)
 // Preferences that cannot be written, as on a full disk.
 class RefusingStore : public MemoryPreferencesStore {
 public:
-    void set(const QString&, const QString&) override { throw std::runtime_error("The preferences could not be saved."); }
+    void set(const QString&, const QString&) override {
+        throw std::runtime_error("The preferences could not be saved.");
+    }
 };
 
-TEST_F(ShellTest, ASwitchThatCannotBeStoredIsNotMade)
-{
+TEST_F(ShellTest, ASwitchThatCannotBeStoredIsNotMade) {
     app.reset();
     t.scope = std::make_unique<AppScope>(std::make_shared<RefusingStore>());
     start();
@@ -217,8 +211,7 @@ TEST_F(ShellTest, ASwitchThatCannotBeStoredIsNotMade)
     EXPECT_EQ(modeBar()->text(), kSampleText);
 }
 
-TEST_F(ShellTest, StartsInTheStoredActualMode)
-{
+TEST_F(ShellTest, StartsInTheStoredActualMode) {
     app.reset();
     t.prefs->values[QStringLiteral("db_mode")] = QStringLiteral("actual");
     t.scope = std::make_unique<AppScope>(t.prefs);
@@ -226,8 +219,7 @@ TEST_F(ShellTest, StartsInTheStoredActualMode)
     EXPECT_EQ(modeBar()->text(), kActualText);
 }
 
-TEST_F(ShellTest, DataMenu)
-{
+TEST_F(ShellTest, DataMenu) {
     clickButton(dashboard()->appBar(), "navData");
     auto* menu = qobject_cast<DataManagementScreen*>(top());
     ASSERT_TRUE(menu);
@@ -240,16 +232,17 @@ TEST_F(ShellTest, DataMenu)
     EXPECT_LT(banner->mapTo(menu, QPoint()).y(), subtitle->mapTo(menu, QPoint()).y());
 
     const QList<QPushButton*> buttons = visibleButtons(menu->body(), false);
-    ASSERT_EQ(texts(buttons), (QStringList{"Edit Region", "Edit Account Heads", "View / Delete Income & Expense",
-                                           "Edit Donor Records", "Edit Relationship", "← Back to Home"}));
+    ASSERT_EQ(texts(buttons),
+              (QStringList{"Edit Region", "Edit Account Heads", "View / Delete Income & Expense",
+                           "Edit Donor Records", "Edit Relationship", "← Back to Home"}));
     // The five menu buttons share the column's width.
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(buttons[i]->width(), buttons[0]->width());
 
     // Each opens its screen over the menu; going back returns to the menu.
-    QWidget* (*const screens[])(ScreenContext) = {createManageRegionsScreen, createManageAccountHeadsScreen,
-                                                 createViewTransactionsScreen, createManageDonorsScreen,
-                                                 createManageRelationshipsScreen};
+    QWidget* (*const screens[])(ScreenContext) = {
+        createManageRegionsScreen, createManageAccountHeadsScreen, createViewTransactionsScreen,
+        createManageDonorsScreen, createManageRelationshipsScreen};
     ScreenContext ctx{*t.scope, navigator()};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(buttons[i]->text().toStdString());
@@ -276,8 +269,7 @@ TEST_F(ShellTest, DataMenu)
     EXPECT_EQ(navigator().depth(), 0);
 }
 
-TEST_F(ShellTest, AppBarPagesOpenAndClose)
-{
+TEST_F(ShellTest, AppBarPagesOpenAndClose) {
     const char* names[] = {"navReports", "navSettings", "navGlobalSettings"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -293,26 +285,26 @@ TEST_F(ShellTest, AppBarPagesOpenAndClose)
     EXPECT_EQ(top(), dashboard());
 }
 
-void writeNotADatabase(const QString& path)
-{
+void writeNotADatabase(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("not a database\n").repeated(300));
 }
 
-TEST_F(ShellTest, AFileThatCannotBeOpenedIsReportedOnce)
-{
+TEST_F(ShellTest, AFileThatCannotBeOpenedIsReportedOnce) {
     const QString path = QDir(t.documents.path()).filePath(QStringLiteral("quenvale.db"));
     writeNotADatabase(path);
     t.scope->setMode(DbMode::actual);
     auto db = t.scope->database();
     for (int i = 0; i < 3; ++i)
-        EXPECT_THROW(await(db->run([](Sql& sql) { sql.exec(QStringLiteral("SELECT 1")); })), DatabaseError);
+        EXPECT_THROW(await(db->run([](Sql& sql) { sql.exec(QStringLiteral("SELECT 1")); })),
+                     DatabaseError);
 
     QDialog* dialog = waitForDialog(dialog_names::result);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialogText(dialog, dialog_names::message).contains(path));
-    EXPECT_TRUE(dialogText(dialog, dialog_names::message).contains(QLatin1String("not a database")));
+    EXPECT_TRUE(
+        dialogText(dialog, dialog_names::message).contains(QLatin1String("not a database")));
     int shown = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == QLatin1String(dialog_names::result))
@@ -322,7 +314,8 @@ TEST_F(ShellTest, AFileThatCannotBeOpenedIsReportedOnce)
     clickButton(dialog, dialog_names::okButton);
     ASSERT_TRUE(waitUntil([] { return visibleDialog() == nullptr; }));
     // Later statements fail the same way but are not reported again.
-    EXPECT_THROW(await(db->run([](Sql& sql) { sql.exec(QStringLiteral("SELECT 1")); })), DatabaseError);
+    EXPECT_THROW(await(db->run([](Sql& sql) { sql.exec(QStringLiteral("SELECT 1")); })),
+                 DatabaseError);
     QTest::qWait(100);
     EXPECT_EQ(visibleDialog(), nullptr);
 }

@@ -14,8 +14,7 @@ using namespace testing_support;
 
 namespace {
 
-TEST(SnackBar, MessagesQueueInOrderAndEachStaysFourSeconds)
-{
+TEST(SnackBar, MessagesQueueInOrderAndEachStaysFourSeconds) {
     TestScope t;
     QuenvaleApp app(*t.scope);
     app.show();
