@@ -142,6 +142,15 @@ TEST(AppScopeDatabases, FirstStatementInActualModeCreatesTheFileWithTheEmptySche
     EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), AppDatabase::schemaVersion);
 }
 
+TEST(AppScopeDatabases, AMissingDocumentsFolderIsCreated) {
+    TestScope t;
+    const QString folder = QDir(t.documents.path()).filePath(QStringLiteral("new user/Documents"));
+    DocumentsFolder::setFinder([folder] { return std::optional<QString>(folder); });
+    t.scope->setMode(DbMode::actual);
+    EXPECT_EQ(tableNames(*t.scope->database()), kLedgerTables);
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("quenvale.db"))));
+}
+
 TEST(AppScopeDatabases, AStoredActualModeIsUsedFromTheStart) {
     TestScope t;
     t.prefs->values[QStringLiteral("db_mode")] = QStringLiteral("actual");
