@@ -1,9 +1,10 @@
 // Runs in a zone whose clocks jumped from 00:00 to 01:00 on 4 November 2018 (see CMakeLists.txt),
-// where a voucher date's midnight does not exist.
+// where a voucher date's midnight does not exist, and with a German process locale.
 #include "platform/preferences_store.h"
 #include "providers/global_settings_notifier.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -36,6 +37,20 @@ TEST(SettingsAcrossAMissingMidnight, DatesKeepTheirDay) {
     store.values[QStringLiteral("period_start")] = QStringLiteral("2018-11-04");
     GlobalSettingsNotifier dateOnly(store);
     EXPECT_EQ(dateOnly.build().periodStart, kGapDay.startOfDay());
+}
+
+TEST(SettingsInAnotherLocale, MonthNamesAndGroupingStayAsChosen) {
+    ASSERT_STREQ(icu::Locale::getDefault().getLanguage(), "de")
+        << "the test locale is not in effect";
+    const GlobalSettings s =
+        GlobalSettings::defaultSettings().copyWith({.dateFormat = QStringLiteral("dd-MMM-yyyy")});
+    EXPECT_EQ(s.formatDate(QStringLiteral("2026-03-05")), QStringLiteral("05-Mar-2026"));
+    EXPECT_EQ(s.formatDate(QStringLiteral("2026-10-05")), QStringLiteral("05-Oct-2026"));
+    EXPECT_EQ(s.formatDate(QStringLiteral("2026-12-05")), QStringLiteral("05-Dec-2026"));
+    EXPECT_EQ(s.formatCurrency(1234567.5), QStringLiteral("₹12,34,568"));
+    EXPECT_EQ(
+        s.copyWith({.thousandsSep = QStringLiteral("international")}).formatAmount(-1234567.5),
+        QStringLiteral("-1,234,568"));
 }
 
 } // namespace
