@@ -25,6 +25,8 @@ SnackBarHost::SnackBarHost(QWidget* window)
     m_label->hide();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    // A coarse timer may end a message up to 5% early; each gets its full four seconds.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_label->hide();
         m_showing = false;
