@@ -61,6 +61,26 @@ TEST(DbMode, OnlyTheExactTextActualSelectsActual) {
     EXPECT_EQ(dbModeName(DbMode::sample), QStringLiteral("sample"));
 }
 
+class UnreadableStore : public MemoryPreferencesStore {
+public:
+    std::optional<QString> get(const QString&) const override {
+        throw std::runtime_error("The preferences could not be read.");
+    }
+};
+
+TEST(DbMode, UnreadablePreferencesReadAsSample) {
+    auto prefs = std::make_shared<UnreadableStore>();
+    AppScope scope(prefs);
+    EXPECT_FALSE(scope.dbMode().isKnown());
+    EXPECT_EQ(scope.dbMode().mode(), DbMode::sample);
+    EXPECT_TRUE(scope.database()->isInMemory());
+    EXPECT_FALSE(scope.globalSettings().value().has_value());
+    EXPECT_EQ(scope.settings().orgName, QStringLiteral("My Organization"));
+    // A switch still works once it can be written.
+    scope.setMode(DbMode::actual);
+    EXPECT_EQ(scope.dbMode().mode(), DbMode::actual);
+}
+
 TEST(DbMode, SetModeWritesTheKeyBeforePublishing) {
     MemoryPreferencesStore prefs;
     DbModeNotifier notifier(prefs);
