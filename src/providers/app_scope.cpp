@@ -45,7 +45,10 @@ std::shared_ptr<AppDatabase> AppScope::actualDatabase()
     if (!m_actual) {
         m_actual = AppDatabase::file([] { return actualDatabasePath(); });
         QPointer<AppScope> self(this);
+        // Called on the database's worker; the scope outlives it (its destructor closes the database).
         m_actual->setOpenFailureHandler([self](const QString& path, const QString& reason) {
+            if (!self)
+                return;
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, path, reason] {

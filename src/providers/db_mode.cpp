@@ -20,7 +20,13 @@ DbModeNotifier::DbModeNotifier(PreferencesStore& store, QObject* parent)
 
 DbMode DbModeNotifier::build()
 {
-    const auto stored = m_store.get(QString::fromLatin1(kKey));
+    std::optional<QString> stored;
+    try {
+        stored = m_store.get(QString::fromLatin1(kKey));
+    } catch (...) {
+        // Unreadable preferences leave the mode unknown, which reads as Sample.
+        return DbMode::sample;
+    }
     m_mode = dbModeFromText(stored ? &*stored : nullptr);
     m_known = true;
     emit modeChanged(m_mode);

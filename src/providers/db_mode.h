@@ -21,6 +21,7 @@ public:
 
     explicit DbModeNotifier(PreferencesStore& store, QObject* parent = nullptr);
 
+    // Reads the stored mode; when the store cannot be read the mode stays unknown (Sample).
     DbMode build();
     bool isKnown() const { return m_known; }
     // The known mode, or Sample while it is unknown.

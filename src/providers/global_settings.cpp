@@ -41,11 +41,10 @@ const icu::number::LocalizedNumberFormatter& numberFormatter(bool indian)
     return indian ? inFmt : usFmt;
 }
 
-// Grouped digits of |amount| rounded to whole units; nullopt when ICU cannot format it.
+// Grouped digits of |amount| rounded to whole units ("NaN" and "∞" included, as ICU writes them);
+// nullopt when ICU cannot format it.
 std::optional<QString> groupedMagnitude(double magnitude, bool indian)
 {
-    if (!std::isfinite(magnitude))
-        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out = numberFormatter(indian).formatDouble(magnitude, status).toString(status);
     if (U_FAILURE(status))
@@ -57,7 +56,7 @@ QString plainWhole(double amount)
 {
     if (!std::isfinite(amount))
         return QString::number(amount);
-    return QString::number(std::round(amount), 'f', 0);
+    return QString::number(std::round(amount) + 0.0, 'f', 0); // + 0.0 turns -0 into 0
 }
 
 // Whether rounding to whole units leaves a negative number (so -0.4 is written "0").
@@ -66,7 +65,8 @@ bool roundsNegative(double amount) { return std::round(amount) < 0; }
 // SimpleDateFormat is not thread-safe, so each thread keeps its own, one per pattern.
 std::optional<QString> formatWithPattern(const QString& pattern, const QDate& date, const QTime& time)
 {
-    if (!date.isValid())
+    // An empty pattern would blank every date; treat it as one that cannot be applied.
+    if (!date.isValid() || pattern.trimmed().isEmpty())
         return std::nullopt;
     thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
     auto it = cache.find(pattern);
@@ -84,7 +84,11 @@ std::optional<QString> formatWithPattern(const QString& pattern, const QDate& da
     // Format the wall-clock fields as they are, in UTC, so no zone rule can shift the day.
     const QDateTime utc(date, time.isValid() ? time : QTime(0, 0), QTimeZone::utc());
     icu::UnicodeString out;
-    it->second->format(static_cast<UDate>(utc.toMSecsSinceEpoch()), out);
+    UErrorCode status = U_ZERO_ERROR;
+    // Letters that name no field are only found while formatting, and reported here.
+    it->second->format(static_cast<UDate>(utc.toMSecsSinceEpoch()), out, nullptr, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
     return fromIcu(out);
 }
 
@@ -111,8 +115,9 @@ QDateTime parseIsoDateTime(const QString& raw)
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())
         return {};
+    // A text with a zone names a moment; keep it in UTC so its own day is the one formatted.
     if (dt.timeSpec() != Qt::LocalTime)
-        dt = dt.toLocalTime();
+        dt = dt.toUTC();
     return dt;
 }
 

@@ -48,5 +48,6 @@ struct GlobalSettings {
 
 // ISO-8601 local date-time with milliseconds and no zone: 2025-04-01T00:00:00.000.
 QString isoDateTimeText(const QDateTime& dateTime);
-// Parses an ISO-8601 date ("2025-04-01", local midnight) or date-time; invalid when it is neither.
+// Parses an ISO-8601 date ("2025-04-01", local midnight) or date-time (local, or UTC when the text
+// names a zone); invalid when it is neither.
 QDateTime parseIsoDateTime(const QString& text);

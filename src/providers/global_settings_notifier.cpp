@@ -19,7 +19,8 @@ GlobalSettings GlobalSettingsNotifier::load() const
         if (!stored)
             return fallback;
         const QDateTime parsed = parseIsoDateTime(*stored);
-        return parsed.isValid() ? parsed : fallback;
+        // The period is kept in local time whatever zone the stored text named.
+        return parsed.isValid() ? parsed.toLocalTime() : fallback;
     };
     return {text(kOrgName, d.orgName),
             text(kDateFormat, d.dateFormat),

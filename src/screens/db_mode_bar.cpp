@@ -59,6 +59,15 @@ void DbModeBar::showMode(DbMode mode)
     setProperty("mode", dbModeName(mode));
 }
 
+// Taking the press makes the bar receive the release too, wherever on the band it began.
+void DbModeBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void DbModeBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -19,6 +19,7 @@ public:
     QCoro::Task<> requestSwitch();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

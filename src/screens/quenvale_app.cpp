@@ -13,6 +13,8 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
 {
     setObjectName(QStringLiteral("quenvaleApp"));
     setWindowTitle(QStringLiteral("Quenvale"));
+    // English (United States) only: month names, calendars and number input follow it.
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* stack = new QStackedWidget(this);
     stack->setObjectName(QStringLiteral("pageStack"));
     setCentralWidget(stack);

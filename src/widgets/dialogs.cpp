@@ -23,6 +23,7 @@ QLabel* titleRow(QDialog* dlg, QVBoxLayout* col, const QString& icon, const QCol
     }
     auto* t = new QLabel(title, dlg);
     t->setObjectName(dialog_names::title);
+    t->setTextFormat(Qt::PlainText);
     t->setWordWrap(true);
     QFont f = t->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);
@@ -55,18 +56,57 @@ private:
     bool m_closing = false;
 };
 
+// Tells once how a dialog ended: its result, or Rejected when it was deleted while still open
+// (with the page it belongs to), so the coroutine awaiting it always resumes.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogOutcome(QDialog* dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &DialogOutcome::report);
+        connect(dialog, &QObject::destroyed, this, [this] { report(QDialog::Rejected); });
+    }
+
+signals:
+    void done(int result);
+
+private:
+    void report(int result)
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        emit done(result);
+    }
+    bool m_reported = false;
+};
+
 } // namespace
+
+// The dialog must not be deleted on close: that would drop the queued result before the
+// awaiting coroutine saw it.
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
+    DialogOutcome outcome(dialog);
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(&outcome, &DialogOutcome::done);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
 
 QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
 {
     QPointer<Dialog> dlg = new Dialog(parent, o.dismissible);
     dlg->setObjectName(dialog_names::confirm);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.iconColor, o.title);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
+    // Messages carry names, paths and failure texts; show them as written, never as markup.
+    msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     msg->setMinimumWidth(360);
     col->addWidget(msg);
@@ -83,8 +123,7 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     col->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    dlg->open();
-    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    const int result = co_await runDialog(dlg);
     co_return result == QDialog::Accepted;
 }
 
@@ -93,11 +132,12 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(dialog_names::result);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.color, o.title);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
+    // Messages carry names, paths and failure texts; show them as written, never as markup.
+    msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     msg->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -115,6 +155,7 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     buttons->addWidget(ok);
     col->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    dlg->open();
-    co_await qCoro(dlg.data(), &QDialog::finished);
+    co_await runDialog(dlg);
 }
+
+#include "dialogs.moc"

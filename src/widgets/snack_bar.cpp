@@ -20,10 +20,13 @@ SnackBarHost::SnackBarHost(QWidget* window)
     m_label = new QLabel(window);
     m_label->setObjectName(QStringLiteral("snackBar"));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText); // failure texts may contain "<"
     m_label->setContentsMargins(16, 12, 16, 12);
     m_label->hide();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    // A coarse timer may end a message up to 5% early; each gets its full four seconds.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_label->hide();
         m_showing = false;
