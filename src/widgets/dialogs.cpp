@@ -62,7 +62,8 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     QPointer<Dialog> dlg = new Dialog(parent, o.dismissible);
     dlg->setObjectName(dialog_names::confirm);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    // Not WA_DeleteOnClose: qCoro() delivers finished() through a queued call to the dialog itself,
+    // which a deletion on close would discard, so the awaiting coroutine would never resume.
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.iconColor, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -85,6 +86,7 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     dlg->open();
     const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    dlg->deleteLater();
     co_return result == QDialog::Accepted;
 }
 
@@ -93,7 +95,8 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(dialog_names::result);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    // Not WA_DeleteOnClose: qCoro() delivers finished() through a queued call to the dialog itself,
+    // which a deletion on close would discard, so the awaiting coroutine would never resume.
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.color, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -117,4 +120,6 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     dlg->open();
     co_await qCoro(dlg.data(), &QDialog::finished);
+    if (dlg)
+        dlg->deleteLater();
 }
