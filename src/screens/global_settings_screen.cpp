@@ -153,6 +153,7 @@ QWidget* GlobalSettingsScreen::buildScreen()
     auto* columns = new QHBoxLayout;
     columns->setSpacing(16);
     auto* left = new QVBoxLayout;
+    left->setSpacing(4);
     left->addWidget(smallGrey(QStringLiteral("Date Format"), content));
     m_dateCombo = new QComboBox(content);
     m_dateCombo->setObjectName(QStringLiteral("dateFormatField"));
@@ -161,6 +162,7 @@ QWidget* GlobalSettingsScreen::buildScreen()
     left->addWidget(m_dateCombo);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
+    right->setSpacing(4);
     right->addWidget(smallGrey(QStringLiteral("Currency Symbol"), content));
     m_currencyCombo = new QComboBox(content);
     m_currencyCombo->setObjectName(QStringLiteral("currencyField"));

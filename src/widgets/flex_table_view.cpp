@@ -3,7 +3,31 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+// Plain cells with the text kept 12 pixels off the cell's edges; the background still fills the
+// whole cell, so alternating lines stay unbroken.
+class PaddedTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(option.rect, opt.backgroundBrush);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.rect = option.rect.adjusted(12, 0, -12, 0);
+        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    }
+};
+
+} // namespace
 
 FlexTableView::FlexTableView(QWidget* parent)
     : QTableView(parent)
@@ -17,6 +41,10 @@ FlexTableView::FlexTableView(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    setItemDelegate(new PaddedTextDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(44);

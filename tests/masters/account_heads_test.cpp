@@ -5,6 +5,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,7 @@ TEST_F(AccountHeadsScreenTest, SearchShowsOnlyMatchingSectionsAndCounts)
 {
     seed({head("1", "Donations", "Income"), head("2", "Hall Rent", "Expense"), head("3", "Electricity", "Expense")});
     auto* s = open();
+    QAbstractItemModelTester tester(s->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QTest::keyClicks(search(s), "exp");
     EXPECT_EQ(lines(s), (QStringList{"[EXPENSE]", "Electricity", "Hall Rent"}));
     EXPECT_EQ(countLine(s), QStringLiteral("2 heads found"));

@@ -1,11 +1,13 @@
 #include "masters_harness.h"
 
+#include "screens/data_management_screen.h"
 #include "screens/manage_regions_screen.h"
 #include "screens/manage_relationships_screen.h"
 #include "widgets/app_bar.h"
 #include "widgets/flex_table_view.h"
 #include "widgets/form_dialog.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +148,7 @@ TEST_P(CodeListTest, ListsByCodeInByteOrder)
 {
     seed({{"R2", "Second"}, {"R10", "Tenth"}, {"r1", "small"}, {"R1", "First"}});
     auto* s = open();
+    QAbstractItemModelTester tester(s->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(shown(s), (QStringList{"R1|First", "R10|Tenth", "R2|Second", "r1|small"}));
     EXPECT_FALSE(s->table()->emptyLabel()->isVisible());
     EXPECT_EQ(s->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold(), true);
@@ -301,3 +304,26 @@ INSTANTIATE_TEST_SUITE_P(Both, CodeListTest, ::testing::Values(&kRegions, &kRela
                          [](const auto& info) { return std::string(info.param->name); });
 
 } // namespace
+
+// The Data Edit / View menu and the app bar open these pages through the factory functions.
+TEST(MastersFactory, MenuOpensTheScreens)
+{
+    Harness h;
+    auto* menu = new DataManagementScreen(h.ctx());
+    h.navigator.push(menu);
+    const struct {
+        const char* button;
+        const char* screen;
+    } cases[] = {{"menuRegions", "manageRegionsScreen"},
+                 {"menuAccountHeads", "manageAccountHeadsScreen"},
+                 {"menuRelationships", "manageRelationshipsScreen"}};
+    for (const auto& c : cases) {
+        clickButton(menu, c.button);
+        ASSERT_TRUE(waitUntil([&] { return h.navigator.depth() == 2; })) << c.button;
+        EXPECT_EQ(h.navigator.top()->objectName(), QString::fromLatin1(c.screen));
+        h.navigator.popTop();
+    }
+    QWidget* settings = createGlobalSettingsScreen(h.ctx());
+    EXPECT_EQ(settings->objectName(), QStringLiteral("globalSettingsScreen"));
+    delete settings;
+}
