@@ -28,23 +28,23 @@ const QColor kOddLine{0xFA, 0xFA, 0xFA};
 
 CodeListModel::CodeListModel(QString nameHeader, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_nameHeader(std::move(nameHeader))
-{
-}
+    , m_nameHeader(std::move(nameHeader)) {}
 
-void CodeListModel::setEntries(std::vector<CodeEntry> entries)
-{
+void CodeListModel::setEntries(std::vector<CodeEntry> entries) {
     beginResetModel();
     m_entries = std::move(entries);
     endResetModel();
 }
 
-int CodeListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
+int CodeListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
 
-int CodeListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int CodeListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
-QVariant CodeListModel::data(const QModelIndex& index, int role) const
-{
+QVariant CodeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const CodeEntry& e = entry(index.row());
@@ -72,8 +72,7 @@ QVariant CodeListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return {};
     if (role == Qt::DisplayRole) {
@@ -89,7 +88,8 @@ QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int
         }
     }
     if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignVCenter | (section == ActionsColumn ? Qt::AlignHCenter : Qt::AlignLeft));
+        return int(Qt::AlignVCenter |
+                   (section == ActionsColumn ? Qt::AlignHCenter : Qt::AlignLeft));
     return {};
 }
 
@@ -100,8 +100,7 @@ public:
     CodeForm(const CodeListSpec& spec, const std::optional<CodeEntry>& existing, QWidget* parent)
         : ::FormDialog(existing ? spec.editTitle : spec.addTitle,
                        existing ? QStringLiteral("Update") : QStringLiteral("Add"), parent)
-        , existing(existing)
-    {
+        , existing(existing) {
         setObjectName(QStringLiteral("codeForm"));
         setMinimumWidth(340);
         code = new QLineEdit(this);
@@ -132,8 +131,7 @@ public:
 CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent)
     : Page(ctx.navigator, spec.title, parent)
     , m_scope(ctx.scope)
-    , m_spec(std::move(spec))
-{
+    , m_spec(std::move(spec)) {
     setObjectName(QString::fromLatin1(m_spec.objectName));
     auto* add = appBar()->addTextAction(QStringLiteral("Add"), QStringLiteral("appBarAddButton"));
     add->setIcon(glyph::plusIcon(Qt::white));
@@ -164,10 +162,10 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* pa
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
-QCoro::Task<> CodeListScreen::load()
-{
+QCoro::Task<> CodeListScreen::load() {
     QPointer<CodeListScreen> self(this);
-    QFuture<std::vector<CodeEntry>> job = m_scope.database()->run([load = m_spec.load](Sql& sql) { return load(sql); });
+    QFuture<std::vector<CodeEntry>> job =
+        m_scope.database()->run([load = m_spec.load](Sql& sql) { return load(sql); });
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the page keeps what it showed.
     if (!self || outcome.failed())
@@ -177,15 +175,13 @@ QCoro::Task<> CodeListScreen::load()
     emit loaded();
 }
 
-void CodeListScreen::openForm(std::optional<CodeEntry> existing)
-{
+void CodeListScreen::openForm(std::optional<CodeEntry> existing) {
     auto* form = new CodeForm(m_spec, existing, this);
     connect(form, &::FormDialog::submitRequested, this, [this, form] { saveForm(form); });
     form->open();
 }
 
-QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form)
-{
+QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
     if (!form)
         co_return;
     const QString name = form->name->text().trimmed();
@@ -198,7 +194,9 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form)
     const std::shared_ptr<AppDatabase> db = m_scope.database();
     QFuture<void> job;
     if (form->existing) {
-        job = db->run([rename = m_spec.rename, id = form->existing->id, name](Sql& sql) { rename(sql, id, name); });
+        job = db->run([rename = m_spec.rename, id = form->existing->id, name](Sql& sql) {
+            rename(sql, id, name);
+        });
     } else {
         const CodeEntry entry{QUuid::createUuid().toString(QUuid::WithoutBraces), code, name};
         job = db->run([insert = m_spec.insert, entry](Sql& sql) { insert(sql, entry); });
@@ -213,7 +211,8 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form)
             form->setBusy(false);
         showSnack(this, dbError && dbError->isUnique()
                             ? m_spec.duplicateText(code)
-                            : QStringLiteral("The %1 could not be saved: %2").arg(m_spec.noun, failureText(outcome.error)));
+                            : QStringLiteral("The %1 could not be saved: %2")
+                                  .arg(m_spec.noun, failureText(outcome.error)));
         co_return;
     }
     if (form)
@@ -221,8 +220,7 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form)
     co_await load();
 }
 
-QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry)
-{
+QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
     QPointer<CodeListScreen> self(this);
     ConfirmOptions question;
     question.title = m_spec.deleteTitle;
@@ -232,7 +230,8 @@ QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry)
     const bool yes = co_await confirmDialog(this, question);
     if (!self || !yes)
         co_return;
-    QFuture<void> job = m_scope.database()->run([remove = m_spec.remove, id = entry.id](Sql& sql) { remove(sql, id); });
+    QFuture<void> job = m_scope.database()->run(
+        [remove = m_spec.remove, id = entry.id](Sql& sql) { remove(sql, id); });
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
@@ -240,7 +239,8 @@ QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry)
         const auto dbError = failureAs<DatabaseError>(outcome.error);
         showSnack(this, dbError && dbError->isForeignKey()
                             ? m_spec.inUseText
-                            : QStringLiteral("The %1 could not be deleted: %2").arg(m_spec.noun, failureText(outcome.error)));
+                            : QStringLiteral("The %1 could not be deleted: %2")
+                                  .arg(m_spec.noun, failureText(outcome.error)));
         co_return;
     }
     co_await load();

@@ -24,20 +24,20 @@ struct CodeEntry {
 // Everything in which the regions page and the relationships page differ.
 struct CodeListSpec {
     const char* objectName;
-    QString title;          // app bar
-    QString nameHeader;     // header cell over the names
-    int nameFlex;           // share of the name column (code and actions take 1 each)
+    QString title;      // app bar
+    QString nameHeader; // header cell over the names
+    int nameFlex;       // share of the name column (code and actions take 1 each)
     QString emptyText;
     QString addTitle;
     QString editTitle;
     QString codeLabel;
-    int codeMaxLength;      // 0: no limit; otherwise the field shows its character counter
+    int codeMaxLength; // 0: no limit; otherwise the field shows its character counter
     QString nameLabel;
     QString deleteTitle;
     // What the user is told when the database refuses.
-    QString inUseText;                                  // delete of a code still referred to
+    QString inUseText;                                    // delete of a code still referred to
     std::function<QString(const QString&)> duplicateText; // add of a code that exists already
-    QString noun;                                       // "region", for other failures
+    QString noun;                                         // "region", for other failures
 
     // Statements, run on the database's worker.
     std::function<std::vector<CodeEntry>(Sql&)> load;   // every row by code, byte order

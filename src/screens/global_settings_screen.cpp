@@ -16,8 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-const std::vector<CurrencyOption>& currencyOptions()
-{
+const std::vector<CurrencyOption>& currencyOptions() {
     static const std::vector<CurrencyOption> options = {
         {QStringLiteral("₹"), QStringLiteral("₹  Indian Rupee")},
         {QStringLiteral("$"), QStringLiteral("$  US Dollar")},
@@ -44,15 +43,14 @@ const std::vector<CurrencyOption>& currencyOptions()
     return options;
 }
 
-const QStringList& dateFormatOptions()
-{
+const QStringList& dateFormatOptions() {
     static const QStringList options = {QStringLiteral("dd/MM/yyyy"), QStringLiteral("MM/dd/yyyy"),
-                                        QStringLiteral("dd-MMM-yyyy"), QStringLiteral("yyyy-MM-dd")};
+                                        QStringLiteral("dd-MMM-yyyy"),
+                                        QStringLiteral("yyyy-MM-dd")};
     return options;
 }
 
-const std::vector<std::pair<QString, QString>>& groupingOptions()
-{
+const std::vector<std::pair<QString, QString>>& groupingOptions() {
     static const std::vector<std::pair<QString, QString>> options = {
         {QStringLiteral("indian"), QStringLiteral("1,00,00,000  (Indian)")},
         {QStringLiteral("international"), QStringLiteral("10,000,000  (International)")},
@@ -62,15 +60,13 @@ const std::vector<std::pair<QString, QString>>& groupingOptions()
 
 namespace {
 
-QLabel* sectionHeader(const QString& text, QWidget* parent)
-{
+QLabel* sectionHeader(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color: #212121; font-size: 15px; font-weight: bold;"));
     return l;
 }
 
-QLabel* smallGrey(const QString& text, QWidget* parent)
-{
+QLabel* smallGrey(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
     return l;
@@ -78,8 +74,7 @@ QLabel* smallGrey(const QString& text, QWidget* parent)
 
 // Selects the item whose data is `value`; a value not in the list (the stored settings can only
 // hold one if edited by hand) is added as an item of its own, so it is shown and kept.
-void selectOrAppend(QComboBox* combo, const QString& value)
-{
+void selectOrAppend(QComboBox* combo, const QString& value) {
     int at = combo->findData(value);
     if (at < 0) {
         combo->addItem(value, value);
@@ -92,8 +87,7 @@ void selectOrAppend(QComboBox* combo, const QString& value)
 
 GlobalSettingsScreen::GlobalSettingsScreen(ScreenContext ctx, QWidget* parent)
     : Page(ctx.navigator, QStringLiteral("Regional Formatting / Global Settings"), parent)
-    , m_scope(ctx.scope)
-{
+    , m_scope(ctx.scope) {
     setObjectName(QStringLiteral("globalSettingsScreen"));
     auto* col = new QVBoxLayout(body());
     col->setContentsMargins(0, 0, 0, 0);
@@ -109,17 +103,18 @@ GlobalSettingsScreen::GlobalSettingsScreen(ScreenContext ctx, QWidget* parent)
 
     GlobalSettingsNotifier& notifier = m_scope.globalSettings();
     // Later changes (this screen's own save among them) never refill the fields.
-    connect(&notifier, &GlobalSettingsNotifier::changed, this, [this](const GlobalSettings& s) { initFromSettings(s); });
+    connect(&notifier, &GlobalSettingsNotifier::changed, this,
+            [this](const GlobalSettings& s) { initFromSettings(s); });
     if (notifier.value()) {
         initFromSettings(*notifier.value());
     } else {
-        m_error->setText(QStringLiteral("Error: ") + QStringLiteral("the settings could not be read."));
+        m_error->setText(QStringLiteral("Error: ") +
+                         QStringLiteral("the settings could not be read."));
         m_stack->setCurrentWidget(m_error);
     }
 }
 
-QWidget* GlobalSettingsScreen::buildScreen()
-{
+QWidget* GlobalSettingsScreen::buildScreen() {
     auto* scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("settingsForm"));
     scroll->setWidgetResizable(true);
@@ -138,7 +133,8 @@ QWidget* GlobalSettingsScreen::buildScreen()
     auto* heading = new QLabel(QStringLiteral("Regional Formatting"), content);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 24px; font-weight: bold;").arg(theme::primary.name()));
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 24px; font-weight: bold;")
+                               .arg(theme::primary.name()));
     col->addWidget(heading);
     col->addSpacing(10);
 
@@ -197,7 +193,8 @@ QWidget* GlobalSettingsScreen::buildScreen()
     auto* preview = new QWidget(content);
     preview->setObjectName(QStringLiteral("previewBox"));
     preview->setAttribute(Qt::WA_StyledBackground, true);
-    preview->setStyleSheet(QStringLiteral("#previewBox { background: #F5F5F5; border-radius: 8px; }"));
+    preview->setStyleSheet(
+        QStringLiteral("#previewBox { background: #F5F5F5; border-radius: 8px; }"));
     auto* previewRow = new QHBoxLayout(preview);
     previewRow->setContentsMargins(16, 12, 16, 12);
     auto figure = [preview](const QString& caption, const char* name) {
@@ -237,7 +234,8 @@ QWidget* GlobalSettingsScreen::buildScreen()
         m_thousandsSep = m_groupingCombo->itemData(i).toString();
         refreshPreviews();
     });
-    connect(m_currencyCombo, &QComboBox::currentIndexChanged, this, &GlobalSettingsScreen::chooseCurrency);
+    connect(m_currencyCombo, &QComboBox::currentIndexChanged, this,
+            &GlobalSettingsScreen::chooseCurrency);
     // The Amount Preview follows the custom symbol as it is typed.
     connect(m_customSymbol, &QLineEdit::textChanged, this, &GlobalSettingsScreen::refreshPreviews);
 
@@ -246,8 +244,7 @@ QWidget* GlobalSettingsScreen::buildScreen()
     return scroll;
 }
 
-void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s)
-{
+void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s) {
     if (m_initialised)
         return;
     m_initialised = true;
@@ -255,8 +252,9 @@ void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s)
     m_dateFormat = s.dateFormat;
     m_thousandsSep = s.thousandsSep;
     const auto& options = currencyOptions();
-    const bool known = std::any_of(options.begin(), options.end() - 1,
-                                   [&](const CurrencyOption& o) { return o.symbol == s.currencySymbol; });
+    const bool known =
+        std::any_of(options.begin(), options.end() - 1,
+                    [&](const CurrencyOption& o) { return o.symbol == s.currencySymbol; });
     if (known) {
         m_currency = s.currencySymbol;
         m_isCustom = false;
@@ -278,8 +276,7 @@ void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s)
     refreshPreviews();
 }
 
-void GlobalSettingsScreen::chooseCurrency(int index)
-{
+void GlobalSettingsScreen::chooseCurrency(int index) {
     if (index < 0)
         return;
     m_currency = m_currencyCombo->itemData(index).toString();
@@ -294,25 +291,28 @@ void GlobalSettingsScreen::chooseCurrency(int index)
     refreshPreviews();
 }
 
-void GlobalSettingsScreen::refreshPreviews()
-{
+void GlobalSettingsScreen::refreshPreviews() {
     GlobalSettings sample;
     sample.dateFormat = m_dateFormat;
     sample.thousandsSep = m_thousandsSep;
     if (m_isCustom)
-        sample.currencySymbol = m_customSymbol->text().isEmpty() ? QStringLiteral("?") : m_customSymbol->text();
+        sample.currencySymbol =
+            m_customSymbol->text().isEmpty() ? QStringLiteral("?") : m_customSymbol->text();
     else
         sample.currencySymbol = m_currency;
     m_datePreview->setText(sample.formatDateTime(Clock::current().now()));
     m_amountPreview->setText(sample.formatCurrency(1234567));
 }
 
-QString GlobalSettingsScreen::datePreview() const { return m_datePreview->text(); }
+QString GlobalSettingsScreen::datePreview() const {
+    return m_datePreview->text();
+}
 
-QString GlobalSettingsScreen::amountPreview() const { return m_amountPreview->text(); }
+QString GlobalSettingsScreen::amountPreview() const {
+    return m_amountPreview->text();
+}
 
-void GlobalSettingsScreen::save()
-{
+void GlobalSettingsScreen::save() {
     const QString name = m_orgName->text().trimmed();
     if (name.isEmpty()) {
         showSnack(this, QStringLiteral("Organization name is required."));
@@ -324,13 +324,18 @@ void GlobalSettingsScreen::save()
         return;
     }
     GlobalSettingsNotifier& notifier = m_scope.globalSettings();
-    const GlobalSettings base = notifier.value() ? *notifier.value() : GlobalSettings::defaultSettings();
+    const GlobalSettings base =
+        notifier.value() ? *notifier.value() : GlobalSettings::defaultSettings();
     try {
-        notifier.save(base.copyWith(
-            {.orgName = name, .dateFormat = m_dateFormat, .currencySymbol = symbol, .thousandsSep = m_thousandsSep}));
+        notifier.save(base.copyWith({.orgName = name,
+                                     .dateFormat = m_dateFormat,
+                                     .currencySymbol = symbol,
+                                     .thousandsSep = m_thousandsSep}));
     } catch (const std::exception& e) {
         // Nothing is closed; the edits stay for another try.
-        showSnack(this, QStringLiteral("Settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+        showSnack(
+            this,
+            QStringLiteral("Settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     showSnack(this, QStringLiteral("Settings saved successfully."), theme::successGreen);

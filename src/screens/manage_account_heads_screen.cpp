@@ -42,8 +42,8 @@ class HeadLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         if (index.data(AccountHeadsModel::IsSectionRole).toBool()) {
@@ -77,8 +77,8 @@ public:
 
 } // namespace
 
-std::vector<AccountHead> filterAccountHeads(const std::vector<AccountHead>& heads, const QString& query)
-{
+std::vector<AccountHead> filterAccountHeads(const std::vector<AccountHead>& heads,
+                                            const QString& query) {
     const QString q = query.toLower();
     if (q.isEmpty())
         return heads;
@@ -90,8 +90,7 @@ std::vector<AccountHead> filterAccountHeads(const std::vector<AccountHead>& head
     return shown;
 }
 
-QString accountHeadsCountLine(int shown, bool searching)
-{
+QString accountHeadsCountLine(int shown, bool searching) {
     return QStringLiteral("%1 head%2 %3")
         .arg(shown)
         .arg(shown == 1 ? QString() : QStringLiteral("s"))
@@ -100,8 +99,7 @@ QString accountHeadsCountLine(int shown, bool searching)
 
 // ---- model ----
 
-void AccountHeadsModel::setHeads(const std::vector<AccountHead>& shown)
-{
+void AccountHeadsModel::setHeads(const std::vector<AccountHead>& shown) {
     beginResetModel();
     m_lines.clear();
     struct Section {
@@ -109,28 +107,30 @@ void AccountHeadsModel::setHeads(const std::vector<AccountHead>& shown)
         const char* label;
         QColor color;
     };
-    for (const Section& s : {Section{kIncome, "INCOME", theme::incomeGreen}, Section{kExpense, "EXPENSE", theme::expenseRed}}) {
+    for (const Section& s : {Section{kIncome, "INCOME", theme::incomeGreen},
+                             Section{kExpense, "EXPENSE", theme::expenseRed}}) {
         int position = 0;
         for (const AccountHead& h : shown) {
             if (h.category != s.category)
                 continue;
             if (position == 0)
-                m_lines.push_back({.isSection = true, .label = QString::fromLatin1(s.label), .color = s.color});
+                m_lines.push_back(
+                    {.isSection = true, .label = QString::fromLatin1(s.label), .color = s.color});
             m_lines.push_back({.head = h, .position = position++});
         }
     }
     endResetModel();
 }
 
-int AccountHeadsModel::rowCount(const QModelIndex& parent) const
-{
+int AccountHeadsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_lines.size());
 }
 
-int AccountHeadsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int AccountHeadsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
-QVariant AccountHeadsModel::data(const QModelIndex& index, int role) const
-{
+QVariant AccountHeadsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const Line& l = line(index.row());
@@ -186,10 +186,10 @@ QVariant AccountHeadsModel::data(const QModelIndex& index, int role) const
 class ManageAccountHeadsScreen::HeadForm : public ::FormDialog {
 public:
     HeadForm(const std::optional<AccountHead>& existing, QWidget* parent)
-        : ::FormDialog(existing ? QStringLiteral("Edit Account Head") : QStringLiteral("Add Account Head"),
+        : ::FormDialog(existing ? QStringLiteral("Edit Account Head")
+                                : QStringLiteral("Add Account Head"),
                        existing ? QStringLiteral("Update") : QStringLiteral("Add"), parent)
-        , existing(existing)
-    {
+        , existing(existing) {
         setObjectName(QStringLiteral("accountHeadForm"));
         setFixedWidth(380);
         name = new QLineEdit(this);
@@ -217,8 +217,7 @@ public:
         addField(QStringLiteral("Display Sequence (0 = default)"), sequence);
     }
 
-    QString chosenCategory() const
-    {
+    QString chosenCategory() const {
         return category->currentIndex() < 0 ? storedCategory : category->currentText();
     }
 
@@ -233,8 +232,7 @@ public:
 
 ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* parent)
     : Page(ctx.navigator, QStringLiteral("Edit Account Heads"), parent)
-    , m_scope(ctx.scope)
-{
+    , m_scope(ctx.scope) {
     setObjectName(QStringLiteral("manageAccountHeadsScreen"));
     auto* add = appBar()->addTextAction(QStringLiteral("Add"), QStringLiteral("appBarAddButton"));
     add->setIcon(glyph::plusIcon(Qt::white));
@@ -263,7 +261,8 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     addNew->setObjectName(QStringLiteral("addNewButton"));
     addNew->setFlat(true);
     addNew->setIcon(glyph::plusIcon(theme::primary));
-    addNew->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
+    addNew->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
     connect(addNew, &QPushButton::clicked, this, [this] { openForm(); });
     countRow->addWidget(addNew);
     top->addLayout(countRow);
@@ -306,7 +305,8 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     m_table->setColumnWidth(AccountHeadsModel::ActionsColumn, 84);
     m_table->setColumnFlex({0, 1, 0, 0});
     m_table->setItemDelegateForColumn(AccountHeadsModel::DotColumn, new HeadLineDelegate(m_table));
-    m_table->setItemDelegateForColumn(AccountHeadsModel::SequenceColumn, new BadgeDelegate(10, m_table));
+    m_table->setItemDelegateForColumn(AccountHeadsModel::SequenceColumn,
+                                      new BadgeDelegate(10, m_table));
     auto* actions = new RowActionsDelegate(true, m_table);
     m_table->setItemDelegateForColumn(AccountHeadsModel::ActionsColumn, actions);
     auto headAt = [this](const QModelIndex& index) -> std::optional<AccountHead> {
@@ -314,14 +314,16 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
             return std::nullopt;
         return m_model->line(index.row()).head;
     };
-    connect(actions, &RowActionsDelegate::editRequested, this, [this, headAt](const QModelIndex& i) {
-        if (auto h = headAt(i))
-            openForm(*h);
-    });
-    connect(actions, &RowActionsDelegate::deleteRequested, this, [this, headAt](const QModelIndex& i) {
-        if (auto h = headAt(i))
-            deleteHead(*h);
-    });
+    connect(actions, &RowActionsDelegate::editRequested, this,
+            [this, headAt](const QModelIndex& i) {
+                if (auto h = headAt(i))
+                    openForm(*h);
+            });
+    connect(actions, &RowActionsDelegate::deleteRequested, this,
+            [this, headAt](const QModelIndex& i) {
+                if (auto h = headAt(i))
+                    deleteHead(*h);
+            });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this, headAt](const QModelIndex& i) {
         if (auto h = headAt(i))
             openForm(*h);
@@ -334,11 +336,11 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
-QCoro::Task<> ManageAccountHeadsScreen::load()
-{
+QCoro::Task<> ManageAccountHeadsScreen::load() {
     QPointer<ManageAccountHeadsScreen> self(this);
     QFuture<std::vector<AccountHead>> job = m_scope.database()->run([](Sql& sql) {
-        return sql.select<AccountHead>(QStringLiteral("ORDER BY category ASC, sequence ASC, head_name ASC"));
+        return sql.select<AccountHead>(
+            QStringLiteral("ORDER BY category ASC, sequence ASC, head_name ASC"));
     });
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the screen keeps what it showed.
@@ -349,8 +351,7 @@ QCoro::Task<> ManageAccountHeadsScreen::load()
     emit loaded();
 }
 
-void ManageAccountHeadsScreen::applyFilter()
-{
+void ManageAccountHeadsScreen::applyFilter() {
     const QString query = m_search->text();
     m_shownHeads = filterAccountHeads(m_allHeads, query);
     m_countLine->setText(accountHeadsCountLine(int(m_shownHeads.size()), !query.isEmpty()));
@@ -361,18 +362,17 @@ void ManageAccountHeadsScreen::applyFilter()
             m_table->setSpan(r, 0, 1, AccountHeadsModel::ColumnCount);
     }
     // An empty register offers its first head even while the search box holds text.
-    m_bodyStack->setCurrentWidget(m_allHeads.empty() ? m_emptyRegister : static_cast<QWidget*>(m_table));
+    m_bodyStack->setCurrentWidget(m_allHeads.empty() ? m_emptyRegister
+                                                     : static_cast<QWidget*>(m_table));
 }
 
-void ManageAccountHeadsScreen::openForm(std::optional<AccountHead> existing)
-{
+void ManageAccountHeadsScreen::openForm(std::optional<AccountHead> existing) {
     auto* form = new HeadForm(existing, this);
     connect(form, &::FormDialog::submitRequested, this, [this, form] { saveForm(form); });
     form->open();
 }
 
-QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form)
-{
+QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
     if (!form)
         co_return;
     const QString name = form->name->text().trimmed();
@@ -390,11 +390,13 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form)
     QFuture<void> job;
     if (form->existing) {
         job = db->run([id = form->existing->id, name, category, sequence](Sql& sql) {
-            sql.update(AccountHeadsCompanion{.headName = name, .category = category, .sequence = sequence},
-                       QStringLiteral("id = ?"), {id});
+            sql.update(
+                AccountHeadsCompanion{.headName = name, .category = category, .sequence = sequence},
+                QStringLiteral("id = ?"), {id});
         });
     } else {
-        job = db->run([id = QUuid::createUuid().toString(QUuid::WithoutBraces), name, category, sequence](Sql& sql) {
+        job = db->run([id = QUuid::createUuid().toString(QUuid::WithoutBraces), name, category,
+                       sequence](Sql& sql) {
             sql.insert(AccountHeadsCompanion::insert(id, name, category, sequence));
         });
     }
@@ -405,7 +407,8 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form)
         // The dialog stays open with what was typed.
         if (form)
             form->setBusy(false);
-        showSnack(this, QStringLiteral("The account head could not be saved: %1").arg(failureText(outcome.error)));
+        showSnack(this, QStringLiteral("The account head could not be saved: %1")
+                            .arg(failureText(outcome.error)));
         co_return;
     }
     if (form)
@@ -413,8 +416,7 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form)
     co_await load();
 }
 
-QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head)
-{
+QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head) {
     QPointer<ManageAccountHeadsScreen> self(this);
     ConfirmOptions question;
     question.title = QStringLiteral("Delete Account Head");
@@ -431,12 +433,14 @@ QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head)
     if (!self)
         co_return;
     if (outcome.failed()) {
-        // Only a voucher that names the head is reported as such; any other failure says what it was.
+        // Only a voucher that names the head is reported as such; any other failure says what it
+        // was.
         const auto dbError = failureAs<DatabaseError>(outcome.error);
         showSnack(this,
                   dbError && dbError->isForeignKey()
                       ? QStringLiteral("Cannot delete — transactions exist for this head.")
-                      : QStringLiteral("Cannot delete the account head: %1").arg(failureText(outcome.error)),
+                      : QStringLiteral("Cannot delete the account head: %1")
+                            .arg(failureText(outcome.error)),
                   theme::expenseRed);
         co_return;
     }

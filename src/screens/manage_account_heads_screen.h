@@ -18,7 +18,8 @@ class QStackedWidget;
 
 // The heads that pass the search, in load order: the lower-cased query (not trimmed) is contained
 // in the lower-cased name or category. An empty query passes every head.
-std::vector<AccountHead> filterAccountHeads(const std::vector<AccountHead>& heads, const QString& query);
+std::vector<AccountHead> filterAccountHeads(const std::vector<AccountHead>& heads,
+                                            const QString& query);
 // "1 head total", "12 heads found", ...
 QString accountHeadsCountLine(int shown, bool searching);
 
@@ -33,10 +34,10 @@ public:
 
     struct Line {
         bool isSection = false;
-        QString label;       // a band's label
-        QColor color;        // a band's colour
-        AccountHead head;    // a head's line
-        int position = 0;    // a head's place within its section, from 0
+        QString label;    // a band's label
+        QColor color;     // a band's colour
+        AccountHead head; // a head's line
+        int position = 0; // a head's place within its section, from 0
     };
 
     using QAbstractTableModel::QAbstractTableModel;

@@ -3,8 +3,7 @@
 #include "database/rows.h"
 #include "database/sql.h"
 
-CodeListSpec ManageRegionsScreen::regionsSpec()
-{
+CodeListSpec ManageRegionsScreen::regionsSpec() {
     return {
         .objectName = "manageRegionsScreen",
         .title = QStringLiteral("Edit Regions"),
@@ -18,7 +17,10 @@ CodeListSpec ManageRegionsScreen::regionsSpec()
         .nameLabel = QStringLiteral("Region Name *"),
         .deleteTitle = QStringLiteral("Delete Region"),
         .inUseText = QStringLiteral("Cannot delete — donors still belong to this region."),
-        .duplicateText = [](const QString& code) { return QStringLiteral("Region code %1 already exists.").arg(code); },
+        .duplicateText =
+            [](const QString& code) {
+                return QStringLiteral("Region code %1 already exists.").arg(code);
+            },
         .noun = QStringLiteral("region"),
         .load =
             [](Sql& sql) {
@@ -27,16 +29,20 @@ CodeListSpec ManageRegionsScreen::regionsSpec()
                     entries.push_back({r.id, r.regionCode, r.regionName});
                 return entries;
             },
-        .insert = [](Sql& sql, const CodeEntry& e) { sql.insert(RegionsCompanion::insert(e.id, e.name, e.code)); },
+        .insert =
+            [](Sql& sql, const CodeEntry& e) {
+                sql.insert(RegionsCompanion::insert(e.id, e.name, e.code));
+            },
         .rename =
             [](Sql& sql, const QString& id, const QString& name) {
                 sql.update(RegionsCompanion{.regionName = name}, QStringLiteral("id = ?"), {id});
             },
-        .remove = [](Sql& sql, const QString& id) { sql.deleteWhere<Region>(QStringLiteral("id = ?"), {id}); },
+        .remove =
+            [](Sql& sql, const QString& id) {
+                sql.deleteWhere<Region>(QStringLiteral("id = ?"), {id});
+            },
     };
 }
 
 ManageRegionsScreen::ManageRegionsScreen(ScreenContext ctx, QWidget* parent)
-    : CodeListScreen(ctx, regionsSpec(), parent)
-{
-}
+    : CodeListScreen(ctx, regionsSpec(), parent) {}

@@ -9,9 +9,7 @@
 #include <optional>
 
 // The failure of a finished job, or nullptr when it went through.
-template <class T>
-std::exception_ptr failureOf(QFuture<T>& job)
-{
+template <class T> std::exception_ptr failureOf(QFuture<T>& job) {
     try {
         job.waitForFinished();
     } catch (...) {
@@ -30,9 +28,7 @@ struct JobOutcome {
 // Waits for a database job and hands back how it ended instead of
 // throwing, so the screens never put a co_await inside a try block: GCC 12 destroys some locals
 // of such coroutines twice. Read the job's result afterwards with job.result().
-template <class T>
-QCoro::Task<JobOutcome> jobOutcome(QFuture<T> job)
-{
+template <class T> QCoro::Task<JobOutcome> jobOutcome(QFuture<T> job) {
     QFutureWatcher<T> watcher;
     watcher.setFuture(job);
     // A watcher reports "finished" once, even for a job that had finished before it watched.
@@ -41,9 +37,7 @@ QCoro::Task<JobOutcome> jobOutcome(QFuture<T> job)
 }
 
 // The failure as an exception of type E, if it is one.
-template <class E>
-std::optional<E> failureAs(const std::exception_ptr& failure)
-{
+template <class E> std::optional<E> failureAs(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const E& e) {
@@ -54,8 +48,7 @@ std::optional<E> failureAs(const std::exception_ptr& failure)
 }
 
 // The text of a failure, for a message to the user.
-inline QString failureText(const std::exception_ptr& failure)
-{
+inline QString failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {

@@ -4,7 +4,15 @@
 #include "screens/manage_relationships_screen.h"
 #include "screens/screen_factory.h"
 
-QWidget* createGlobalSettingsScreen(ScreenContext ctx) { return new GlobalSettingsScreen(ctx); }
-QWidget* createManageRegionsScreen(ScreenContext ctx) { return new ManageRegionsScreen(ctx); }
-QWidget* createManageAccountHeadsScreen(ScreenContext ctx) { return new ManageAccountHeadsScreen(ctx); }
-QWidget* createManageRelationshipsScreen(ScreenContext ctx) { return new ManageRelationshipsScreen(ctx); }
+QWidget* createGlobalSettingsScreen(ScreenContext ctx) {
+    return new GlobalSettingsScreen(ctx);
+}
+QWidget* createManageRegionsScreen(ScreenContext ctx) {
+    return new ManageRegionsScreen(ctx);
+}
+QWidget* createManageAccountHeadsScreen(ScreenContext ctx) {
+    return new ManageAccountHeadsScreen(ctx);
+}
+QWidget* createManageRelationshipsScreen(ScreenContext ctx) {
+    return new ManageRelationshipsScreen(ctx);
+}

@@ -9,12 +9,10 @@ constexpr int kPadY = 3;
 
 BadgeDelegate::BadgeDelegate(int radius, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_radius(radius)
-{
-}
+    , m_radius(radius) {}
 
-void BadgeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
+void BadgeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     const QVariant fill = index.data(FillRole);
     if (!fill.isValid()) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -39,13 +37,15 @@ void BadgeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setBrush(fill.value<QColor>());
     painter->drawRoundedRect(pill, m_radius, m_radius);
     const QVariant fg = index.data(Qt::ForegroundRole);
-    painter->setPen(fg.canConvert<QColor>() ? fg.value<QColor>() : option.palette.color(QPalette::Text));
-    painter->drawText(pill, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, pill.width() - 2 * kPadX + 4));
+    painter->setPen(fg.canConvert<QColor>() ? fg.value<QColor>()
+                                            : option.palette.color(QPalette::Text));
+    painter->drawText(pill, Qt::AlignCenter,
+                      fm.elidedText(text, Qt::ElideRight, pill.width() - 2 * kPadX + 4));
     painter->restore();
 }
 
-QSize BadgeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
+QSize BadgeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFontMetrics fm(option.font);
-    return QSize(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kPadX + 8, fm.height() + 2 * kPadY + 8);
+    return QSize(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kPadX + 8,
+                 fm.height() + 2 * kPadY + 8);
 }

@@ -15,8 +15,8 @@ class PaddedTextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         if (opt.backgroundBrush.style() != Qt::NoBrush)
@@ -30,8 +30,7 @@ public:
 } // namespace
 
 FlexTableView::FlexTableView(QWidget* parent)
-    : QTableView(parent)
-{
+    : QTableView(parent) {
     setShowGrid(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -62,31 +61,30 @@ FlexTableView::FlexTableView(QWidget* parent)
     overlay->addWidget(m_empty);
 }
 
-void FlexTableView::setColumnFlex(std::vector<int> flex)
-{
+void FlexTableView::setColumnFlex(std::vector<int> flex) {
     m_flex = std::move(flex);
     applyFlex();
 }
 
-void FlexTableView::setRowHeight(int height) { verticalHeader()->setDefaultSectionSize(height); }
+void FlexTableView::setRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+}
 
-void FlexTableView::showHeaderBar(const QColor& background)
-{
+void FlexTableView::showHeaderBar(const QColor& background) {
     horizontalHeader()->show();
     horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: white; font-weight: bold; font-size: 14px; "
+        QStringLiteral("QHeaderView::section { background: %1; color: white; font-weight: bold; "
+                       "font-size: 14px; "
                        "border: none; padding: 10px 12px; }")
             .arg(background.name()));
 }
 
-void FlexTableView::setEmptyText(const QString& text)
-{
+void FlexTableView::setEmptyText(const QString& text) {
     m_empty->setText(text);
     updateEmpty();
 }
 
-void FlexTableView::setModel(QAbstractItemModel* m)
-{
+void FlexTableView::setModel(QAbstractItemModel* m) {
     QTableView::setModel(m);
     if (m) {
         connect(m, &QAbstractItemModel::modelReset, this, &FlexTableView::updateEmpty);
@@ -98,14 +96,12 @@ void FlexTableView::setModel(QAbstractItemModel* m)
     updateEmpty();
 }
 
-void FlexTableView::resizeEvent(QResizeEvent* event)
-{
+void FlexTableView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     applyFlex();
 }
 
-void FlexTableView::applyFlex()
-{
+void FlexTableView::applyFlex() {
     if (!model() || m_flex.empty())
         return;
     const int columns = model()->columnCount();
@@ -135,8 +131,7 @@ void FlexTableView::applyFlex()
         setColumnWidth(lastFlex, columnWidth(lastFlex) + width - used);
 }
 
-void FlexTableView::updateEmpty()
-{
+void FlexTableView::updateEmpty() {
     const bool empty = !model() || model()->rowCount() == 0;
     m_empty->setVisible(empty && !m_empty->text().isEmpty());
 }

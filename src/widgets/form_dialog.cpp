@@ -8,8 +8,7 @@
 #include <QPushButton>
 
 FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(this);
@@ -43,8 +42,7 @@ FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget*
     connect(m_submit, &QPushButton::clicked, this, &FormDialog::submitRequested);
 }
 
-void FormDialog::addField(const QString& label, QWidget* field, QWidget* below)
-{
+void FormDialog::addField(const QString& label, QWidget* field, QWidget* below) {
     auto* box = new QVBoxLayout;
     box->setSpacing(3);
     auto* caption = new QLabel(label, this);
@@ -61,10 +59,11 @@ void FormDialog::addField(const QString& label, QWidget* field, QWidget* below)
     m_fields->addLayout(box);
 }
 
-void FormDialog::setBusy(bool busy) { m_submit->setEnabled(!busy); }
+void FormDialog::setBusy(bool busy) {
+    m_submit->setEnabled(!busy);
+}
 
-QLabel* addCharacterCounter(QLineEdit* edit, QWidget* parent)
-{
+QLabel* addCharacterCounter(QLineEdit* edit, QWidget* parent) {
     auto* counter = new QLabel(parent);
     counter->setObjectName(edit->objectName() + QStringLiteral("Counter"));
     counter->setAlignment(Qt::AlignRight);

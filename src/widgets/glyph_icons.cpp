@@ -8,16 +8,14 @@ namespace glyph {
 
 namespace {
 
-QPen linePen(const QColor& color, const QRectF& box)
-{
+QPen linePen(const QColor& color, const QRectF& box) {
     QPen pen(color, qMax(1.5, box.width() / 9.0));
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
 
-QIcon iconFrom(void (*paint)(QPainter&, const QRectF&, const QColor&), const QColor& color)
-{
+QIcon iconFrom(void (*paint)(QPainter&, const QRectF&, const QColor&), const QColor& color) {
     QIcon icon;
     for (int size : {16, 24, 32}) {
         QPixmap pm(size, size);
@@ -33,8 +31,7 @@ QIcon iconFrom(void (*paint)(QPainter&, const QRectF&, const QColor&), const QCo
 
 } // namespace
 
-void paintPlus(QPainter& p, const QRectF& box, const QColor& color)
-{
+void paintPlus(QPainter& p, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(linePen(color, box));
     const QPointF c = box.center();
@@ -44,8 +41,7 @@ void paintPlus(QPainter& p, const QRectF& box, const QColor& color)
     p.restore();
 }
 
-void paintPencil(QPainter& p, const QRectF& box, const QColor& color)
-{
+void paintPencil(QPainter& p, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(linePen(color, box));
     const qreal w = box.width();
@@ -61,14 +57,14 @@ void paintPencil(QPainter& p, const QRectF& box, const QColor& color)
     p.restore();
 }
 
-void paintBin(QPainter& p, const QRectF& box, const QColor& color)
-{
+void paintBin(QPainter& p, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(linePen(color, box));
     const qreal w = box.width();
     const qreal top = box.top() + w * 0.22;
     p.drawLine(QPointF(box.left() + w * 0.12, top), QPointF(box.right() - w * 0.12, top));
-    p.drawLine(QPointF(box.left() + w * 0.38, box.top() + w * 0.08), QPointF(box.right() - w * 0.38, box.top() + w * 0.08));
+    p.drawLine(QPointF(box.left() + w * 0.38, box.top() + w * 0.08),
+               QPointF(box.right() - w * 0.38, box.top() + w * 0.08));
     QPainterPath can;
     can.moveTo(box.left() + w * 0.22, top);
     can.lineTo(box.left() + w * 0.28, box.bottom() - w * 0.06);
@@ -79,18 +75,22 @@ void paintBin(QPainter& p, const QRectF& box, const QColor& color)
     p.restore();
 }
 
-void paintSearch(QPainter& p, const QRectF& box, const QColor& color)
-{
+void paintSearch(QPainter& p, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(linePen(color, box));
     const qreal w = box.width();
     const QRectF lens(box.left() + w * 0.08, box.top() + w * 0.08, w * 0.56, w * 0.56);
     p.drawEllipse(lens);
-    p.drawLine(lens.center() + QPointF(w * 0.2, w * 0.2), QPointF(box.right() - w * 0.06, box.bottom() - w * 0.06));
+    p.drawLine(lens.center() + QPointF(w * 0.2, w * 0.2),
+               QPointF(box.right() - w * 0.06, box.bottom() - w * 0.06));
     p.restore();
 }
 
-QIcon plusIcon(const QColor& color) { return iconFrom(paintPlus, color); }
-QIcon searchIcon(const QColor& color) { return iconFrom(paintSearch, color); }
+QIcon plusIcon(const QColor& color) {
+    return iconFrom(paintPlus, color);
+}
+QIcon searchIcon(const QColor& color) {
+    return iconFrom(paintSearch, color);
+}
 
 } // namespace glyph

@@ -17,12 +17,9 @@ const QColor kDeleteRed{0xD3, 0x2F, 0x2F};
 
 RowActionsDelegate::RowActionsDelegate(bool withTooltips, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_withTooltips(withTooltips)
-{
-}
+    , m_withTooltips(withTooltips) {}
 
-QRect RowActionsDelegate::buttonRect(const QRect& cell, Button which)
-{
+QRect RowActionsDelegate::buttonRect(const QRect& cell, Button which) {
     const int left = cell.center().x() - kButton + 1;
     const int top = cell.center().y() - kButton / 2 + 1;
     QRect r(left, top, kButton, kButton);
@@ -31,8 +28,8 @@ QRect RowActionsDelegate::buttonRect(const QRect& cell, Button which)
     return r;
 }
 
-void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
+void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     painter->save();
     const QVariant bg = index.data(Qt::BackgroundRole);
     if (bg.canConvert<QBrush>())
@@ -40,7 +37,8 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setRenderHint(QPainter::Antialiasing);
     for (Button b : {Button::Edit, Button::Delete}) {
         const QRect r = buttonRect(option.rect, b);
-        const QRectF glyph(r.center().x() - kGlyph / 2.0 + 0.5, r.center().y() - kGlyph / 2.0 + 0.5, kGlyph, kGlyph);
+        const QRectF glyph(r.center().x() - kGlyph / 2.0 + 0.5, r.center().y() - kGlyph / 2.0 + 0.5,
+                           kGlyph, kGlyph);
         if (b == Button::Edit)
             glyph::paintPencil(*painter, glyph, kEditBlue);
         else
@@ -49,14 +47,12 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-QSize RowActionsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
+QSize RowActionsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return QSize(2 * kButton + 8, kButton + 4);
 }
 
-bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
-{
+bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
@@ -74,9 +70,8 @@ bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     return false;
 }
 
-bool RowActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
+bool RowActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (!m_withTooltips || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     if (buttonRect(option.rect, Button::Edit).contains(event->pos())) {

@@ -41,15 +41,13 @@ struct Kind {
     void (*refer)(Sql&, const QString& code);
 };
 
-QList<QPair<QString, QString>> storedRegions(Sql& sql)
-{
+QList<QPair<QString, QString>> storedRegions(Sql& sql) {
     QList<QPair<QString, QString>> out;
     for (const Region& r : sql.select<Region>(QStringLiteral("ORDER BY rowid")))
         out.append({r.regionCode, r.regionName});
     return out;
 }
-QList<QPair<QString, QString>> storedRelationships(Sql& sql)
-{
+QList<QPair<QString, QString>> storedRelationships(Sql& sql) {
     QList<QPair<QString, QString>> out;
     for (const Relationship& r : sql.select<Relationship>(QStringLiteral("ORDER BY rowid")))
         out.append({r.relationCode, r.relation});
@@ -59,15 +57,26 @@ QList<QPair<QString, QString>> storedRelationships(Sql& sql)
 const Kind kRegions{
     "regions",
     [](ScreenContext c) -> CodeListScreen* { return new ManageRegionsScreen(c); },
-    "Edit Regions", "Region Name", "No regions yet.", "Add Region", "Edit Region", "Region Code (e.g. R01)",
-    "Region Name *", "Delete Region", 0, "  r07 ", "R07",
-    "Cannot delete — donors still belong to this region.", "Region code R1 already exists.",
+    "Edit Regions",
+    "Region Name",
+    "No regions yet.",
+    "Add Region",
+    "Edit Region",
+    "Region Code (e.g. R01)",
+    "Region Name *",
+    "Delete Region",
+    0,
+    "  r07 ",
+    "R07",
+    "Cannot delete — donors still belong to this region.",
+    "Region code R1 already exists.",
     storedRegions,
     [](Sql& sql, const QString& id, const QString& code, const QString& name) {
         sql.insert(RegionsCompanion::insert(id, name, code));
     },
     [](Sql& sql, const QString& code) {
-        DonorsCompanion d = DonorsCompanion::insert(QStringLiteral("d1"), 101, QStringLiteral("Asha"));
+        DonorsCompanion d =
+            DonorsCompanion::insert(QStringLiteral("d1"), 101, QStringLiteral("Asha"));
         d.regionCode = std::optional<QString>(code);
         sql.insert(d);
     },
@@ -76,17 +85,27 @@ const Kind kRegions{
 const Kind kRelationships{
     "relationships",
     [](ScreenContext c) -> CodeListScreen* { return new ManageRelationshipsScreen(c); },
-    "Edit Relationships", "Relation", "No relationships yet.", "Add Relationship", "Edit Relationship",
-    "Relation Code (2 letters, e.g. WI)", "Relation Label *", "Delete Relationship", 2, "wi", "WI",
-    "Cannot delete — family members still have this relationship.", "Relation code R1 already exists.",
+    "Edit Relationships",
+    "Relation",
+    "No relationships yet.",
+    "Add Relationship",
+    "Edit Relationship",
+    "Relation Code (2 letters, e.g. WI)",
+    "Relation Label *",
+    "Delete Relationship",
+    2,
+    "wi",
+    "WI",
+    "Cannot delete — family members still have this relationship.",
+    "Relation code R1 already exists.",
     storedRelationships,
     [](Sql& sql, const QString& id, const QString& code, const QString& name) {
         sql.insert(RelationshipsCompanion::insert(id, code, name));
     },
     [](Sql& sql, const QString& code) {
         sql.insert(DonorsCompanion::insert(QStringLiteral("d1"), 101, QStringLiteral("Asha")));
-        DonorFamiliesCompanion f =
-            DonorFamiliesCompanion::insert(QStringLiteral("f1"), QStringLiteral("d1"), 10101, QStringLiteral("Ravi"));
+        DonorFamiliesCompanion f = DonorFamiliesCompanion::insert(
+            QStringLiteral("f1"), QStringLiteral("d1"), 10101, QStringLiteral("Ravi"));
         f.relationCode = std::optional<QString>(code);
         sql.insert(f);
     },
@@ -97,43 +116,44 @@ protected:
     Harness h;
     const Kind& k = *GetParam();
 
-    void seed(const QList<QPair<QString, QString>>& rows)
-    {
+    void seed(const QList<QPair<QString, QString>>& rows) {
         h.db->runSync([this, rows](Sql& sql) {
             int n = 0;
             for (const auto& [code, name] : rows)
                 k.insert(sql, QStringLiteral("id%1").arg(++n), code, name);
         });
     }
-    QList<QPair<QString, QString>> stored() { return h.db->runSync([this](Sql& sql) { return k.stored(sql); }); }
+    QList<QPair<QString, QString>> stored() {
+        return h.db->runSync([this](Sql& sql) { return k.stored(sql); });
+    }
     CodeListScreen* open() { return h.open(k.make(h.ctx())); }
 
-    static QStringList shown(CodeListScreen* s)
-    {
+    static QStringList shown(CodeListScreen* s) {
         QStringList out;
         for (const CodeEntry& e : s->entries())
             out << e.code + QLatin1Char('|') + e.name;
         return out;
     }
-    template <class F>
-    void andReload(CodeListScreen* s, F action)
-    {
+    template <class F> void andReload(CodeListScreen* s, F action) {
         QSignalSpy spy(s, &CodeListScreen::loaded);
         action();
         EXPECT_TRUE(waitUntil([&] { return spy.count() >= 1; })) << "no reload";
     }
     static QDialog* form() { return waitForDialog("codeForm"); }
-    static QLineEdit* field(QDialog* d, const char* name) { return d->findChild<QLineEdit*>(QLatin1String(name)); }
+    static QLineEdit* field(QDialog* d, const char* name) {
+        return d->findChild<QLineEdit*>(QLatin1String(name));
+    }
 };
 
-TEST_P(CodeListTest, PageShapeAndEmptyText)
-{
+TEST_P(CodeListTest, PageShapeAndEmptyText) {
     auto* s = open();
     EXPECT_EQ(s->appBar()->title(), QString::fromUtf8(k.title));
     auto* m = s->model();
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Code"));
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(k.nameHeader));
-    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Actions"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8(k.nameHeader));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Actions"));
     EXPECT_TRUE(m->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter);
     EXPECT_TRUE(s->table()->horizontalHeader()->isVisible());
     EXPECT_TRUE(s->table()->emptyLabel()->isVisible());
@@ -144,38 +164,40 @@ TEST_P(CodeListTest, PageShapeAndEmptyText)
     EXPECT_NEAR(double(name) / code, flex, 0.1);
 }
 
-TEST_P(CodeListTest, ListsByCodeInByteOrder)
-{
+TEST_P(CodeListTest, ListsByCodeInByteOrder) {
     seed({{"R2", "Second"}, {"R10", "Tenth"}, {"r1", "small"}, {"R1", "First"}});
     auto* s = open();
-    QAbstractItemModelTester tester(s->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(s->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(shown(s), (QStringList{"R1|First", "R10|Tenth", "R2|Second", "r1|small"}));
     EXPECT_FALSE(s->table()->emptyLabel()->isVisible());
     EXPECT_EQ(s->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold(), true);
 }
 
-TEST_P(CodeListTest, AddTrimsAndUpperCasesTheCode)
-{
+TEST_P(CodeListTest, AddTrimsAndUpperCasesTheCode) {
     auto* s = open();
     clickButton(s->appBar(), "appBarAddButton");
     QDialog* d = form();
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->findChild<QLabel*>(QLatin1String(form_names::title))->text(), QString::fromUtf8(k.addTitle));
-    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("codeFieldLabel"))->text(), QString::fromUtf8(k.codeLabel));
-    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("nameFieldLabel"))->text(), QString::fromUtf8(k.nameLabel));
+    EXPECT_EQ(d->findChild<QLabel*>(QLatin1String(form_names::title))->text(),
+              QString::fromUtf8(k.addTitle));
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("codeFieldLabel"))->text(),
+              QString::fromUtf8(k.codeLabel));
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("nameFieldLabel"))->text(),
+              QString::fromUtf8(k.nameLabel));
     QTest::keyClicks(field(d, "codeField"), QString::fromUtf8(k.typedCode));
     QTest::keyClicks(field(d, "nameField"), QStringLiteral("  North Ward "));
     andReload(s, [&] { clickButton(d, form_names::submit); });
     EXPECT_EQ(visibleDialog("codeForm"), nullptr);
-    EXPECT_EQ(stored(), (QList<QPair<QString, QString>>{{QString::fromUtf8(k.storedCode), "North Ward"}}));
+    EXPECT_EQ(stored(),
+              (QList<QPair<QString, QString>>{{QString::fromUtf8(k.storedCode), "North Ward"}}));
     EXPECT_EQ(shown(s), QStringList{QString::fromUtf8(k.storedCode) + "|North Ward"});
     const QString id = s->entries().front().id;
     EXPECT_EQ(id.size(), 36);
     EXPECT_EQ(id, id.toLower());
 }
 
-TEST_P(CodeListTest, CodeLengthLimitAndCounter)
-{
+TEST_P(CodeListTest, CodeLengthLimitAndCounter) {
     auto* s = open();
     s->openForm();
     QDialog* d = form();
@@ -201,8 +223,7 @@ TEST_P(CodeListTest, CodeLengthLimitAndCounter)
     clickButton(d, form_names::cancel);
 }
 
-TEST_P(CodeListTest, MissingCodeOrNameDoesNothing)
-{
+TEST_P(CodeListTest, MissingCodeOrNameDoesNothing) {
     auto* s = open();
     const struct {
         const char* code;
@@ -224,8 +245,7 @@ TEST_P(CodeListTest, MissingCodeOrNameDoesNothing)
     EXPECT_TRUE(h.snacks().empty());
 }
 
-TEST_P(CodeListTest, SecondRowWithAnExistingCodeIsRefusedAndSaysWhy)
-{
+TEST_P(CodeListTest, SecondRowWithAnExistingCodeIsRefusedAndSaysWhy) {
     seed({{"R1", "First"}});
     auto* s = open();
     s->openForm();
@@ -250,16 +270,17 @@ TEST_P(CodeListTest, SecondRowWithAnExistingCodeIsRefusedAndSaysWhy)
     EXPECT_EQ(shown(s), (QStringList{"R1|First", "R3|Again"}));
 }
 
-TEST_P(CodeListTest, EditChangesOnlyTheNameAndReferencesStay)
-{
+TEST_P(CodeListTest, EditChangesOnlyTheNameAndReferencesStay) {
     seed({{"R1", "First"}, {"R2", "Second"}});
     h.db->runSync([this](Sql& sql) { k.refer(sql, QStringLiteral("R1")); });
     auto* s = open();
     clickAction(s->table(), 0, CodeListModel::ActionsColumn, RowActionsDelegate::Button::Edit);
     QDialog* d = form();
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->findChild<QLabel*>(QLatin1String(form_names::title))->text(), QString::fromUtf8(k.editTitle));
-    EXPECT_EQ(d->findChild<QPushButton*>(QLatin1String(form_names::submit))->text(), QStringLiteral("Update"));
+    EXPECT_EQ(d->findChild<QLabel*>(QLatin1String(form_names::title))->text(),
+              QString::fromUtf8(k.editTitle));
+    EXPECT_EQ(d->findChild<QPushButton*>(QLatin1String(form_names::submit))->text(),
+              QStringLiteral("Update"));
     EXPECT_FALSE(field(d, "codeField")->isEnabled());
     EXPECT_EQ(field(d, "codeField")->text(), QStringLiteral("R1"));
     field(d, "nameField")->clear();
@@ -270,21 +291,22 @@ TEST_P(CodeListTest, EditChangesOnlyTheNameAndReferencesStay)
     EXPECT_EQ(s->entries().front().id, QStringLiteral("id1"));
     // The row that referred to the code still does, and still finds it.
     const auto stillLinked = h.db->runSync([](Sql& sql) {
-        return sql.scalarInt(QStringLiteral("SELECT (SELECT COUNT(*) FROM donors WHERE region_code = 'R1') + "
-                                            "(SELECT COUNT(*) FROM donor_families WHERE relation_code = 'R1')"));
+        return sql.scalarInt(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM donors WHERE region_code = 'R1') + "
+                           "(SELECT COUNT(*) FROM donor_families WHERE relation_code = 'R1')"));
     });
     EXPECT_EQ(stillLinked, 1);
 }
 
-TEST_P(CodeListTest, DeleteInUseStaysAndSaysWhyUnusedGoesSilently)
-{
+TEST_P(CodeListTest, DeleteInUseStaysAndSaysWhyUnusedGoesSilently) {
     seed({{"R1", "First"}, {"R2", "Second"}});
     h.db->runSync([this](Sql& sql) { k.refer(sql, QStringLiteral("R1")); });
     auto* s = open();
     clickAction(s->table(), 0, CodeListModel::ActionsColumn, RowActionsDelegate::Button::Delete);
     QDialog* confirm = waitForDialog(dialog_names::confirm);
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->findChild<QLabel*>(QLatin1String(dialog_names::title))->text(), QString::fromUtf8(k.deleteTitle));
+    EXPECT_EQ(confirm->findChild<QLabel*>(QLatin1String(dialog_names::title))->text(),
+              QString::fromUtf8(k.deleteTitle));
     EXPECT_EQ(answerConfirm(true), QStringLiteral("Delete \"First\"?"));
     ASSERT_TRUE(waitUntil([&] { return !h.snacks().empty(); }));
     EXPECT_EQ(h.lastSnack(), QString::fromUtf8(k.inUse));
@@ -292,7 +314,8 @@ TEST_P(CodeListTest, DeleteInUseStaysAndSaysWhyUnusedGoesSilently)
     EXPECT_EQ(shown(s), (QStringList{"R1|First", "R2|Second"}));
 
     andReload(s, [&] {
-        clickAction(s->table(), 1, CodeListModel::ActionsColumn, RowActionsDelegate::Button::Delete);
+        clickAction(s->table(), 1, CodeListModel::ActionsColumn,
+                    RowActionsDelegate::Button::Delete);
         answerConfirm(true);
     });
     EXPECT_EQ(stored(), (QList<QPair<QString, QString>>{{"R1", "First"}}));
@@ -306,8 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Both, CodeListTest, ::testing::Values(&kRegions, &kRela
 } // namespace
 
 // The Data Edit / View menu and the app bar open these pages through the factory functions.
-TEST(MastersFactory, MenuOpensTheScreens)
-{
+TEST(MastersFactory, MenuOpensTheScreens) {
     Harness h;
     auto* menu = new DataManagementScreen(h.ctx());
     h.navigator.push(menu);

@@ -21,49 +21,62 @@ protected:
     ~GlobalSettingsTest() override { Clock::setCurrent(nullptr); }
 
     // Stores settings as a previous run would have, then reloads them into the notifier.
-    void store(const std::map<QString, QString>& values)
-    {
+    void store(const std::map<QString, QString>& values) {
         for (const auto& [k, v] : values)
             h.ts.prefs->values[k] = v;
         h.ts.scope->globalSettings().build();
         h.ts.prefs->writes.clear();
     }
-    GlobalSettingsScreen* open()
-    {
+    GlobalSettingsScreen* open() {
         auto* s = new GlobalSettingsScreen(h.ctx());
         h.navigator.push(s);
         return s;
     }
-    static QComboBox* combo(GlobalSettingsScreen* s, const char* name) { return s->findChild<QComboBox*>(QLatin1String(name)); }
-    static QLineEdit* edit(GlobalSettingsScreen* s, const char* name) { return s->findChild<QLineEdit*>(QLatin1String(name)); }
+    static QComboBox* combo(GlobalSettingsScreen* s, const char* name) {
+        return s->findChild<QComboBox*>(QLatin1String(name));
+    }
+    static QLineEdit* edit(GlobalSettingsScreen* s, const char* name) {
+        return s->findChild<QLineEdit*>(QLatin1String(name));
+    }
     static QWidget* customField(GlobalSettingsScreen* s) { return edit(s, "customSymbolField"); }
-    static void choose(GlobalSettingsScreen* s, const char* comboName, const QString& label)
-    {
+    static void choose(GlobalSettingsScreen* s, const char* comboName, const QString& label) {
         QComboBox* c = combo(s, comboName);
         const int at = c->findText(label);
         ASSERT_GE(at, 0) << label.toStdString();
         c->setCurrentIndex(at);
     }
-    static void setOrgName(GlobalSettingsScreen* s, const QString& text)
-    {
+    static void setOrgName(GlobalSettingsScreen* s, const QString& text) {
         edit(s, "orgNameField")->clear();
         QTest::keyClicks(edit(s, "orgNameField"), text);
     }
-    static void typeCustom(GlobalSettingsScreen* s, const QString& text)
-    {
+    static void typeCustom(GlobalSettingsScreen* s, const QString& text) {
         edit(s, "customSymbolField")->clear();
         QTest::keyClicks(edit(s, "customSymbolField"), text);
     }
 };
 
-TEST_F(GlobalSettingsTest, OptionListsInOrder)
-{
-    const QStringList labels = {"₹  Indian Rupee", "$  US Dollar", "€  Euro", "£  British Pound", "¥  Japanese Yen",
-                                "¥  Chinese Yuan", "₩  Korean Won", "₦  Nigerian Naira", "৳  Bangladeshi Taka",
-                                "₱  Philippine Peso", "฿  Thai Baht", "₫  Vietnamese Dong",
-                                "kr  Swedish/Norwegian Krona", "Fr  Swiss Franc", "AED  UAE Dirham",
-                                "RM  Malaysian Ringgit", "S$  Singapore Dollar", "A$  Australian Dollar",
-                                "C$  Canadian Dollar", "R  South African Rand", "Custom…"};
+TEST_F(GlobalSettingsTest, OptionListsInOrder) {
+    const QStringList labels = {"₹  Indian Rupee",
+                                "$  US Dollar",
+                                "€  Euro",
+                                "£  British Pound",
+                                "¥  Japanese Yen",
+                                "¥  Chinese Yuan",
+                                "₩  Korean Won",
+                                "₦  Nigerian Naira",
+                                "৳  Bangladeshi Taka",
+                                "₱  Philippine Peso",
+                                "฿  Thai Baht",
+                                "₫  Vietnamese Dong",
+                                "kr  Swedish/Norwegian Krona",
+                                "Fr  Swiss Franc",
+                                "AED  UAE Dirham",
+                                "RM  Malaysian Ringgit",
+                                "S$  Singapore Dollar",
+                                "A$  Australian Dollar",
+                                "C$  Canadian Dollar",
+                                "R  South African Rand",
+                                "Custom…"};
     auto* s = open();
     EXPECT_EQ(s->appBar()->title(), QStringLiteral("Regional Formatting / Global Settings"));
     QComboBox* c = combo(s, "currencyField");
@@ -73,7 +86,8 @@ TEST_F(GlobalSettingsTest, OptionListsInOrder)
         EXPECT_EQ(c->itemText(i), labels[i]);
         // Each label is the symbol, two spaces and the name.
         if (i < 20) {
-            EXPECT_TRUE(labels[i].startsWith(c->itemData(i).toString() + QStringLiteral("  "))) << i;
+            EXPECT_TRUE(labels[i].startsWith(c->itemData(i).toString() + QStringLiteral("  ")))
+                << i;
         }
     }
     EXPECT_EQ(c->itemData(20).toString(), QStringLiteral("Custom"));
@@ -90,31 +104,32 @@ TEST_F(GlobalSettingsTest, OptionListsInOrder)
     EXPECT_EQ(g->itemData(1).toString(), QStringLiteral("international"));
 }
 
-TEST_F(GlobalSettingsTest, FillsFromTheStoredSettings)
-{
-    store({{"org_name", "Brindlecote Trust"}, {"date_format", "yyyy-MM-dd"}, {"currency_symbol", "$"},
+TEST_F(GlobalSettingsTest, FillsFromTheStoredSettings) {
+    store({{"org_name", "Brindlecote Trust"},
+           {"date_format", "yyyy-MM-dd"},
+           {"currency_symbol", "$"},
            {"thousands_sep", "international"}});
     auto* s = open();
     EXPECT_EQ(edit(s, "orgNameField")->text(), QStringLiteral("Brindlecote Trust"));
     EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(combo(s, "currencyField")->currentText(), QStringLiteral("$  US Dollar"));
-    EXPECT_EQ(combo(s, "thousandsSepField")->currentText(), QStringLiteral("10,000,000  (International)"));
+    EXPECT_EQ(combo(s, "thousandsSepField")->currentText(),
+              QStringLiteral("10,000,000  (International)"));
     EXPECT_FALSE(customField(s)->isVisibleTo(s));
     EXPECT_EQ(s->datePreview(), QStringLiteral("2026-03-05"));
     EXPECT_EQ(s->amountPreview(), QStringLiteral("$1,234,567"));
 }
 
-TEST_F(GlobalSettingsTest, FillsOnlyOncePerOpening)
-{
+TEST_F(GlobalSettingsTest, FillsOnlyOncePerOpening) {
     auto* s = open();
     setOrgName(s, QStringLiteral("Typed here"));
     // Settings saved elsewhere meanwhile (the period bar, say) do not overwrite the edits.
-    h.ts.scope->globalSettings().save(h.ts.scope->settings().copyWith({.orgName = QStringLiteral("Other")}));
+    h.ts.scope->globalSettings().save(
+        h.ts.scope->settings().copyWith({.orgName = QStringLiteral("Other")}));
     EXPECT_EQ(edit(s, "orgNameField")->text(), QStringLiteral("Typed here"));
 }
 
-TEST_F(GlobalSettingsTest, PreviewsFollowEveryChoice)
-{
+TEST_F(GlobalSettingsTest, PreviewsFollowEveryChoice) {
     auto* s = open(); // the defaults: dd/MM/yyyy, ₹, indian
     EXPECT_EQ(s->datePreview(), QStringLiteral("05/03/2026"));
     EXPECT_EQ(s->amountPreview(), QStringLiteral("₹12,34,567"));
@@ -141,16 +156,17 @@ TEST_F(GlobalSettingsTest, PreviewsFollowEveryChoice)
     EXPECT_EQ(s->amountPreview(), QStringLiteral(" QR1,234,567"));
 }
 
-TEST_F(GlobalSettingsTest, CustomSymbolIsLimitedKeptAndRoundTrips)
-{
+TEST_F(GlobalSettingsTest, CustomSymbolIsLimitedKeptAndRoundTrips) {
     auto* s = open();
     choose(s, "currencyField", QStringLiteral("Custom…"));
     EXPECT_TRUE(s->isCustom());
     EXPECT_TRUE(customField(s)->isVisibleTo(s));
-    EXPECT_EQ(edit(s, "customSymbolField")->placeholderText(), QStringLiteral("Enter custom symbol (e.g. QR)"));
+    EXPECT_EQ(edit(s, "customSymbolField")->placeholderText(),
+              QStringLiteral("Enter custom symbol (e.g. QR)"));
     typeCustom(s, QStringLiteral("ABCDEFG"));
     EXPECT_EQ(edit(s, "customSymbolField")->text(), QStringLiteral("ABCDE"));
-    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("customSymbolFieldCounter"))->text(), QStringLiteral("5/5"));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("customSymbolFieldCounter"))->text(),
+              QStringLiteral("5/5"));
     typeCustom(s, QStringLiteral("QR"));
     // Switching away and back keeps the text.
     choose(s, "currencyField", QStringLiteral("€  Euro"));
@@ -168,8 +184,7 @@ TEST_F(GlobalSettingsTest, CustomSymbolIsLimitedKeptAndRoundTrips)
     EXPECT_EQ(again->amountPreview(), QStringLiteral("QR12,34,567"));
 }
 
-TEST_F(GlobalSettingsTest, BothYenOptionsStoreTheSameSymbolAndShowTheFirst)
-{
+TEST_F(GlobalSettingsTest, BothYenOptionsStoreTheSameSymbolAndShowTheFirst) {
     auto* s = open();
     choose(s, "currencyField", QStringLiteral("¥  Chinese Yuan"));
     EXPECT_EQ(s->currency(), QStringLiteral("¥"));
@@ -180,8 +195,7 @@ TEST_F(GlobalSettingsTest, BothYenOptionsStoreTheSameSymbolAndShowTheFirst)
     EXPECT_EQ(combo(again, "currencyField")->currentText(), QStringLiteral("¥  Japanese Yen"));
 }
 
-TEST_F(GlobalSettingsTest, ValidationMessagesInOrderAndNothingStored)
-{
+TEST_F(GlobalSettingsTest, ValidationMessagesInOrderAndNothingStored) {
     auto* s = open();
     h.ts.prefs->writes.clear();
     setOrgName(s, QStringLiteral("   "));
@@ -200,8 +214,7 @@ TEST_F(GlobalSettingsTest, ValidationMessagesInOrderAndNothingStored)
     EXPECT_EQ(h.navigator.depth(), 1); // still open
 }
 
-TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses)
-{
+TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses) {
     store({{"period_start", "2025-04-01T00:00:00.000"}, {"period_end", "2026-03-31T00:00:00.000"}});
     const GlobalSettings before = h.ts.scope->settings();
     QList<GlobalSettings> published;
@@ -231,8 +244,7 @@ TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses)
     EXPECT_EQ(h.navigator.depth(), 0);
 }
 
-TEST_F(GlobalSettingsTest, UnknownStoredPatternOrGroupingIsShownAndKept)
-{
+TEST_F(GlobalSettingsTest, UnknownStoredPatternOrGroupingIsShownAndKept) {
     store({{"date_format", "d MMMM y"}, {"thousands_sep", "swiss"}, {"currency_symbol", "CHF.X1"}});
     auto* s = open();
     EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("d MMMM y"));
@@ -249,11 +261,12 @@ TEST_F(GlobalSettingsTest, UnknownStoredPatternOrGroupingIsShownAndKept)
 // A store that refuses every write.
 class RefusingStore : public MemoryPreferencesStore {
 public:
-    void set(const QString&, const QString&) override { throw std::runtime_error("the preferences are read-only"); }
+    void set(const QString&, const QString&) override {
+        throw std::runtime_error("the preferences are read-only");
+    }
 };
 
-TEST(GlobalSettingsStore, RefusedWriteKeepsTheScreenOpenAndSaysSo)
-{
+TEST(GlobalSettingsStore, RefusedWriteKeepsTheScreenOpenAndSaysSo) {
     auto prefs = std::make_shared<RefusingStore>();
     AppScope scope(prefs);
     QStackedWidget stack;
@@ -266,7 +279,8 @@ TEST(GlobalSettingsStore, RefusedWriteKeepsTheScreenOpenAndSaysSo)
     EXPECT_EQ(nav.depth(), 1);
     const auto& history = SnackBarHost::forWidget(&stack)->history();
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0].text, QStringLiteral("Settings could not be saved: the preferences are read-only"));
+    EXPECT_EQ(history[0].text,
+              QStringLiteral("Settings could not be saved: the preferences are read-only"));
 }
 
 } // namespace

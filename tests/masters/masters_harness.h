@@ -29,8 +29,7 @@ struct Harness {
     PageNavigator navigator{&stack};
     std::shared_ptr<AppDatabase> db;
 
-    Harness()
-    {
+    Harness() {
         ts.scope->setMode(DbMode::actual);
         db = ts.scope->database();
         db->runSync([](Sql&) {});
@@ -42,35 +41,34 @@ struct Harness {
     ScreenContext ctx() { return {*ts.scope, navigator}; }
 
     // Pushes the page and waits for its first load (`loaded` signal).
-    template <class Screen>
-    Screen* open(Screen* screen)
-    {
+    template <class Screen> Screen* open(Screen* screen) {
         QSignalSpy spy(screen, &Screen::loaded);
         navigator.push(screen);
         EXPECT_TRUE(waitUntil([&] { return spy.count() >= 1; })) << "first load never finished";
         return screen;
     }
 
-    const std::vector<SnackBarHost::Message>& snacks() { return SnackBarHost::forWidget(&stack)->history(); }
-    QString lastSnack()
-    {
+    const std::vector<SnackBarHost::Message>& snacks() {
+        return SnackBarHost::forWidget(&stack)->history();
+    }
+    QString lastSnack() {
         const auto& h = snacks();
         return h.empty() ? QString() : h.back().text;
     }
 };
 
 // Clicks the edit or delete glyph of `row` in a table whose actions are in `column`.
-inline void clickAction(QAbstractItemView* view, int row, int column, RowActionsDelegate::Button which)
-{
+inline void clickAction(QAbstractItemView* view, int row, int column,
+                        RowActionsDelegate::Button which) {
     const QModelIndex index = view->model()->index(row, column);
     view->scrollTo(index);
     const QRect cell = view->visualRect(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowActionsDelegate::buttonRect(cell, which).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      RowActionsDelegate::buttonRect(cell, which).center());
 }
 
 // Answers the confirmation dialog that must be open now.
-inline QString answerConfirm(bool yes)
-{
+inline QString answerConfirm(bool yes) {
     QDialog* d = waitForDialog(dialog_names::confirm);
     if (!d)
         return QStringLiteral("<no confirmation>");
@@ -81,6 +79,8 @@ inline QString answerConfirm(bool yes)
 }
 
 // Runs the event loop for a moment, so queued work (a refused save, a reload) has settled.
-inline void settle(int ms = 150) { QTest::qWait(ms); }
+inline void settle(int ms = 150) {
+    QTest::qWait(ms);
+}
 
 } // namespace masters_test
