@@ -148,14 +148,22 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* pa
     m_table->setEmptyText(m_spec.emptyText);
     auto* actions = new RowActionsDelegate(false, m_table);
     m_table->setItemDelegateForColumn(CodeListModel::ActionsColumn, actions);
-    connect(actions, &RowActionsDelegate::editRequested, this,
-            [this](const QModelIndex& i) { openForm(m_model->entry(i.row())); });
-    connect(actions, &RowActionsDelegate::deleteRequested, this,
-            [this](const QModelIndex& i) { deleteEntry(m_model->entry(i.row())); });
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (i.isValid() && i.column() != CodeListModel::ActionsColumn)
+    auto editAt = [this](const QModelIndex& i) {
+        if (i.isValid())
             openForm(m_model->entry(i.row()));
+    };
+    auto deleteAt = [this](const QModelIndex& i) {
+        if (i.isValid())
+            deleteEntry(m_model->entry(i.row()));
+    };
+    connect(actions, &RowActionsDelegate::editRequested, this, editAt);
+    connect(actions, &RowActionsDelegate::deleteRequested, this, deleteAt);
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [editAt](const QModelIndex& i) {
+        if (i.column() != CodeListModel::ActionsColumn)
+            editAt(i);
     });
+    connect(m_table, &FlexTableView::editKeyPressed, this, editAt);
+    connect(m_table, &FlexTableView::deleteKeyPressed, this, deleteAt);
     col->addWidget(m_table, 1);
 
     // The first load runs right after the first frame.

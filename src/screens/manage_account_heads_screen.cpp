@@ -64,9 +64,7 @@ public:
             p->drawText(option.rect.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                         index.data(Qt::DisplayRole).toString());
         } else {
-            const QVariant bg = index.data(Qt::BackgroundRole);
-            if (bg.canConvert<QBrush>())
-                p->fillRect(option.rect, bg.value<QBrush>());
+            FlexTableView::paintCellBackground(p, option, index);
             p->setPen(Qt::NoPen);
             p->setBrush(index.data(Qt::DecorationRole).value<QColor>());
             p->drawEllipse(QPointF(option.rect.center()) + QPointF(0.5, 0.5), 4, 4);
@@ -314,20 +312,19 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
             return std::nullopt;
         return m_model->line(index.row()).head;
     };
-    connect(actions, &RowActionsDelegate::editRequested, this,
-            [this, headAt](const QModelIndex& i) {
-                if (auto h = headAt(i))
-                    openForm(*h);
-            });
-    connect(actions, &RowActionsDelegate::deleteRequested, this,
-            [this, headAt](const QModelIndex& i) {
-                if (auto h = headAt(i))
-                    deleteHead(*h);
-            });
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this, headAt](const QModelIndex& i) {
+    auto editAt = [this, headAt](const QModelIndex& i) {
         if (auto h = headAt(i))
             openForm(*h);
-    });
+    };
+    auto deleteAt = [this, headAt](const QModelIndex& i) {
+        if (auto h = headAt(i))
+            deleteHead(*h);
+    };
+    connect(actions, &RowActionsDelegate::editRequested, this, editAt);
+    connect(actions, &RowActionsDelegate::deleteRequested, this, deleteAt);
+    connect(m_table, &QAbstractItemView::doubleClicked, this, editAt);
+    connect(m_table, &FlexTableView::editKeyPressed, this, editAt);
+    connect(m_table, &FlexTableView::deleteKeyPressed, this, deleteAt);
     m_bodyStack->addWidget(m_table);
 
     connect(m_search, &QLineEdit::textChanged, this, &ManageAccountHeadsScreen::applyFilter);

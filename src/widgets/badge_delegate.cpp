@@ -1,5 +1,7 @@
 #include "widgets/badge_delegate.h"
 
+#include "widgets/flex_table_view.h"
+
 #include <QPainter>
 
 namespace {
@@ -19,9 +21,7 @@ void BadgeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         return;
     }
     painter->save();
-    const QVariant bg = index.data(Qt::BackgroundRole);
-    if (bg.canConvert<QBrush>())
-        painter->fillRect(option.rect, bg.value<QBrush>());
+    FlexTableView::paintCellBackground(painter, option, index);
     QFont font = option.font;
     const QVariant f = index.data(Qt::FontRole);
     if (f.canConvert<QFont>())

@@ -1,6 +1,7 @@
 #include "widgets/flex_table_view.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QPainter>
@@ -17,24 +18,38 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        FlexTableView::paintCellBackground(painter, option, index);
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(option.rect, opt.backgroundBrush);
         opt.backgroundBrush = Qt::NoBrush;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         opt.rect = option.rect.adjusted(12, 0, -12, 0);
         opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     }
 };
 
+const QColor kChosenLine{0xED, 0xE7, 0xF6};
+
 } // namespace
+
+void FlexTableView::paintCellBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    if (option.state & QStyle::State_Selected) {
+        painter->fillRect(option.rect, kChosenLine);
+        return;
+    }
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (bg.canConvert<QBrush>())
+        painter->fillRect(option.rect, bg.value<QBrush>());
+}
 
 FlexTableView::FlexTableView(QWidget* parent)
     : QTableView(parent) {
     setShowGrid(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setWordWrap(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -99,6 +114,24 @@ void FlexTableView::setModel(QAbstractItemModel* m) {
 void FlexTableView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     applyFlex();
+}
+
+void FlexTableView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit editKeyPressed(current);
+            return;
+        case Qt::Key_Delete:
+            emit deleteKeyPressed(current);
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void FlexTableView::applyFlex() {

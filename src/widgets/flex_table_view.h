@@ -6,8 +6,8 @@
 class QLabel;
 
 // The table of a register: rows of one fixed height, columns sharing the width by whole-number
-// weights, no grid or selection highlight, and a centred text shown over the empty table (the
-// header stays visible above it).
+// weights, no grid, and a centred text shown over the empty table (the header stays visible above
+// it). From the keyboard, the arrows choose a line, Enter asks to edit it and Delete to delete it.
 class FlexTableView : public QTableView {
     Q_OBJECT
 public:
@@ -24,8 +24,18 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
 
+    // A cell's background for every delegate of these tables: the model's Qt::BackgroundRole, or
+    // a light purple on the chosen line.
+    static void paintCellBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index);
+
+signals:
+    void editKeyPressed(const QModelIndex& index);
+    void deleteKeyPressed(const QModelIndex& index);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyFlex();

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include "widgets/flex_table_view.h"
+
 #include <QPainter>
 #include <QToolTip>
 
@@ -31,9 +33,7 @@ QRect RowActionsDelegate::buttonRect(const QRect& cell, Button which) {
 void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     painter->save();
-    const QVariant bg = index.data(Qt::BackgroundRole);
-    if (bg.canConvert<QBrush>())
-        painter->fillRect(option.rect, bg.value<QBrush>());
+    FlexTableView::paintCellBackground(painter, option, index);
     painter->setRenderHint(QPainter::Antialiasing);
     for (Button b : {Button::Edit, Button::Delete}) {
         const QRect r = buttonRect(option.rect, b);

@@ -323,6 +323,23 @@ TEST_P(CodeListTest, DeleteInUseStaysAndSaysWhyUnusedGoesSilently) {
     EXPECT_EQ(h.snacks().size(), 1u); // no message for a delete that went through
 }
 
+TEST_P(CodeListTest, KeyboardEditsAndDeletesTheChosenLine) {
+    seed({{"R1", "First"}, {"R2", "Second"}});
+    auto* s = open();
+    FlexTableView* t = s->table();
+    t->setFocus();
+    t->setCurrentIndex(s->model()->index(1, 0));
+    QTest::keyClick(t, Qt::Key_Return);
+    QDialog* d = form();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(field(d, "codeField")->text(), QStringLiteral("R2"));
+    clickButton(d, form_names::cancel);
+    waitUntil([] { return visibleDialog("codeForm") == nullptr; });
+
+    QTest::keyClick(t, Qt::Key_Delete);
+    EXPECT_EQ(answerConfirm(false), QStringLiteral("Delete \"Second\"?"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, CodeListTest, ::testing::Values(&kRegions, &kRelationships),
                          [](const auto& info) { return std::string(info.param->name); });
 
