@@ -55,6 +55,44 @@ private:
     bool m_closing = false;
 };
 
+// Tells once how a dialog ended: its result, or Rejected when it was deleted while still open
+// (with the page it belongs to), so the coroutine awaiting it always resumes.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogOutcome(QDialog* dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &DialogOutcome::report);
+        connect(dialog, &QObject::destroyed, this, [this] { report(QDialog::Rejected); });
+    }
+
+signals:
+    void done(int result);
+
+private:
+    void report(int result)
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        emit done(result);
+    }
+    bool m_reported = false;
+};
+
+// Opens the dialog window-modally and waits for it to end; then deletes it. The dialog is not
+// deleted on close: that would drop the queued result before the awaiting coroutine saw it.
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
+    DialogOutcome outcome(dialog);
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(&outcome, &DialogOutcome::done);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
 } // namespace
 
 QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
@@ -62,7 +100,6 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     QPointer<Dialog> dlg = new Dialog(parent, o.dismissible);
     dlg->setObjectName(dialog_names::confirm);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.iconColor, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -83,8 +120,7 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     col->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    dlg->open();
-    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    const int result = co_await runDialog(dlg);
     co_return result == QDialog::Accepted;
 }
 
@@ -93,7 +129,6 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(dialog_names::result);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.color, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -115,6 +150,7 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     buttons->addWidget(ok);
     col->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    dlg->open();
-    co_await qCoro(dlg.data(), &QDialog::finished);
+    co_await runDialog(dlg);
 }
+
+#include "dialogs.moc"
