@@ -30,6 +30,8 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     }
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
+    // The title may be the organisation name as typed; never read it as markup.
+    m_title->setTextFormat(Qt::PlainText);
     QFont f = m_title->font();
     f.setPixelSize(16);
     f.setBold(true);

@@ -23,6 +23,7 @@ QLabel* titleRow(QDialog* dlg, QVBoxLayout* col, const QString& icon, const QCol
     }
     auto* t = new QLabel(title, dlg);
     t->setObjectName(dialog_names::title);
+    t->setTextFormat(Qt::PlainText);
     t->setWordWrap(true);
     QFont f = t->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);
@@ -104,6 +105,8 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     titleRow(dlg, col, o.icon, o.iconColor, o.title);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
+    // Messages carry names, paths and failure texts; show them as written, never as markup.
+    msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     msg->setMinimumWidth(360);
     col->addWidget(msg);
@@ -133,6 +136,8 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     titleRow(dlg, col, o.icon, o.color, o.title);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
+    // Messages carry names, paths and failure texts; show them as written, never as markup.
+    msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     msg->setAlignment(Qt::AlignTop | Qt::AlignLeft);

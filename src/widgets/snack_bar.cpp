@@ -20,6 +20,7 @@ SnackBarHost::SnackBarHost(QWidget* window)
     m_label = new QLabel(window);
     m_label->setObjectName(QStringLiteral("snackBar"));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText); // failure texts may contain "<"
     m_label->setContentsMargins(16, 12, 16, 12);
     m_label->hide();
     m_timer = new QTimer(this);
