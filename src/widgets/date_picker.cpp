@@ -1,7 +1,8 @@
 #include "widgets/date_picker.h"
 
+#include "widgets/dialogs.h"
+
 #include <QCalendarWidget>
-#include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPointer>
@@ -21,7 +22,6 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pick(QWidget* parent, QDat
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(QStringLiteral("datePickerDialog"));
     dlg->setWindowTitle(QStringLiteral("Select date"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     auto* cal = new QCalendarWidget(dlg);
     cal->setMinimumDate(first);
@@ -35,8 +35,7 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pick(QWidget* parent, QDat
     QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
     QObject::connect(cal, &QCalendarWidget::activated, dlg, &QDialog::accept);
     QPointer<QCalendarWidget> calendar = cal;
-    dlg->open();
-    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    const int result = co_await runDialog(dlg);
     if (result != QDialog::Accepted || !calendar)
         co_return std::nullopt;
     co_return calendar->selectedDate();

@@ -81,8 +81,10 @@ private:
     bool m_reported = false;
 };
 
-// Opens the dialog window-modally and waits for it to end; then deletes it. The dialog is not
-// deleted on close: that would drop the queued result before the awaiting coroutine saw it.
+} // namespace
+
+// The dialog must not be deleted on close: that would drop the queued result before the
+// awaiting coroutine saw it.
 QCoro::Task<int> runDialog(QDialog* dialog)
 {
     DialogOutcome outcome(dialog);
@@ -93,8 +95,6 @@ QCoro::Task<int> runDialog(QDialog* dialog)
         guard->deleteLater();
     co_return result;
 }
-
-} // namespace
 
 QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
 {

@@ -4,7 +4,13 @@
 #include <QCoroTask>
 #include <QString>
 
+class QDialog;
 class QWidget;
+
+// Opens `dialog` window-modally and resolves with its result once it ends (Rejected when it is
+// deleted while open, for example with its page); then deletes it later. Do not set
+// WA_DeleteOnClose on it. Widgets of the dialog can still be read right after the await.
+QCoro::Task<int> runDialog(QDialog* dialog);
 
 // A confirmation: "Cancel" first, then one confirming button with a coloured background.
 // Only the confirming button answers yes; closing the dialog any other way answers no.
