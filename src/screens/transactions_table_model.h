@@ -1,0 +1,61 @@
+#pragma once
+
+#include "services/period_ledger.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The period's vouchers as the transactions browser holds them: the loaded ledger plus, per
+// voucher, the lower-cased texts the searches look in, made once per load (off the UI thread) so
+// that a keystroke only scans memory.
+struct TransactionsBrowserData {
+    PeriodLedger ledger; // rows newest first; their donor pointers point into ledger.donors
+    // Per row: computed description, voucher number and head name, lower-cased, separated by
+    // kSeparator, so one substring scan tests all three.
+    std::vector<QString> haystacks;
+
+    static constexpr QChar kSeparator = QChar(0);
+};
+
+// Builds the browser data from a loaded ledger (cheap to call on the database worker).
+std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger);
+
+// The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
+// trimmed; an empty text lets every row through. The text search looks in the computed
+// description, the voucher number and the head's name; the date search in the stored date text.
+std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date);
+
+// "1 record", "0 records", "12 records".
+QString recordCountText(int count);
+
+// "₹" and the amount in whole units, rounded half away from zero, without grouping: ₹151.
+QString browserAmountText(double amount);
+
+// The ten columns of the browser over the rows that passed the searches.
+class TransactionsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Type, Date, Voucher, Head, Description, Amount, DonorId, LedgerRef, Edit, Delete, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Relative widths of the columns, in column order.
+    static std::vector<int> flexShares();
+
+    // Shows `shown` (indexes into data's rows); resets the model.
+    void show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown);
+
+    const VoucherView& voucherAt(int row) const;
+    bool isEmpty() const { return m_shown.empty(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<const TransactionsBrowserData> m_data;
+    std::vector<int> m_shown;
+};
