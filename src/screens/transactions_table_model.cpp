@@ -3,7 +3,9 @@
 #include "screens/registers_table.h"
 
 #include <QFont>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -27,21 +29,117 @@ QFont weighted(QFont::Weight weight)
 
 } // namespace
 
+namespace {
+
+// Appends the text lower-cased as QString::toLower does; plain ASCII (nearly every ledger text)
+// takes a direct path.
+void appendLower(std::u16string& out, const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 0x80;
+    if (!ascii) {
+        const QString lower = text.toLower();
+        out.append(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()));
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        out.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+}
+
+// Horspool's search with a 256-entry shift table keyed by the low byte of a code unit; code units
+// sharing a low byte share the smallest shift, which keeps every skip safe.
+class Finder {
+public:
+    explicit Finder(std::u16string_view needle)
+        : m_needle(needle)
+    {
+        const size_t m = needle.size();
+        std::fill(std::begin(m_shift), std::end(m_shift), m);
+        for (size_t i = 0; i + 1 < m; ++i)
+            m_shift[needle[i] & 0xFF] = m - 1 - i;
+    }
+
+    const char16_t* find(const char16_t* pos, const char16_t* end) const
+    {
+        const size_t m = m_needle.size();
+        if (m == 1)
+            return std::find(pos, end, m_needle.front());
+        const char16_t last = m_needle[m - 1];
+        const char16_t* first = m_needle.data();
+        while (size_t(end - pos) >= m) {
+            const char16_t c = pos[m - 1];
+            if (c == last && std::equal(first, first + m - 1, pos))
+                return pos;
+            pos += m_shift[c & 0xFF];
+        }
+        return end;
+    }
+
+private:
+    std::u16string_view m_needle;
+    size_t m_shift[256];
+};
+
+// The rows (in order) whose slice of `buffer` contains `needle`; `needle` holds no separator.
+// A hit ends the scan of its row: the search resumes at the next row's start.
+std::vector<int> rowsContaining(const std::u16string& buffer, const std::vector<qsizetype>& starts,
+                                std::u16string_view needle)
+{
+    std::vector<int> rows;
+    const char16_t* const begin = buffer.data();
+    const char16_t* const end = begin + buffer.size();
+    const char16_t* pos = begin;
+    const Finder finder(needle);
+    int row = 0;
+    const int rowCount = int(starts.size()) - 1;
+    while (pos < end) {
+        const char16_t* hit = finder.find(pos, end);
+        if (hit == end)
+            break;
+        const qsizetype at = hit - begin;
+        while (row + 1 < rowCount && starts[size_t(row) + 1] <= at)
+            ++row;
+        rows.push_back(row);
+        pos = begin + starts[size_t(row) + 1];
+    }
+    return rows;
+}
+
+std::u16string_view view(const QString& s)
+{
+    return {reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())};
+}
+
+} // namespace
+
 std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger)
 {
     auto data = std::make_shared<TransactionsBrowserData>();
     data->ledger = std::move(ledger);
-    data->haystacks.reserve(data->ledger.rows.size());
-    for (const VoucherView& v : data->ledger.rows) {
-        QString h;
-        h.reserve(v.computedDesc.size() + v.tx.voucherNo.size() + v.head.headName.size() + 2);
-        h += v.computedDesc;
-        h += TransactionsBrowserData::kSeparator;
-        h += v.tx.voucherNo;
-        h += TransactionsBrowserData::kSeparator;
-        h += v.head.headName;
-        data->haystacks.push_back(std::move(h).toLower());
+    const auto& rows = data->ledger.rows;
+    data->textStart.reserve(rows.size() + 1);
+    data->dateStart.reserve(rows.size() + 1);
+    data->text.reserve(rows.size() * 48);
+    data->dates.reserve(rows.size() * 11);
+    for (const VoucherView& v : rows) {
+        data->textStart.push_back(qsizetype(data->text.size()));
+        appendLower(data->text, v.computedDesc);
+        data->text.push_back(TransactionsBrowserData::kSeparator);
+        appendLower(data->text, v.tx.voucherNo);
+        data->text.push_back(TransactionsBrowserData::kSeparator);
+        appendLower(data->text, v.head.headName);
+        data->text.push_back(TransactionsBrowserData::kSeparator);
+        data->dateStart.push_back(qsizetype(data->dates.size()));
+        data->dates.append(view(v.tx.transactionDate));
+        data->dates.push_back(TransactionsBrowserData::kSeparator);
     }
+    data->textStart.push_back(qsizetype(data->text.size()));
+    data->dateStart.push_back(qsizetype(data->dates.size()));
     return data;
 }
 
@@ -50,29 +148,35 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
     const auto& rows = data.ledger.rows;
-    std::vector<int> shown;
-    shown.reserve(rows.size());
-    // A query holding the separator could match across two fields of the joined text; test the
-    // fields one by one then (nobody types a NUL, but pasted text could hold one).
-    const bool joinedIsSafe = !query.contains(TransactionsBrowserData::kSeparator);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (!dateQuery.isEmpty() && !rows[size_t(i)].tx.transactionDate.contains(dateQuery))
-            continue;
-        if (!query.isEmpty()) {
-            bool hit;
-            if (joinedIsSafe) {
-                hit = data.haystacks[size_t(i)].contains(query);
-            } else {
-                const VoucherView& v = rows[size_t(i)];
-                hit = v.computedDesc.toLower().contains(query) || v.tx.voucherNo.toLower().contains(query) ||
-                      v.head.headName.toLower().contains(query);
-            }
-            if (!hit)
-                continue;
+    const QChar separator(TransactionsBrowserData::kSeparator);
+    if (query.contains(separator) || dateQuery.contains(separator)) {
+        // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
+        std::vector<int> shown;
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const VoucherView& v = rows[size_t(i)];
+            const bool textHit = query.isEmpty() || v.computedDesc.toLower().contains(query) ||
+                                 v.tx.voucherNo.toLower().contains(query) || v.head.headName.toLower().contains(query);
+            if (textHit && (dateQuery.isEmpty() || v.tx.transactionDate.contains(dateQuery)))
+                shown.push_back(i);
         }
-        shown.push_back(i);
+        return shown;
     }
-    return shown;
+    std::vector<int> all;
+    if (query.isEmpty() && dateQuery.isEmpty()) {
+        all.resize(rows.size());
+        for (int i = 0; i < int(rows.size()); ++i)
+            all[size_t(i)] = i;
+        return all;
+    }
+    if (dateQuery.isEmpty())
+        return rowsContaining(data.text, data.textStart, view(query));
+    if (query.isEmpty())
+        return rowsContaining(data.dates, data.dateStart, view(dateQuery));
+    const std::vector<int> byText = rowsContaining(data.text, data.textStart, view(query));
+    const std::vector<int> byDate = rowsContaining(data.dates, data.dateStart, view(dateQuery));
+    std::vector<int> both;
+    std::set_intersection(byText.begin(), byText.end(), byDate.begin(), byDate.end(), std::back_inserter(both));
+    return both;
 }
 
 QString recordCountText(int count)

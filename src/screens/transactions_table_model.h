@@ -5,18 +5,25 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
-// The period's vouchers as the transactions browser holds them: the loaded ledger plus, per
-// voucher, the lower-cased texts the searches look in, made once per load (off the UI thread) so
-// that a keystroke only scans memory.
+// The period's vouchers as the transactions browser holds them: the loaded ledger plus the
+// lower-cased texts the searches look in, made once per load (off the UI thread). The texts of all
+// rows sit in one buffer, so a keystroke is one linear scan of memory rather than 100,000 calls.
 struct TransactionsBrowserData {
     PeriodLedger ledger; // rows newest first; their donor pointers point into ledger.donors
-    // Per row: computed description, voucher number and head name, lower-cased, separated by
-    // kSeparator, so one substring scan tests all three.
-    std::vector<QString> haystacks;
 
-    static constexpr QChar kSeparator = QChar(0);
+    // Row i's computed description, voucher number and head name, lower-cased, each followed by
+    // kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator can only
+    // match inside one field.
+    std::u16string text;
+    std::vector<qsizetype> textStart; // one more entry than rows
+    // Row i's stored date text followed by kSeparator, at dateStart[i] .. dateStart[i + 1].
+    std::u16string dates;
+    std::vector<qsizetype> dateStart;
+
+    static constexpr char16_t kSeparator = u'\0';
 };
 
 // Builds the browser data from a loaded ledger (cheap to call on the database worker).

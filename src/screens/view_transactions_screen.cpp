@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -150,8 +151,11 @@ QCoro::Task<> ViewTransactionsScreen::load()
     if (!self)
         co_return;
     updatePeriodLine();
-    m_data = std::move(data);
+    std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
     applyFilter();
+    // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.
+    if (previous.use_count() == 1)
+        m_scope.database()->run([old = std::move(previous)](Sql&) { return old != nullptr; });
     emit loaded();
 }
 
