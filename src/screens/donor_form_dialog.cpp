@@ -3,6 +3,7 @@
 #include "widgets/theme.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,7 +121,8 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     col->addWidget(labelled(content, QStringLiteral("Region"), m_region));
     col->addStretch(1);
     scroll->setWidget(content);
-    scroll->setMinimumWidth(540);
+    scroll->setMinimumWidth(content->width() + 24);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 8, 560));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

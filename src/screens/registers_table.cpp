@@ -335,6 +335,22 @@ QIcon calendarIcon()
     return QIcon(pm);
 }
 
+QIcon lockIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 3));
+    p.drawArc(QRectF(10, 4, 12, 14), 0, 180 * 16);
+    p.drawLine(QPointF(10, 11), QPointF(10, 15));
+    p.drawLine(QPointF(22, 11), QPointF(22, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
+    return QIcon(pm);
+}
+
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName)
 {
     auto* label = new QLabel(view->viewport());

@@ -61,6 +61,8 @@ void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares
 // Small leading icons for the search fields.
 QIcon searchIcon();
 QIcon calendarIcon();
+// A padlock in the given colour, for locked values.
+QIcon lockIcon(const QColor& colour);
 
 // The grey centred text shown over an empty table; returned so the screen can change its text.
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName);

@@ -2,10 +2,12 @@
 
 #include "platform/clock.h"
 #include "providers/global_settings.h"
+#include "screens/registers_table.h"
 #include "widgets/date_picker.h"
 #include "widgets/theme.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,13 +77,24 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
 
-    auto* summary = new QLabel(QStringLiteral("🔒 ") + summaryText(tx, head), content);
+    auto* summaryBox = new QWidget(content);
+    summaryBox->setObjectName(QStringLiteral("lockedSummaryBox"));
+    summaryBox->setAttribute(Qt::WA_StyledBackground, true);
+    summaryBox->setStyleSheet(QStringLiteral("#lockedSummaryBox { background: %1; border: 1px solid %2; "
+                                             "border-radius: 6px; }")
+                                  .arg(kAmberFill.name(), kAmberBorder.name()));
+    auto* summaryRow = new QHBoxLayout(summaryBox);
+    summaryRow->setContentsMargins(10, 8, 10, 8);
+    auto* lock = new QLabel(summaryBox);
+    lock->setPixmap(register_table::lockIcon(kOrange).pixmap(16, 16));
+    auto* summary = new QLabel(summaryText(tx, head), summaryBox);
     summary->setObjectName(QStringLiteral("lockedSummary"));
+    summary->setTextFormat(Qt::PlainText);
     summary->setWordWrap(true);
-    summary->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 6px; padding: 8px; "
-                                          "color: %3; font-size: 12px;")
-                               .arg(kAmberFill.name(), kAmberBorder.name(), kOrange.name()));
-    col->addWidget(summary);
+    summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kOrange.name()));
+    summaryRow->addWidget(lock);
+    summaryRow->addWidget(summary, 1);
+    col->addWidget(summaryBox);
 
     m_date = field(content, QStringLiteral("editDate"), QStringLiteral("Date *"), tx.transactionDate);
     m_date->setReadOnly(true);
@@ -107,7 +120,8 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     col->addLayout(row2);
     col->addStretch(1);
     scroll->setWidget(content);
-    scroll->setMinimumWidth(540);
+    scroll->setMinimumWidth(content->width() + 24);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 8, 560));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

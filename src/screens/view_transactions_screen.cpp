@@ -83,6 +83,7 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
 
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 10, 16, 10);
+    searchRow->setSpacing(12);
     m_search = new QLineEdit(body());
     m_search->setObjectName(QStringLiteral("textSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by description, voucher, account head…"));

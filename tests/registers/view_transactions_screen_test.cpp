@@ -147,7 +147,7 @@ TEST_F(ViewTransactionsTest, EditWritesTrimmedFieldsAndNullsAndLeavesTheRestAlon
     QDialog* dlg = waitForDialog("editTransactionDialog");
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
-              QStringLiteral("🔒 Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
+              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
     EXPECT_EQ(edit(dlg, "editDate")->text(), "2026-06-15");
     EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
     EXPECT_EQ(edit(dlg, "editLedgerRef")->text(), "42");
