@@ -179,7 +179,10 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
             c.phoneNumber = slotOf(in->phone);
             c.email = slotOf(in->email);
             c.address = slotOf(in->address);
-            c.regionCode = slotOf(in->regionCode);
+            // An unchanged region is not written: a code whose region row has gone would make the
+            // database refuse an edit that does not touch it.
+            if (in->regionCode != existing->regionCode)
+                c.regionCode = slotOf(in->regionCode);
             auto pending = m_scope.database()->run([c, id = existing->id](Sql& sql) {
                 return sql.update(c, QStringLiteral("id = ?"), {id}) == 0 ? SaveOutcome::Missing : SaveOutcome::Saved;
             });

@@ -302,4 +302,44 @@ TEST_F(ManageDonorsTest, CancelledDeleteChangesNothing)
     EXPECT_TRUE(snacks(s).empty());
 }
 
+TEST_F(ManageDonorsTest, SaveRefusedForAVanishedRegionKeepsTheFormAndSaysWhy)
+{
+    seedRegister();
+    auto* s = open<ManageDonorsScreen>();
+    QDialog* dlg = openNewForm(s);
+    ASSERT_NE(dlg, nullptr);
+    fill(dlg, "88", "Late Comer");
+    dlg->findChild<QComboBox*>(QStringLiteral("regionCombo"))->setCurrentIndex(2); // South Ward, SW
+    // Meanwhile the region goes (its donor moves first).
+    db->runSync([](Sql& sql) {
+        sql.exec("UPDATE donors SET region_code = NULL WHERE region_code = 'SW'");
+        sql.exec("DELETE FROM regions WHERE region_code = 'SW'");
+    });
+    clickButton(dlg, "saveButton");
+    ASSERT_TRUE(waitUntil([&] { return !snacks(s).empty(); }));
+    EXPECT_EQ(snacks(s).back().text, QStringLiteral("Cannot save — the chosen region no longer exists."));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(edit(dlg, "donorNameField")->text(), "Late Comer");
+    EXPECT_EQ(count("donors"), 4);
+    clickButton(dlg, "cancelButton");
+}
+
+TEST_F(ManageDonorsTest, ARegionCodeWithoutItsRegionSurvivesAnEdit)
+{
+    addRegion("r1", "North Ward", "NW");
+    db->runSync([](Sql& sql) { sql.exec("PRAGMA foreign_keys = OFF"); });
+    addDonor("d-5", 5, "Orphaned", std::nullopt, std::nullopt, QStringLiteral("ZZ"));
+    db->runSync([](Sql& sql) { sql.exec("PRAGMA foreign_keys = ON"); });
+    auto* s = open<ManageDonorsScreen>();
+    QDialog* dlg = openEditForm(s, 5);
+    ASSERT_NE(dlg, nullptr);
+    auto* region = dlg->findChild<QComboBox*>(QStringLiteral("regionCombo"));
+    EXPECT_EQ(region->currentText(), "ZZ");
+    edit(dlg, "phoneField")->setText("555");
+    // The stored code is written back as it was; the database accepts it as unchanged.
+    waitForLoad(s, [&] { clickButton(dlg, "saveButton"); });
+    EXPECT_EQ(donor("d-5")->phoneNumber, QStringLiteral("555"));
+    EXPECT_EQ(donor("d-5")->regionCode, QStringLiteral("ZZ"));
+}
+
 } // namespace

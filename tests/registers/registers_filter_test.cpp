@@ -5,6 +5,7 @@
 #include "screens/transaction_edit_dialog.h"
 #include "screens/transactions_table_model.h"
 
+#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,5 +195,32 @@ INSTANTIATE_TEST_SUITE_P(
                       // Phone, e-mail, address and region are not searched.
                       DonorCase{"no_match", "xyz", {}}),
     [](const ::testing::TestParamInfo<DonorCase>& info) { return std::string(info.param.name); });
+
+TEST(RegisterModels, PassTheModelTester)
+{
+    PeriodLedger ledger;
+    Transaction tx;
+    tx.id = "t";
+    tx.transactionDate = "2026-05-01";
+    tx.voucherNo = "V";
+    ledger.rows.push_back({tx, AccountHead::placeholder(), QString(), nullptr});
+    auto data = makeTransactionsBrowserData(std::move(ledger));
+    TransactionsTableModel transactions;
+    QAbstractItemModelTester t1(&transactions, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    transactions.show(data, filterTransactions(*data, {}, {}));
+    transactions.show(data, {});
+    EXPECT_EQ(transactions.columnCount(), 10);
+
+    Donor d;
+    d.id = "d";
+    d.donorCode = 3;
+    d.donorName = "Name";
+    auto donors = makeDonorsRegisterData({d});
+    DonorsTableModel register_;
+    QAbstractItemModelTester t2(&register_, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    register_.show(donors, filterDonors(*donors, {}));
+    EXPECT_EQ(register_.rowCount(), 1);
+    EXPECT_EQ(register_.columnCount(), 6);
+}
 
 } // namespace

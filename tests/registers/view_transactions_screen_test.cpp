@@ -6,7 +6,9 @@
 #include "screens/view_transactions_screen.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "platform/clock.h"
 #include "widgets/theme.h"
+
 
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +317,41 @@ TEST_F(ViewTransactionsTest, RefusedDeleteLeavesTheRowAndSaysWhy)
     EXPECT_TRUE(voucher("t-rent"));
     EXPECT_NE(rowOf(s, "t-rent"), -1);
     EXPECT_EQ(snacks(s).back().text, "Could not delete the transaction: audit hold");
+}
+
+} // namespace
+
+namespace {
+
+// The picker opens at the field's date; a date the picker cannot show starts at the nearest end
+// of its range, and text that is no date starts at today.
+TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
+{
+    ScriptedDatePicker picker;
+    DatePicker::setCurrent(&picker);
+    FixedClock clock(QDateTime(QDate(2026, 8, 9), QTime(10, 0)));
+    Clock::setCurrent(&clock);
+    const std::pair<const char*, QDate> cases[] = {
+        {"1999-05-01", QDate(2000, 1, 1)},
+        {"2150-01-01", QDate(2100, 1, 1)},
+        {"not a date", QDate(2026, 8, 9)},
+        {"2026-07-04", QDate(2026, 7, 4)},
+    };
+    for (const auto& [stored, initial] : cases) {
+        Transaction tx;
+        tx.transactionDate = QString::fromUtf8(stored);
+        tx.voucherNo = "V";
+        TransactionEditDialog dlg(tx, AccountHead::placeholder(), nullptr);
+        dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+        dlg.show();
+        picker.requests.clear();
+        QTest::mouseClick(dlg.findChild<QLineEdit*>(QStringLiteral("editDate")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !picker.requests.empty(); })) << stored;
+        EXPECT_EQ(picker.requests[0].initial, initial) << stored;
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("editDate"))->text(), QString::fromUtf8(stored));
+    }
+    Clock::setCurrent(nullptr);
+    DatePicker::setCurrent(nullptr);
 }
 
 } // namespace
