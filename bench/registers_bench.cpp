@@ -228,6 +228,16 @@ int main(int argc, char** argv)
         view->viewport()->repaint();
         keys.push_back(threadCpuMs() - cpu0);
         keysWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+            const double f0 = threadCpuMs();
+            screen->applyFilter();
+            const double f1 = threadCpuMs();
+            view->viewport()->repaint();
+            const double f2 = threadCpuMs();
+            std::printf("  %-10s %-8s filter+reset %.2f ms, repaint %.2f ms, rows %d\n",
+                        qPrintable(search->text()), qPrintable(dateSearch->text()), f1 - f0, f2 - f1,
+                        screen->model()->rowCount());
+        }
     };
     auto type = [&](QLineEdit* field, const QString& text) {
         for (QChar c : text)

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 
@@ -31,9 +32,9 @@ QFont weighted(QFont::Weight weight)
 
 namespace {
 
-// Appends the text lower-cased as QString::toLower does; plain ASCII (nearly every ledger text)
-// takes a direct path.
-void appendLower(std::u16string& out, const QString& text)
+// Appends the text lower-cased as QString::toLower does, in UTF-8; plain ASCII (nearly every
+// ledger text) takes a direct path.
+void appendLower(std::string& out, const QString& text)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
@@ -41,78 +42,39 @@ void appendLower(std::u16string& out, const QString& text)
     for (qsizetype i = 0; i < n && ascii; ++i)
         ascii = p[i] < 0x80;
     if (!ascii) {
-        const QString lower = text.toLower();
-        out.append(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()));
+        out += text.toLower().toStdString();
         return;
     }
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        out.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        const char c = char(p[i]);
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
     }
 }
 
-// Horspool's search with a 256-entry shift table keyed by the low byte of a code unit; code units
-// sharing a low byte share the smallest shift, which keeps every skip safe.
-class Finder {
-public:
-    explicit Finder(std::u16string_view needle)
-        : m_needle(needle)
-    {
-        const size_t m = needle.size();
-        std::fill(std::begin(m_shift), std::end(m_shift), m);
-        for (size_t i = 0; i + 1 < m; ++i)
-            m_shift[needle[i] & 0xFF] = m - 1 - i;
-    }
-
-    const char16_t* find(const char16_t* pos, const char16_t* end) const
-    {
-        const size_t m = m_needle.size();
-        if (m == 1)
-            return std::find(pos, end, m_needle.front());
-        const char16_t last = m_needle[m - 1];
-        const char16_t* first = m_needle.data();
-        while (size_t(end - pos) >= m) {
-            const char16_t c = pos[m - 1];
-            if (c == last && std::equal(first, first + m - 1, pos))
-                return pos;
-            pos += m_shift[c & 0xFF];
-        }
-        return end;
-    }
-
-private:
-    std::u16string_view m_needle;
-    size_t m_shift[256];
-};
-
 // The rows (in order) whose slice of `buffer` contains `needle`; `needle` holds no separator.
-// A hit ends the scan of its row: the search resumes at the next row's start.
-std::vector<int> rowsContaining(const std::u16string& buffer, const std::vector<qsizetype>& starts,
-                                std::u16string_view needle)
+// A hit ends the scan of its row: the search resumes at the next row's start. memchr and memmem
+// scan with the C library's vectorised code.
+std::vector<int> rowsContaining(const std::string& buffer, const std::vector<qsizetype>& starts,
+                                const std::string& needle)
 {
     std::vector<int> rows;
-    const char16_t* const begin = buffer.data();
-    const char16_t* const end = begin + buffer.size();
-    const char16_t* pos = begin;
-    const Finder finder(needle);
+    const char* const begin = buffer.data();
+    const char* const end = begin + buffer.size();
+    const char* pos = begin;
     int row = 0;
     const int rowCount = int(starts.size()) - 1;
     while (pos < end) {
-        const char16_t* hit = finder.find(pos, end);
-        if (hit == end)
+        const void* found = needle.size() == 1 ? std::memchr(pos, needle.front(), size_t(end - pos))
+                                               : memmem(pos, size_t(end - pos), needle.data(), needle.size());
+        if (!found)
             break;
-        const qsizetype at = hit - begin;
+        const qsizetype at = static_cast<const char*>(found) - begin;
         while (row + 1 < rowCount && starts[size_t(row) + 1] <= at)
             ++row;
         rows.push_back(row);
         pos = begin + starts[size_t(row) + 1];
     }
     return rows;
-}
-
-std::u16string_view view(const QString& s)
-{
-    return {reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())};
 }
 
 } // namespace
@@ -124,7 +86,10 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
     const auto& rows = data->ledger.rows;
     data->textStart.reserve(rows.size() + 1);
     data->dateStart.reserve(rows.size() + 1);
-    data->text.reserve(rows.size() * 48);
+    size_t textBytes = 0;
+    for (const VoucherView& v : rows)
+        textBytes += size_t(v.computedDesc.size() + v.tx.voucherNo.size() + v.head.headName.size()) + 3;
+    data->text.reserve(textBytes);
     data->dates.reserve(rows.size() * 11);
     for (const VoucherView& v : rows) {
         data->textStart.push_back(qsizetype(data->text.size()));
@@ -135,7 +100,7 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
         appendLower(data->text, v.head.headName);
         data->text.push_back(TransactionsBrowserData::kSeparator);
         data->dateStart.push_back(qsizetype(data->dates.size()));
-        data->dates.append(view(v.tx.transactionDate));
+        data->dates += v.tx.transactionDate.toStdString();
         data->dates.push_back(TransactionsBrowserData::kSeparator);
     }
     data->textStart.push_back(qsizetype(data->text.size()));
@@ -148,7 +113,7 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
     const auto& rows = data.ledger.rows;
-    const QChar separator(TransactionsBrowserData::kSeparator);
+    const QChar separator(char16_t(TransactionsBrowserData::kSeparator));
     if (query.contains(separator) || dateQuery.contains(separator)) {
         // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
         std::vector<int> shown;
@@ -169,11 +134,11 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
         return all;
     }
     if (dateQuery.isEmpty())
-        return rowsContaining(data.text, data.textStart, view(query));
+        return rowsContaining(data.text, data.textStart, query.toStdString());
     if (query.isEmpty())
-        return rowsContaining(data.dates, data.dateStart, view(dateQuery));
-    const std::vector<int> byText = rowsContaining(data.text, data.textStart, view(query));
-    const std::vector<int> byDate = rowsContaining(data.dates, data.dateStart, view(dateQuery));
+        return rowsContaining(data.dates, data.dateStart, dateQuery.toStdString());
+    const std::vector<int> byText = rowsContaining(data.text, data.textStart, query.toStdString());
+    const std::vector<int> byDate = rowsContaining(data.dates, data.dateStart, dateQuery.toStdString());
     std::vector<int> both;
     std::set_intersection(byText.begin(), byText.end(), byDate.begin(), byDate.end(), std::back_inserter(both));
     return both;

@@ -14,16 +14,17 @@
 struct TransactionsBrowserData {
     PeriodLedger ledger; // rows newest first; their donor pointers point into ledger.donors
 
-    // Row i's computed description, voucher number and head name, lower-cased, each followed by
-    // kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator can only
-    // match inside one field.
-    std::u16string text;
+    // Row i's computed description, voucher number and head name, lower-cased, in UTF-8, each
+    // followed by kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator
+    // can only match inside one field. (A valid UTF-8 needle matches valid UTF-8 text exactly
+    // where the UTF-16 texts match, and bytes halve the memory a keystroke scans.)
+    std::string text;
     std::vector<qsizetype> textStart; // one more entry than rows
-    // Row i's stored date text followed by kSeparator, at dateStart[i] .. dateStart[i + 1].
-    std::u16string dates;
+    // Row i's stored date text in UTF-8 followed by kSeparator, at dateStart[i] .. dateStart[i + 1].
+    std::string dates;
     std::vector<qsizetype> dateStart;
 
-    static constexpr char16_t kSeparator = u'\0';
+    static constexpr char kSeparator = '\0';
 };
 
 // Builds the browser data from a loaded ledger (cheap to call on the database worker).
