@@ -133,6 +133,9 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     m_save = new QPushButton(m_editing ? QStringLiteral("Update") : QStringLiteral("Add Donor"), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
+    // Enter in a field saves; it must never pick "Cancel" and throw the input away.
+    cancel->setAutoDefault(false);
+    m_save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(m_save);
     outer->addLayout(buttons);

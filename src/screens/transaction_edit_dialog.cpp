@@ -132,6 +132,9 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     m_update = new QPushButton(QStringLiteral("Update"), this);
     m_update->setObjectName(QStringLiteral("updateButton"));
     m_update->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
+    // Enter in a field saves; it must never pick "Cancel" and throw the input away.
+    cancel->setAutoDefault(false);
+    m_update->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(m_update);
     outer->addLayout(buttons);

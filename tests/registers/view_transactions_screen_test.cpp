@@ -187,7 +187,8 @@ TEST_F(ViewTransactionsTest, EditKeepsTheDonorLinkAndAcceptsASignedRef)
     QDialog* dlg = waitForDialog("editTransactionDialog");
     ASSERT_NE(dlg, nullptr);
     edit(dlg, "editLedgerRef")->setText(" -7 ");
-    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    // Enter in a field is "Update".
+    waitForLoad(s, [&] { QTest::keyClick(edit(dlg, "editLedgerRef"), Qt::Key_Return); });
     const auto tx = voucher("t-gift");
     EXPECT_EQ(tx->preDigitizationRef, -7);
     EXPECT_EQ(tx->memberId, QStringLiteral("d-17"));
