@@ -41,6 +41,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("manageDonorsScreen"));
     QPushButton* addDonor = appBar()->addTextAction(QStringLiteral("Add Donor"), QStringLiteral("addDonorButton"));
+    addDonor->setIcon(register_table::personAddIcon(Qt::white));
 
     auto* col = new QVBoxLayout(body());
     col->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +64,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     m_count->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
     auto* addNew = new QPushButton(QStringLiteral("Add New"), body());
     addNew->setObjectName(QStringLiteral("addNewButton"));
+    addNew->setIcon(register_table::addIcon(theme::primary));
     addNew->setFlat(true);
     addNew->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
     countRow->addWidget(m_count);

@@ -335,6 +335,33 @@ QIcon calendarIcon()
     return QIcon(pm);
 }
 
+QIcon personAddIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(13, 6, 10, 10));
+    p.drawChord(QRectF(8, 18, 20, 18), 0, 180 * 16);
+    p.setPen(QPen(colour, 3));
+    p.drawLine(QPointF(2, 12), QPointF(10, 12));
+    p.drawLine(QPointF(6, 8), QPointF(6, 16));
+    return QIcon(pm);
+}
+
+QIcon addIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(colour, 3.5));
+    p.drawLine(QPointF(16, 6), QPointF(16, 26));
+    p.drawLine(QPointF(6, 16), QPointF(26, 16));
+    return QIcon(pm);
+}
+
 QIcon lockIcon(const QColor& colour)
 {
     QPixmap pm(32, 32);

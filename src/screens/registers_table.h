@@ -61,6 +61,9 @@ void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares
 // Small leading icons for the search fields.
 QIcon searchIcon();
 QIcon calendarIcon();
+// A person with a plus sign, and a plus sign, for the add buttons.
+QIcon personAddIcon(const QColor& colour);
+QIcon addIcon(const QColor& colour);
 // A padlock in the given colour, for locked values.
 QIcon lockIcon(const QColor& colour);
 

@@ -62,6 +62,7 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     periodIcon->setPixmap(register_table::calendarIcon().pixmap(18, 18));
     m_periodLine = new QLabel(periodStrip);
     m_periodLine->setObjectName(QStringLiteral("periodLine"));
+    m_periodLine->setTextFormat(Qt::PlainText); // the date pattern is the user's text
     m_periodLine->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme::primary.name()));
     periodStrip->layout()->addWidget(periodIcon);
     periodStrip->layout()->addWidget(m_periodLine);
