@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cmath>
 #include <iterator>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -51,6 +53,21 @@ void appendLower(std::string& out, const QString& text)
     }
 }
 
+// Appends the text in UTF-8; plain ASCII takes a direct path.
+void appendUtf8(std::string& out, const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            out += text.toStdString();
+            return;
+        }
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        out.push_back(char(p[i]));
+}
+
 // The rows (in order) whose slice of `buffer` contains `needle`; `needle` holds no separator.
 // A hit ends the scan of its row: the search resumes at the next row's start. memchr and memmem
 // scan with the C library's vectorised code.
@@ -79,30 +96,93 @@ std::vector<int> rowsContaining(const std::string& buffer, const std::vector<qsi
 
 } // namespace
 
+namespace {
+
+// The search texts of rows [from, to), with offsets relative to the part's own buffers.
+struct SearchTexts {
+    std::string text;
+    std::vector<qsizetype> textStart;
+    std::string dates;
+    std::vector<qsizetype> dateStart;
+};
+
+void buildSearchTexts(const std::vector<VoucherView>& rows, size_t from, size_t to, SearchTexts& out)
+{
+    out.textStart.reserve(to - from);
+    out.dateStart.reserve(to - from);
+    size_t textBytes = 0;
+    for (size_t i = from; i < to; ++i) {
+        const VoucherView& v = rows[i];
+        textBytes += size_t(v.computedDesc.size() + v.tx.voucherNo.size() + v.head.headName.size()) + 3;
+    }
+    out.text.reserve(textBytes);
+    out.dates.reserve((to - from) * 11);
+    for (size_t i = from; i < to; ++i) {
+        const VoucherView& v = rows[i];
+        out.textStart.push_back(qsizetype(out.text.size()));
+        appendLower(out.text, v.computedDesc);
+        out.text.push_back(TransactionsBrowserData::kSeparator);
+        appendLower(out.text, v.tx.voucherNo);
+        out.text.push_back(TransactionsBrowserData::kSeparator);
+        appendLower(out.text, v.head.headName);
+        out.text.push_back(TransactionsBrowserData::kSeparator);
+        out.dateStart.push_back(qsizetype(out.dates.size()));
+        appendUtf8(out.dates, v.tx.transactionDate);
+        out.dates.push_back(TransactionsBrowserData::kSeparator);
+    }
+}
+
+void appendPart(TransactionsBrowserData& data, const SearchTexts& part)
+{
+    const qsizetype textBase = qsizetype(data.text.size());
+    const qsizetype dateBase = qsizetype(data.dates.size());
+    for (qsizetype s : part.textStart)
+        data.textStart.push_back(textBase + s);
+    for (qsizetype s : part.dateStart)
+        data.dateStart.push_back(dateBase + s);
+    data.text += part.text;
+    data.dates += part.dates;
+}
+
+} // namespace
+
 std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger)
 {
     auto data = std::make_shared<TransactionsBrowserData>();
     data->ledger = std::move(ledger);
     const auto& rows = data->ledger.rows;
+    // A large period is split in two halves built side by side, which shortens the wait for the
+    // list on a machine with a second core.
+    const size_t half = rows.size() > 20000 ? rows.size() / 2 : rows.size();
+    SearchTexts first, second;
+    std::thread helper;
+    std::exception_ptr helperFailure;
+    if (half < rows.size()) {
+        helper = std::thread([&] {
+            try {
+                buildSearchTexts(rows, half, rows.size(), second);
+            } catch (...) {
+                helperFailure = std::current_exception();
+            }
+        });
+    }
+    try {
+        buildSearchTexts(rows, 0, half, first);
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
     data->textStart.reserve(rows.size() + 1);
     data->dateStart.reserve(rows.size() + 1);
-    size_t textBytes = 0;
-    for (const VoucherView& v : rows)
-        textBytes += size_t(v.computedDesc.size() + v.tx.voucherNo.size() + v.head.headName.size()) + 3;
-    data->text.reserve(textBytes);
-    data->dates.reserve(rows.size() * 11);
-    for (const VoucherView& v : rows) {
-        data->textStart.push_back(qsizetype(data->text.size()));
-        appendLower(data->text, v.computedDesc);
-        data->text.push_back(TransactionsBrowserData::kSeparator);
-        appendLower(data->text, v.tx.voucherNo);
-        data->text.push_back(TransactionsBrowserData::kSeparator);
-        appendLower(data->text, v.head.headName);
-        data->text.push_back(TransactionsBrowserData::kSeparator);
-        data->dateStart.push_back(qsizetype(data->dates.size()));
-        data->dates += v.tx.transactionDate.toStdString();
-        data->dates.push_back(TransactionsBrowserData::kSeparator);
-    }
+    data->text.reserve(first.text.size() + second.text.size());
+    data->dates.reserve(first.dates.size() + second.dates.size());
+    appendPart(*data, first);
+    appendPart(*data, second);
     data->textStart.push_back(qsizetype(data->text.size()));
     data->dateStart.push_back(qsizetype(data->dates.size()));
     return data;
