@@ -103,6 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
         TxCase{"both_searches_none", "gift", "2026-05", {}}),
     [](const ::testing::TestParamInfo<TxCase>& info) { return std::string(info.param.name); });
 
+// A period large enough to have its search texts built in two halves finds exactly what a
+// field-by-field scan finds, rows on both sides of the seam included.
+TEST(TransactionsFilterText, LargePeriodMatchesAFieldByFieldScan)
+{
+    PeriodLedger ledger;
+    const AccountHead head{"h", "Hall Rent", "Expense", 0};
+    for (int i = 0; i < 25001; ++i) {
+        Transaction tx;
+        tx.id = QString::number(i);
+        tx.transactionDate = QStringLiteral("2026-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0'));
+        tx.voucherNo = QStringLiteral("V-%1").arg(i);
+        tx.description = i % 7 == 0 ? QStringLiteral("Ünïcode gift %1").arg(i) : QStringLiteral("Gift %1").arg(i);
+        ledger.rows.push_back({tx, head, *tx.description, nullptr});
+    }
+    const auto data = makeTransactionsBrowserData(ledger);
+    const std::pair<QString, QString> queries[] = {
+        {"12500", ""}, {"v-1250", ""}, {"ünï", ""}, {"hall", "-03-"}, {"", "2026-12-28"}, {"t 2", "-1"},
+    };
+    for (const auto& [text, date] : queries) {
+        std::vector<int> expected;
+        for (int i = 0; i < int(ledger.rows.size()); ++i) {
+            const VoucherView& v = ledger.rows[size_t(i)];
+            const QString q = text.toLower();
+            const bool t = q.isEmpty() || v.computedDesc.toLower().contains(q) || v.tx.voucherNo.toLower().contains(q) ||
+                           v.head.headName.toLower().contains(q);
+            if (t && v.tx.transactionDate.contains(date.toLower()))
+                expected.push_back(i);
+        }
+        EXPECT_EQ(filterTransactions(*data, text, date), expected) << text.toStdString() << " / " << date.toStdString();
+        EXPECT_FALSE(expected.empty()) << text.toStdString();
+    }
+}
+
 TEST(TransactionsFilterText, QueryHoldingASeparatorStillMatchesFieldByField)
 {
     const auto data = browserRows();
