@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "database/app_database.h"
+#include "services/blocking_wait.h"
 #include "services/excel_service.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ int runExport(const Invocation& inv)
         throw UsageError("export needs -o FILE.xlsx.");
     expectPositionals(inv, 0);
     const auto db = inv.database(true);
-    QCoro::waitFor(ExcelService::exportToFile(db, *out));
+    blockingWait(ExcelService::exportToFile(db, *out));
     printLine(QFileInfo(*out).absoluteFilePath());
     return kOk;
 }
@@ -53,7 +54,7 @@ int runImport(const Invocation& inv)
     if (!QFileInfo(file).isFile())
         throw std::runtime_error(QStringLiteral("There is no file %1.").arg(file).toStdString());
     const auto db = inv.database(false);
-    const ImportResult result = QCoro::waitFor(ExcelService::importFile(db, mode, file));
+    const ImportResult result = blockingWait(ExcelService::importFile(db, mode, file));
     printLine(result.summary());
     for (const QString& e : result.errors)
         printLine(e);
@@ -66,7 +67,7 @@ int runReset(const Invocation& inv)
     if (!inv.flag(QStringLiteral("--yes")))
         throw UsageError("reset erases all data; confirm with --yes.");
     const auto db = inv.database(false);
-    QCoro::waitFor(ExcelService::resetAllTables(db));
+    blockingWait(ExcelService::resetAllTables(db));
     printLine(QStringLiteral("All data has been erased."));
     return kOk;
 }
