@@ -21,7 +21,6 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pick(QWidget* parent, QDat
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(QStringLiteral("datePickerDialog"));
     dlg->setWindowTitle(QStringLiteral("Select date"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     auto* cal = new QCalendarWidget(dlg);
     cal->setMinimumDate(first);
@@ -36,10 +35,16 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pick(QWidget* parent, QDat
     QObject::connect(cal, &QCalendarWidget::activated, dlg, &QDialog::accept);
     QPointer<QCalendarWidget> calendar = cal;
     dlg->open();
-    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !calendar)
-        co_return std::nullopt;
-    co_return calendar->selectedDate();
+    // Deleted only after the answer arrives (qCoro delivers it queued, to the dialog); the
+    // awaitable is named because GCC 12 destroys temporaries of a co_await expression twice.
+    auto finished = qCoro(dlg.data(), &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    std::optional<QDate> picked;
+    if (result == QDialog::Accepted && calendar)
+        picked = calendar->selectedDate();
+    if (dlg)
+        dlg->deleteLater();
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QDate>> ScriptedDatePicker::pick(QWidget*, QDate initial, QDate first, QDate last)

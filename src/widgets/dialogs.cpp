@@ -62,7 +62,6 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     QPointer<Dialog> dlg = new Dialog(parent, o.dismissible);
     dlg->setObjectName(dialog_names::confirm);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.iconColor, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -84,7 +83,13 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     dlg->open();
-    const int result = co_await qCoro(dlg.data(), &QDialog::finished);
+    // Deleted only after its answer arrives: qCoro delivers the signal queued, to the dialog, and a
+    // dialog deleted on close is gone before that delivery, so the answer would never come.
+    // The awaitable is named because GCC 12 destroys temporaries of a co_await expression twice.
+    auto finished = qCoro(dlg.data(), &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    if (dlg)
+        dlg->deleteLater();
     co_return result == QDialog::Accepted;
 }
 
@@ -93,7 +98,6 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     QPointer<QDialog> dlg = new QDialog(parent);
     dlg->setObjectName(dialog_names::result);
     dlg->setWindowTitle(o.title);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     titleRow(dlg, col, o.icon, o.color, o.title);
     auto* msg = new QLabel(o.message, dlg);
@@ -116,5 +120,8 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     col->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     dlg->open();
-    co_await qCoro(dlg.data(), &QDialog::finished);
+    auto finished = qCoro(dlg.data(), &QDialog::finished);
+    co_await finished;
+    if (dlg)
+        dlg->deleteLater();
 }

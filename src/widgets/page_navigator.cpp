@@ -16,7 +16,9 @@ QCoro::Task<> PageNavigator::push(QWidget* page)
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     emit pageChanged(page);
-    co_await qCoro(token, &PageToken::closed);
+    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto closed = qCoro(token, &PageToken::closed);
+    co_await closed;
 }
 
 void PageNavigator::pop(QWidget* page)
