@@ -6,6 +6,7 @@
 #include "platform/file_dialogs.h"
 #include "services/backup_sheets.h"
 #include "services/import_cells.h"
+#include "services/row_pipe.h"
 #include "services/safety_copy.h"
 #include "services/xlsx_reader.h"
 
@@ -235,11 +236,18 @@ bool writeRow(Context& ctx, const char* prefix, int n, F&& fn)
 template <class F>
 void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
 {
-    ctx.wb.forEachRow(sheet, [&](int n, const XlsxRow& row, qint64 consumed) {
-        ctx.meter.at(ctx.doneBefore + consumed);
-        if (n > 0)
-            fn(n, row);
-    });
+    if (!ctx.wb.hasSheet(sheet))
+        return;
+    {
+        RowPipe pipe(ctx.wb, sheet);
+        while (auto batch = pipe.next()) {
+            for (const RowPipe::Row& row : *batch) {
+                ctx.meter.at(ctx.doneBefore + row.consumed);
+                if (row.index > 0)
+                    fn(row.index, row.cells);
+            }
+        }
+    }
     ctx.doneBefore += ctx.wb.sheetSize(sheet);
 }
 
@@ -558,6 +566,11 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     for (const auto& sheet : backup_sheets::all())
         writeSheet(writer, sql, sheet, meter, done);
     writer.close();
+    // A temporary file is private to its owner; the backup gets the permissions of the file it
+    // replaces, or those of a new file.
+    QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
+                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                          QFile::ReadOther);
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         throw std::runtime_error(QStringLiteral("The backup could not be saved as %1: %2")
                                      .arg(target.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)))

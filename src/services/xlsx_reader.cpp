@@ -233,13 +233,19 @@ private:
     bool m_eof = false;
 };
 
-QStringView attr(const QXmlStreamReader& xml, QLatin1String name)
+// Copies the attribute list: call it once per element and keep the copy while reading values.
+QStringView attr(const QXmlStreamAttributes& attrs, QLatin1String name)
 {
-    for (const auto& a : xml.attributes()) {
+    for (const auto& a : attrs) {
         if (a.name() == name)
             return a.value();
     }
     return {};
+}
+
+QString attr(const QXmlStreamReader& xml, QLatin1String name)
+{
+    return attr(xml.attributes(), name).toString();
 }
 
 // The relationship id of <sheet r:id="...">: an "id" attribute in a namespace.
@@ -289,9 +295,9 @@ QHash<QString, Relationship> readRels(const Archive& archive, const QString& rel
         if (t == QXmlStreamReader::StartElement && s.xml().name() == QLatin1String("Relationship")) {
             if (attr(s.xml(), QLatin1String("TargetMode")) == QLatin1String("External"))
                 continue;
-            rels.insert(attr(s.xml(), QLatin1String("Id")).toString(),
-                        {attr(s.xml(), QLatin1String("Type")).toString(),
-                         resolvePart(ownerPart, attr(s.xml(), QLatin1String("Target")).toString())});
+            rels.insert(attr(s.xml(), QLatin1String("Id")),
+                        {attr(s.xml(), QLatin1String("Type")),
+                         resolvePart(ownerPart, attr(s.xml(), QLatin1String("Target")))});
         }
     }
     return rels;
@@ -575,7 +581,7 @@ void XlsxReader::Impl::readWorkbook()
             const auto v = attr(s.xml(), QLatin1String("date1904"));
             date1904 = v == QLatin1String("1") || v == QLatin1String("true");
         } else if (name == QLatin1String("sheet")) {
-            const QString sheetName = attr(s.xml(), QLatin1String("name")).toString();
+            const QString sheetName = attr(s.xml(), QLatin1String("name"));
             const auto rel = rels.find(relId(s.xml()));
             if (rel == rels.end() || !rel->type.endsWith(QLatin1String("/worksheet")) || names.contains(sheetName))
                 continue; // chart sheets and the like hold no rows
@@ -610,7 +616,7 @@ void XlsxReader::Impl::readStyles(const QString& part)
             const auto name = s.xml().name();
             if (name == QLatin1String("numFmt")) {
                 custom.insert(attr(s.xml(), QLatin1String("numFmtId")).toInt(),
-                              classifyFormat(attr(s.xml(), QLatin1String("formatCode")).toString()));
+                              classifyFormat(attr(s.xml(), QLatin1String("formatCode"))));
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
@@ -693,11 +699,12 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
                 s.skipElement();
                 continue;
             }
-            const QStringView ref = attr(xml, QLatin1String("r"));
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QStringView ref = attr(attrs, QLatin1String("r"));
             const int c = ref.isEmpty() ? col + 1 : columnIndex(ref);
-            const QString type = attr(xml, QLatin1String("t")).toString();
+            const QStringView type = attr(attrs, QLatin1String("t"));
             bool styleOk = false;
-            int style = attr(xml, QLatin1String("s")).toInt(&styleOk);
+            int style = attr(attrs, QLatin1String("s")).toInt(&styleOk);
             if (!styleOk)
                 style = 0;
             QString value;
