@@ -35,8 +35,7 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pick(QWidget* parent, QDat
     QObject::connect(cal, &QCalendarWidget::activated, dlg, &QDialog::accept);
     QPointer<QCalendarWidget> calendar = cal;
     dlg->open();
-    // Deleted only after the answer arrives (qCoro delivers it queued, to the dialog); the
-    // awaitable is named because GCC 12 destroys temporaries of a co_await expression twice.
+    // Deleted only after the answer arrives: qCoro delivers it queued, to the dialog.
     auto finished = qCoro(dlg.data(), &QDialog::finished);
     const std::optional<int> result = co_await finished;
     std::optional<QDate> picked;

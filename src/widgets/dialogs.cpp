@@ -85,7 +85,6 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     dlg->open();
     // Deleted only after its answer arrives: qCoro delivers the signal queued, to the dialog, and a
     // dialog deleted on close is gone before that delivery, so the answer would never come.
-    // The awaitable is named because GCC 12 destroys temporaries of a co_await expression twice.
     auto finished = qCoro(dlg.data(), &QDialog::finished);
     const std::optional<int> result = co_await finished;
     if (dlg)

@@ -16,9 +16,7 @@ QCoro::Task<> PageNavigator::push(QWidget* page)
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     emit pageChanged(page);
-    // Named: GCC 12 destroys temporaries of a co_await expression twice.
-    auto closed = qCoro(token, &PageToken::closed);
-    co_await closed;
+    co_await qCoro(token, &PageToken::closed);
 }
 
 void PageNavigator::pop(QWidget* page)
