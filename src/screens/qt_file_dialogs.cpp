@@ -21,7 +21,6 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog::AcceptMode mode, QStr
     if (!suggestedName.isEmpty())
         dlg->selectFile(QDir(folder).filePath(suggestedName));
     dlg->open();
-    // A named awaitable: GCC 12 destroys temporaries of a co_await expression twice.
     auto finished = qCoro(dlg.data(), &QDialog::finished);
     const int result = co_await finished;
     std::optional<QString> chosen;

@@ -621,8 +621,8 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
 
 QCoro::Task<> ExcelService::exportToFile(std::shared_ptr<AppDatabase> database, QString path, BackupProgress progress)
 {
-    // Every co_await here awaits a named object: GCC 12 destroys temporaries of a co_await
-    // expression twice.
+    // Every co_await here awaits a named object: GCC 12 destroys a lambda passed by value inside
+    // a co_await expression twice (a double free of its captures).
     auto written = database->run([path, progress](Sql& sql) { writeWorkbook(sql, path, progress); });
     co_await written;
 }
