@@ -163,10 +163,20 @@ private:
 // A pull parser fed from an entry chunk by chunk.
 class XmlStream {
 public:
-    XmlStream(const Archive& archive, const QString& name)
+    // Without namespace processing (for the large parts) the parser skips resolving every name;
+    // localName() then drops a prefix itself, as some producers write "x:row".
+    XmlStream(const Archive& archive, const QString& name, bool namespaces = true)
         : m_entry(archive, name)
         , m_name(name)
     {
+        m_xml.setNamespaceProcessing(namespaces);
+    }
+
+    QStringView localName() const
+    {
+        QStringView n = m_xml.name();
+        const qsizetype colon = n.indexOf(QLatin1Char(':'));
+        return colon < 0 ? n : n.mid(colon + 1);
     }
 
     QXmlStreamReader::TokenType next()
@@ -292,7 +302,7 @@ QHash<QString, Relationship> readRels(const Archive& archive, const QString& rel
         return rels;
     XmlStream s(archive, relsPart);
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
-        if (t == QXmlStreamReader::StartElement && s.xml().name() == QLatin1String("Relationship")) {
+        if (t == QXmlStreamReader::StartElement && s.localName() == QLatin1String("Relationship")) {
             if (attr(s.xml(), QLatin1String("TargetMode")) == QLatin1String("External"))
                 continue;
             rels.insert(attr(s.xml(), QLatin1String("Id")),
@@ -311,7 +321,7 @@ QString readStringItem(XmlStream& s)
     while (depth > 0) {
         const auto t = s.next();
         if (t == QXmlStreamReader::StartElement) {
-            const auto name = s.xml().name();
+            const auto name = s.localName();
             if (name == QLatin1String("t"))
                 text += s.elementText();
             else if (name == QLatin1String("rPh") || name == QLatin1String("phoneticPr"))
@@ -576,7 +586,7 @@ void XlsxReader::Impl::readWorkbook()
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
         if (t != QXmlStreamReader::StartElement)
             continue;
-        const auto name = s.xml().name();
+        const auto name = s.localName();
         if (name == QLatin1String("workbookPr")) {
             const auto v = attr(s.xml(), QLatin1String("date1904"));
             date1904 = v == QLatin1String("1") || v == QLatin1String("true");
@@ -599,9 +609,9 @@ void XlsxReader::Impl::readWorkbook()
 
 void XlsxReader::Impl::readSharedStrings(const QString& part)
 {
-    XmlStream s(*archive, part);
+    XmlStream s(*archive, part, false);
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
-        if (t == QXmlStreamReader::StartElement && s.xml().name() == QLatin1String("si"))
+        if (t == QXmlStreamReader::StartElement && s.localName() == QLatin1String("si"))
             sharedStrings << readStringItem(s);
     }
 }
@@ -613,7 +623,7 @@ void XlsxReader::Impl::readStyles(const QString& part)
     XmlStream s(*archive, part);
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
         if (t == QXmlStreamReader::StartElement) {
-            const auto name = s.xml().name();
+            const auto name = s.localName();
             if (name == QLatin1String("numFmt")) {
                 custom.insert(attr(s.xml(), QLatin1String("numFmtId")).toInt(),
                               classifyFormat(attr(s.xml(), QLatin1String("formatCode"))));
@@ -623,7 +633,7 @@ void XlsxReader::Impl::readStyles(const QString& part)
                 const int id = attr(s.xml(), QLatin1String("numFmtId")).toInt();
                 styleKinds.push_back(custom.contains(id) ? custom.value(id) : builtinFormat(id));
             }
-        } else if (t == QXmlStreamReader::EndElement && s.xml().name() == QLatin1String("cellXfs")) {
+        } else if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
@@ -661,17 +671,17 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
         return;
     if (!d->archive->has(*part))
         throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is missing from the file.").arg(sheet)));
-    XmlStream s(*d->archive, *part);
+    XmlStream s(*d->archive, *part, false);
     auto& xml = s.xml();
     bool inData = false;
     int rowIndex = -1;
     XlsxRow row;
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
-        if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData"))
+        if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("sheetData"))
             inData = false;
         if (t != QXmlStreamReader::StartElement)
             continue;
-        const auto name = xml.name();
+        const auto name = s.localName();
         if (name == QLatin1String("sheetData")) {
             inData = true;
             continue;
@@ -689,13 +699,13 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
         row.clear();
         int col = -1;
         // Cells of this row.
-        for (auto ct = s.next(); !(ct == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row"));
+        for (auto ct = s.next(); !(ct == QXmlStreamReader::EndElement && s.localName() == QLatin1String("row"));
              ct = s.next()) {
             if (ct == QXmlStreamReader::EndDocument)
                 s.fail();
             if (ct != QXmlStreamReader::StartElement)
                 continue;
-            if (xml.name() != QLatin1String("c")) {
+            if (s.localName() != QLatin1String("c")) {
                 s.skipElement();
                 continue;
             }
@@ -710,16 +720,16 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
             QString value;
             bool hasValue = false;
             std::optional<QString> inlineText;
-            for (auto vt = s.next(); !(vt == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c"));
+            for (auto vt = s.next(); !(vt == QXmlStreamReader::EndElement && s.localName() == QLatin1String("c"));
                  vt = s.next()) {
                 if (vt == QXmlStreamReader::EndDocument)
                     s.fail();
                 if (vt != QXmlStreamReader::StartElement)
                     continue;
-                if (xml.name() == QLatin1String("v")) {
+                if (s.localName() == QLatin1String("v")) {
                     value = s.elementText();
                     hasValue = true;
-                } else if (xml.name() == QLatin1String("is")) {
+                } else if (s.localName() == QLatin1String("is")) {
                     inlineText = readStringItem(s);
                 } else {
                     s.skipElement(); // formulas and extensions

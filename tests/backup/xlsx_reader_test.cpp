@@ -80,6 +80,16 @@ TEST(XlsxReader, Counts1904SerialsFromTheFirstOfJanuary1904)
     EXPECT_EQ(cell(rows, 0, 1).textForm(), "2025-03-05T00:00:00.000Z");
 }
 
+TEST(XlsxReader, ReadsElementsWithANamespacePrefix)
+{
+    const auto wb = XlsxReader::open(fixture("reader_prefixed.xlsx"));
+    EXPECT_EQ(wb->sheetNames(), QStringList{"P"});
+    const auto rows = wb->readAll("P");
+    EXPECT_EQ(cell(rows, 0, 0).text, "shared");
+    EXPECT_EQ(cell(rows, 0, 1).text, "inline");
+    EXPECT_EQ(cell(rows, 0, 2).whole, 7);
+}
+
 TEST(XlsxReader, RefusesFilesThatAreNotReadableWorkbooks)
 {
     struct Case {
