@@ -103,16 +103,16 @@ SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QStri
     texts->setSpacing(2);
     auto* t = new QLabel(title, this);
     t->setObjectName(QStringLiteral("tileTitle"));
-    t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    t->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     texts->addWidget(t);
     auto* s = new QLabel(subtitle, this);
     s->setObjectName(QStringLiteral("tileSubtitle"));
     s->setWordWrap(true);
-    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(kGrey.name()));
+    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey.name()));
     texts->addWidget(s);
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("tileProgress"));
-    m_progress->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(color.name()));
+    m_progress->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color.name()));
     m_progress->hide();
     texts->addWidget(m_progress);
     row->addLayout(texts, 1);
@@ -190,7 +190,7 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
         col->addSpacing(8);
     };
 
-    col->addWidget(_sectionHeader(QStringLiteral("Data Management"), QStringLiteral("🗄")));
+    col->addWidget(_sectionHeader(QStringLiteral("Data Management"), QStringLiteral("▤")));
     m_exportTile = _settingsTile(QStringLiteral("⤒"), kGreen, QStringLiteral("Back up all data to a .xlsx file"),
                                  QStringLiteral("Export to Excel"), "exportTile");
     m_importTile = _settingsTile(QStringLiteral("⤓"), kBlue, QStringLiteral("Merge data from a backup .xlsx file"),
@@ -206,7 +206,7 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
         col->addWidget(w);
     divider();
 
-    col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("🧾")));
+    col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("≣")));
     m_overwriteTile = _settingsTile(
         QStringLiteral("⇄"), kOrange,
         QStringLiteral("Replace all Account Heads & Transactions from backup — donor data untouched"),
@@ -244,7 +244,7 @@ QWidget* SettingsScreen::_sectionHeader(const QString& title, const QString& ico
     auto* t = new QLabel(title.toUpper(), w);
     t->setObjectName(QStringLiteral("sectionTitle"));
     QFont f = t->font();
-    f.setPointSize(12);
+    f.setPixelSize(12);
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     t->setFont(f);
