@@ -182,6 +182,20 @@ void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, 
     }
 }
 
+// The five sheets, in workbook order; each reads its table with one query.
+struct SheetWriter {
+    WorkbookWriter& workbook;
+    Sql& sql;
+    ProgressMeter& meter;
+    qint64& done;
+    void operator()(size_t index) { writeSheet(workbook, sql, backup_sheets::all()[index], meter, done); }
+};
+void _writeAccountHeads(SheetWriter& w) { w(0); }
+void _writeRegions(SheetWriter& w) { w(1); }
+void _writeRelationships(SheetWriter& w) { w(2); }
+void _writeDonors(SheetWriter& w) { w(3); }
+void _writeTransactions(SheetWriter& w) { w(4); }
+
 // ---------------------------------------------------------------------------------------------
 // Import.
 
@@ -563,8 +577,12 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
 
     WorkbookWriter writer(tempPath);
     qint64 done = 0;
-    for (const auto& sheet : backup_sheets::all())
-        writeSheet(writer, sql, sheet, meter, done);
+    SheetWriter sheets{writer, sql, meter, done};
+    _writeAccountHeads(sheets);
+    _writeRegions(sheets);
+    _writeRelationships(sheets);
+    _writeDonors(sheets);
+    _writeTransactions(sheets);
     writer.close();
     // A temporary file is private to its owner; the backup gets the permissions of the file it
     // replaces, or those of a new file.
