@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QDir>
 #include <QStackedWidget>
 
 #include <future>
@@ -277,6 +278,26 @@ TEST_F(SettingsScreenTest, AnExportMayRunBesideAnImportButNotASecondImport)
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Export Successful", "Import Completed with Warnings"}));
     EXPECT_FALSE(importTile->findChild<QWidget*>("busyIndicator")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsScreenTest, InActualModeAResetKeepsASafetyCopyOfTheBooks)
+{
+    ts.scope->setMode(DbMode::actual);
+    db()->runSync([](Sql& sql) { seedFixture(sql); });
+    const Snapshot before = snapshot(*db());
+    tap("resetAllTile");
+    confirm("Reset All Data", "Yes, Delete Everything");
+    confirm("Are you absolutely sure?", "Delete All Data");
+    EXPECT_EQ(result().first, "Reset Complete");
+    EXPECT_EQ(snapshot(*db()), Snapshot{});
+    const QDir copies(ts.documents.filePath("quenvale-backups"));
+    const QStringList files = copies.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(snapshot(*AppDatabase::file(copies.filePath(files[0]))), before);
 }
 
 } // namespace
