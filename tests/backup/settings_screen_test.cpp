@@ -32,7 +32,12 @@ protected:
         stack.show();
         screen = new SettingsScreen({*ts.scope, *navigator});
         navigator->push(screen);
-        db()->runSync([](Sql& sql) { seedFixture(sql); });
+        // Start from the fixture alone, not the demo set the Sample database is seeded with.
+        db()->runSync([](Sql& sql) {
+            for (const char* table : {"transactions", "donor_families", "donors", "relationships", "regions", "account_heads"})
+                sql.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            seedFixture(sql);
+        });
     }
     void TearDown() override
     {
