@@ -46,7 +46,8 @@ DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
         {"Edit Relationship", "menuRelationships", createManageRelationshipsScreen},
     };
     for (const Item& item : items) {
-        auto* b = new QPushButton(QString::fromUtf8(item.text), column);
+        // "&" would mark a keyboard mnemonic; the label shows it as written.
+        auto* b = new QPushButton(QString::fromUtf8(item.text).replace(QLatin1Char('&'), QStringLiteral("&&")), column);
         b->setObjectName(QString::fromLatin1(item.name));
         b->setMinimumHeight(44);
         b->setStyleSheet(theme::filledButtonStyle(theme::primary));

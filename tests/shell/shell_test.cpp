@@ -42,10 +42,19 @@ QList<QPushButton*> visibleButtons(QWidget* parent, bool byRow) {
     return buttons;
 }
 
+// The labels as shown: "&&" in a button's text is a literal "&", a lone "&" marks a mnemonic.
 QStringList texts(const QList<QPushButton*>& buttons) {
     QStringList out;
-    for (auto* b : buttons)
-        out << b->text();
+    for (auto* b : buttons) {
+        QString shown;
+        const QString t = b->text();
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i] == QLatin1Char('&') && i + 1 < t.size())
+                ++i;
+            shown += t[i];
+        }
+        out << shown;
+    }
     return out;
 }
 
