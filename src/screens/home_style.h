@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QDialog;
+
+// Colours and small drawing helpers shared by the home screen's pieces.
+namespace home_style {
+inline const QColor incomeText{0x2E, 0x7D, 0x32};   // "Income" badge text
+inline const QColor incomeBadge{0xC8, 0xE6, 0xC9};  // "Income" badge fill
+inline const QColor expenseText{0xC6, 0x28, 0x28};  // "Expense" badge text
+inline const QColor expenseBadge{0xFF, 0xCD, 0xD2}; // "Expense" badge fill
+inline const QColor evenRow{0xFA, 0xFA, 0xFA};
+inline const QColor balanceStrip{0xF3, 0xE5, 0xF5};
+inline const QColor balanceRule{0xCE, 0x93, 0xD8};
+inline const QColor teal{0x00, 0x96, 0x88};
+inline const QColor orange{0xFF, 0x98, 0x00};
+
+// An icon drawn from one symbol, so the program needs no icon theme.
+QIcon glyphIcon(const QString& glyph, const QColor& color, int size = 18);
+
+// Opens the dialog window-modally and resolves with its result once it ends (Rejected when it is
+// deleted while open), then deletes it. The dialog must not delete itself on close: that would
+// drop its queued finished() before the awaiting coroutine saw it.
+QCoro::Task<int> runDialog(QDialog* dialog);
+
+// Reports once how a dialog ended.
+class DialogEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogEnd(QDialog* dialog);
+signals:
+    void ended(int result);
+
+private:
+    void report(int result);
+    bool m_reported = false;
+};
+} // namespace home_style
