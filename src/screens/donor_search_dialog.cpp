@@ -119,7 +119,7 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("donorSearchInput"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or code…"));
-    m_search->addAction(home_style::glyphIcon(QStringLiteral("🔍"), QColor(0x61, 0x61, 0x61)), QLineEdit::LeadingPosition);
+    m_search->addAction(home_style::icon(home_style::Icon::Search, QColor(0x61, 0x61, 0x61)), QLineEdit::LeadingPosition);
     inner->addWidget(m_search);
     m_model = new DonorListModel(std::move(donors), this);
     m_list = new QListView(content);

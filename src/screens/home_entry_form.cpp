@@ -104,10 +104,10 @@ QWidget* formField(QWidget* parent, const QString& label, QWidget* field, const 
     return box;
 }
 
-QPushButton* filledButton(QWidget* parent, const QString& text, const QString& name, const QString& glyph,
+QPushButton* filledButton(QWidget* parent, const QString& text, const QString& name, home_style::Icon icon,
                           const QColor& background)
 {
-    auto* b = new QPushButton(home_style::glyphIcon(glyph, Qt::white), text, parent);
+    auto* b = new QPushButton(home_style::icon(icon, Qt::white), text, parent);
     b->setObjectName(name);
     b->setStyleSheet(theme::filledButtonStyle(background));
     b->setAutoDefault(false);
@@ -139,7 +139,7 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_date->setReadOnly(true);
     m_date->setText(Clock::current().today().toString(kDayFormat));
     m_date->setCursor(Qt::PointingHandCursor);
-    QAction* calendar = m_date->addAction(home_style::glyphIcon(QStringLiteral("📅"), theme::primary),
+    QAction* calendar = m_date->addAction(home_style::icon(home_style::Icon::Calendar, theme::primary),
                                           QLineEdit::TrailingPosition);
     connect(calendar, &QAction::triggered, this, [this] { selectDate(); });
     m_date->installEventFilter(this);
@@ -168,18 +168,19 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_remarksField = formField(this, QStringLiteral("Remarks"), m_remarks, QStringLiteral("remarksField"));
     m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef, QStringLiteral("manualRefField"));
 
-    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"), QStringLiteral("＋"),
+    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"), home_style::Icon::Add,
                              theme::deepPurple);
-    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"), QStringLiteral("👥"),
+    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"), home_style::Icon::People,
                             home_style::teal);
-    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"), QStringLiteral("👤"),
+    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"), home_style::Icon::PersonAdd,
                               theme::incomeGreen);
-    m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"), QStringLiteral("💾"),
+    m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"), home_style::Icon::Save,
                           theme::deepPurple);
-    m_reset = new QPushButton(home_style::glyphIcon(QStringLiteral("↻"), theme::primary), QStringLiteral("Reset"), this);
+    m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary), QStringLiteral("Reset"), this);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAutoDefault(false);
-    m_reset->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; }")
+    m_reset->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
+                                          "border-radius: 6px; padding: 6px 14px; font-weight: 600; }")
                                .arg(theme::primary.name()));
 
     m_badge = new QFrame(this);

@@ -24,7 +24,7 @@ QPushButton* datePill(QWidget* parent, const QString& label, const QString& name
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     auto* icon = new QLabel(pill);
-    icon->setPixmap(home_style::glyphIcon(QStringLiteral("📅"), theme::primary, 18).pixmap(18, 18));
+    icon->setPixmap(home_style::icon(home_style::Icon::Calendar, theme::primary, 18).pixmap(18, 18));
     row->addWidget(icon);
     auto* col = new QVBoxLayout;
     col->setSpacing(0);

@@ -20,8 +20,9 @@ inline const QColor balanceRule{0xCE, 0x93, 0xD8};
 inline const QColor teal{0x00, 0x96, 0x88};
 inline const QColor orange{0xFF, 0x98, 0x00};
 
-// An icon drawn from one symbol, so the program needs no icon theme.
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size = 18);
+// Icons drawn with a few strokes, so the program needs neither an icon theme nor an emoji font.
+enum class Icon { Calendar, Add, People, PersonAdd, Save, Refresh, Search };
+QIcon icon(Icon kind, const QColor& color, int size = 18);
 
 // Opens the dialog window-modally and resolves with its result once it ends (Rejected when it is
 // deleted while open), then deletes it. The dialog must not delete itself on close: that would
