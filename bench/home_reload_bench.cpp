@@ -26,14 +26,17 @@ const QString kEnd = QStringLiteral("2027-03-31");
 // The reload's voucher query, written out for the command-line tool.
 QString periodQuery()
 {
-    return QStringLiteral("SELECT %1 FROM transactions WHERE transaction_date >= '%2' AND transaction_date <= '%3' "
+    return QStringLiteral("SELECT %1 FROM transactions WHERE transaction_date >= '%2' AND "
+                          "transaction_date <= '%3' "
                           "ORDER BY transaction_date DESC, rowid DESC;")
         .arg(QLatin1String(Transaction::columnList), kStart, kEnd);
 }
 
 qint64 voucherCount(AppDatabase& db)
 {
-    return db.runSync([](Sql& sql) { return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM transactions")).value_or(0); });
+    return db.runSync([](Sql& sql) {
+        return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM transactions")).value_or(0);
+    });
 }
 
 // Fills the ledger ourselves when the shared generator wrote nothing.
@@ -45,20 +48,26 @@ void fillLedger(AppDatabase& db, int vouchers)
         for (int i = 0; i < 33; ++i) {
             heads << QUuid::createUuid().toString(QUuid::WithoutBraces);
             sql.insert(AccountHeadsCompanion::insert(heads.back(), QStringLiteral("Head %1").arg(i),
-                                                     i % 3 == 0 ? QStringLiteral("Expense") : QStringLiteral("Income")));
+                                                     i % 3 == 0 ? QStringLiteral("Expense")
+                                                                : QStringLiteral("Income")));
         }
         for (int i = 0; i < 2000; ++i) {
             donors << QUuid::createUuid().toString(QUuid::WithoutBraces);
-            DonorsCompanion d = DonorsCompanion::insert(donors.back(), 1000 + i, QStringLiteral("Donor %1").arg(i));
-            d.donorFamilyName = NullableSlot<QString>(std::in_place, QStringLiteral("Family %1").arg(i % 300));
+            DonorsCompanion d =
+                DonorsCompanion::insert(donors.back(), 1000 + i, QStringLiteral("Donor %1").arg(i));
+            d.donorFamilyName =
+                NullableSlot<QString>(std::in_place, QStringLiteral("Family %1").arg(i % 300));
             sql.insert(d);
         }
         const QDate first(2026, 4, 1);
         for (int i = 0; i < vouchers; ++i) {
             TransactionsCompanion t = TransactionsCompanion::insert(
-                QUuid::createUuid().toString(QUuid::WithoutBraces), heads[int(rng() % 33)], double(rng() % 50000) + 0.5,
-                first.addDays(int(rng() % 365)).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("V%1").arg(i));
-            t.description = NullableSlot<QString>(std::in_place, QStringLiteral("Voucher number %1 of the year").arg(i));
+                QUuid::createUuid().toString(QUuid::WithoutBraces), heads[int(rng() % 33)],
+                double(rng() % 50000) + 0.5,
+                first.addDays(int(rng() % 365)).toString(QStringLiteral("yyyy-MM-dd")),
+                QStringLiteral("V%1").arg(i));
+            t.description = NullableSlot<QString>(
+                std::in_place, QStringLiteral("Voucher number %1 of the year").arg(i));
             if (rng() % 10 < 6)
                 t.memberId = NullableSlot<QString>(std::in_place, donors[int(rng() % 2000)]);
             if (rng() % 10 < 8)
@@ -85,7 +94,8 @@ int main(int argc, char** argv)
     const int rounds = 5;
 
     QTemporaryDir dir;
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("ledger.db"));
+    const QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("ledger.db"));
     if (!QFile::exists(path))
         writeSyntheticLedger(path, vouchers);
     auto db = AppDatabase::file(path);
@@ -115,7 +125,8 @@ int main(int argc, char** argv)
 
         t.restart();
         auto future = db->run([settings](Sql& sql) {
-            return std::shared_ptr<const PeriodLedger>(std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+            return std::shared_ptr<const PeriodLedger>(
+                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
         });
         std::shared_ptr<const PeriodLedger> ledger = future.result();
         table.setLedger(ledger);
@@ -127,7 +138,8 @@ int main(int argc, char** argv)
     const double cli = median(cliMs), reload = median(reloadMs);
     std::printf("vouchers in period: %zu\n", rows);
     std::printf("sqlite3 period query to /dev/null: %.1f ms (median of %d)\n", cli, rounds);
-    std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", reload, rounds);
+    std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", reload,
+                rounds);
     std::printf("ratio: %.2f (target <= 2.00)\n", reload / cli);
     return 0;
 }

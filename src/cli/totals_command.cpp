@@ -14,10 +14,12 @@ int runTotals(const Invocation& inv)
         throw UsageError("totals takes no arguments besides the database and the period.");
     const GlobalSettings settings = inv.settings();
     auto db = inv.database();
-    const PeriodLedger ledger = db->runSync([settings](Sql& sql) { return loadPeriodLedger(sql, settings); });
-    const QString out = QStringLiteral("Income: %1\nExpense: %2\nBalance: %3\n")
-                            .arg(settings.formatCurrency(ledger.income), settings.formatCurrency(ledger.expense),
-                                 settings.formatCurrency(ledger.balance()));
+    const PeriodLedger ledger =
+        db->runSync([settings](Sql& sql) { return loadPeriodLedger(sql, settings); });
+    const QString out =
+        QStringLiteral("Income: %1\nExpense: %2\nBalance: %3\n")
+            .arg(settings.formatCurrency(ledger.income), settings.formatCurrency(ledger.expense),
+                 settings.formatCurrency(ledger.balance()));
     std::fputs(out.toUtf8().constData(), stdout);
     return kOk;
 }

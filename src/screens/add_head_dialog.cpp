@@ -62,4 +62,7 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     });
 }
 
-void AddAccountHeadDialog::setBusy(bool busy) { m_add->setEnabled(!busy); }
+void AddAccountHeadDialog::setBusy(bool busy)
+{
+    m_add->setEnabled(!busy);
+}

@@ -35,16 +35,20 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
     m_appBar = new AppBar(scope.settings().orgName, false, this);
     ScreenContext ctx{scope, navigator};
-    connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")), &QPushButton::clicked, this,
-            [this] { refreshDatabaseState(); });
-    connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")), &QPushButton::clicked, this,
+    connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")),
+            &QPushButton::clicked, this, [this] { refreshDatabaseState(); });
+    connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")),
+            &QPushButton::clicked, this,
             [this, ctx] { openFromAppBar(new DataManagementScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")), &QPushButton::clicked,
-            this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")), &QPushButton::clicked,
-            this, [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Global Settings"), QStringLiteral("navGlobalSettings")),
-            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createGlobalSettingsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")),
+            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")),
+            &QPushButton::clicked, this,
+            [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Global Settings"),
+                                    QStringLiteral("navGlobalSettings")),
+            &QPushButton::clicked, this,
+            [this, ctx] { openFromAppBar(createGlobalSettingsScreen(ctx)); });
     col->addWidget(m_appBar);
 
     auto* bodyWidget = new QWidget(this);
@@ -56,7 +60,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_modeBar = new DbModeBar(scope, bodyWidget);
     m_body->addWidget(m_modeBar);
     m_periodBar = new AccountingPeriodBar(
-        scope.settings(), [this](QDateTime start, QDateTime end) { return onPeriodChanged(start, end); }, bodyWidget);
+        scope.settings(),
+        [this](QDateTime start, QDateTime end) { return onPeriodChanged(start, end); }, bodyWidget);
     m_body->addWidget(m_periodBar);
     m_balanceBar = new BalanceBar(bodyWidget);
     m_body->addWidget(m_balanceBar);
@@ -69,7 +74,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scrollBody = new QVBoxLayout(scrollContent);
     m_scrollBody->setContentsMargins(16, 16, 16, 16);
     m_scrollBody->setSpacing(24);
-    m_form = new HomeEntryForm(scope, navigator, [this] { return refreshDatabaseState(); }, scrollContent);
+    m_form = new HomeEntryForm(
+        scope, navigator, [this] { return refreshDatabaseState(); }, scrollContent);
     m_scrollBody->addWidget(m_form);
     m_table = new VoucherTable(theme::primary, scrollContent);
     m_scrollBody->addWidget(m_table);
@@ -77,7 +83,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scroll->setWidget(scrollContent);
     m_body->addWidget(m_scroll, 1);
 
-    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this, &DashboardScreen::applySettings);
+    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
+            &DashboardScreen::applySettings);
     applySettings(scope.settings());
 
     // The first reload runs right after the first frame.
@@ -86,7 +93,10 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
 DashboardScreen::~DashboardScreen() = default;
 
-QString DashboardScreen::formatCurrency(double amount) const { return m_scope.settings().formatCurrency(amount); }
+QString DashboardScreen::formatCurrency(double amount) const
+{
+    return m_scope.settings().formatCurrency(amount);
+}
 
 // Settings changes show at once (name, period, amount format); rows follow at the next reload.
 void DashboardScreen::applySettings(const GlobalSettings& settings)
@@ -113,7 +123,8 @@ QCoro::Task<> DashboardScreen::onPeriodChanged(QDateTime start, QDateTime end)
     try {
         m_scope.globalSettings().updatePeriod(start, end);
     } catch (const std::exception& e) {
-        showSnack(this, QStringLiteral("The accounting period could not be saved: %1").arg(QString::fromUtf8(e.what())));
+        showSnack(this, QStringLiteral("The accounting period could not be saved: %1")
+                            .arg(QString::fromUtf8(e.what())));
         co_return;
     }
     if (self)
@@ -130,7 +141,8 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
         auto db = m_scope.database();
         // Bound to a local: GCC 12 destroys temporaries inside a co_await expression twice.
         auto loading = db->run([settings](Sql& sql) {
-            return std::shared_ptr<const PeriodLedger>(std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+            return std::shared_ptr<const PeriodLedger>(
+                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
         });
         ledger = co_await loading;
     } catch (const std::exception&) {

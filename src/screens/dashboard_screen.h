@@ -62,9 +62,9 @@ private:
     BalanceBar* m_balanceBar;
     HomeEntryForm* m_form;
     VoucherTable* m_table;
-    QVBoxLayout* m_body;        // mode bar, period bar, balance bar, scroll area
+    QVBoxLayout* m_body; // mode bar, period bar, balance bar, scroll area
     QScrollArea* m_scroll;
-    QVBoxLayout* m_scrollBody;  // entry form, gap of 24, voucher table
+    QVBoxLayout* m_scrollBody; // entry form, gap of 24, voucher table
 
     std::shared_ptr<const PeriodLedger> m_ledger;
     quint64 m_reloadsStarted = 0;

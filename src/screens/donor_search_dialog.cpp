@@ -24,7 +24,8 @@ bool DonorListModel::matches(const Donor& donor, const QString& query)
 {
     if (query.isEmpty())
         return true;
-    return donor.donorName.toLower().contains(query.toLower()) || QString::number(donor.donorCode).contains(query);
+    return donor.donorName.toLower().contains(query.toLower()) ||
+           QString::number(donor.donorCode).contains(query);
 }
 
 void DonorListModel::setQuery(const QString& query)
@@ -37,7 +38,10 @@ void DonorListModel::setQuery(const QString& query)
     endResetModel();
 }
 
-int DonorListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
+int DonorListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
 
 QVariant DonorListModel::data(const QModelIndex& index, int role) const
 {
@@ -55,7 +59,8 @@ QVariant DonorListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -73,7 +78,8 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(small);
     painter->setPen(Qt::white);
     const QString code = index.data(DonorListModel::CodeRole).toString();
-    painter->drawText(circle, Qt::AlignCenter, QFontMetrics(small).elidedText(code, Qt::ElideRight, d - 4));
+    painter->drawText(circle, Qt::AlignCenter,
+                      QFontMetrics(small).elidedText(code, Qt::ElideRight, d - 4));
 
     const QRect text(circle.right() + 12, r.top(), r.right() - circle.right() - 12, r.height());
     const QString family = index.data(DonorListModel::FamilyNameRole).toString();
@@ -82,12 +88,15 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(title);
     painter->setPen(option.palette.color(QPalette::Text));
     const int half = text.height() / 2;
-    const QRect titleRect = family.isEmpty() ? text : QRect(text.left(), text.top(), text.width(), half);
-    painter->drawText(titleRect, Qt::AlignLeft | (family.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
+    const QRect titleRect =
+        family.isEmpty() ? text : QRect(text.left(), text.top(), text.width(), half);
+    painter->drawText(titleRect,
+                      Qt::AlignLeft | (family.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                       tm.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     if (!family.isEmpty()) {
         painter->setPen(QColor(0x75, 0x75, 0x75));
-        painter->drawText(QRect(text.left(), text.top() + half, text.width(), half), Qt::AlignLeft | Qt::AlignTop,
+        painter->drawText(QRect(text.left(), text.top() + half, text.width(), half),
+                          Qt::AlignLeft | Qt::AlignTop,
                           tm.elidedText(family, Qt::ElideRight, text.width()));
     }
     painter->restore();
@@ -119,7 +128,8 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("donorSearchInput"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or code…"));
-    m_search->addAction(home_style::icon(home_style::Icon::Search, QColor(0x61, 0x61, 0x61)), QLineEdit::LeadingPosition);
+    m_search->addAction(home_style::icon(home_style::Icon::Search, QColor(0x61, 0x61, 0x61)),
+                        QLineEdit::LeadingPosition);
     inner->addWidget(m_search);
     m_model = new DonorListModel(std::move(donors), this);
     m_list = new QListView(content);
@@ -142,15 +152,18 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
 
     connect(m_search, &QLineEdit::textChanged, m_model, &DonorListModel::setQuery);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+    auto pickIndex = [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
         m_picked = m_model->donorAt(index.row());
         accept();
-    });
+    };
+    connect(m_list, &QListView::clicked, this, pickIndex);
+    connect(m_list, &QListView::activated, this, pickIndex);
 }
 
-QCoro::Task<std::optional<Donor>> DonorSearchDialog::pick(QWidget* parent, std::vector<Donor> donors)
+QCoro::Task<std::optional<Donor>> DonorSearchDialog::pick(QWidget* parent,
+                                                          std::vector<Donor> donors)
 {
     auto* dlg = new DonorSearchDialog(std::move(donors), parent);
     QPointer<DonorSearchDialog> guard(dlg);

@@ -11,11 +11,14 @@ namespace {
 
 void setAmountColour(QLabel* amount, const QColor& colour, int points)
 {
-    amount->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: bold;").arg(colour.name()).arg(points));
+    amount->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: bold;")
+                              .arg(colour.name())
+                              .arg(points));
 }
 
 // One figure: a small grey label above its amount.
-QLabel* stat(QWidget* parent, QHBoxLayout* row, const QString& label, const QString& name, bool large)
+QLabel* stat(QWidget* parent, QHBoxLayout* row, const QString& label, const QString& name,
+             bool large)
 {
     auto* box = new QWidget(parent);
     auto* col = new QVBoxLayout(box);
@@ -48,7 +51,8 @@ BalanceBar::BalanceBar(QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("balanceBar"));
-    setStyleSheet(QStringLiteral("#balanceBar { background: %1; }").arg(home_style::balanceStrip.name()));
+    setStyleSheet(
+        QStringLiteral("#balanceBar { background: %1; }").arg(home_style::balanceStrip.name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     m_income = stat(this, row, QStringLiteral("Income"), QStringLiteral("income"), false);

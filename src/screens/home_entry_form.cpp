@@ -34,7 +34,8 @@ namespace entry_parsing {
 double amount(const QString& text)
 {
     // Spelled out so that "nan", "inf" and grouping commas never count as numbers.
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch())
         return 0;
@@ -75,7 +76,8 @@ protected:
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         const QRect r = contentsRect();
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 };
 
@@ -104,8 +106,8 @@ QWidget* formField(QWidget* parent, const QString& label, QWidget* field, const 
     return box;
 }
 
-QPushButton* filledButton(QWidget* parent, const QString& text, const QString& name, home_style::Icon icon,
-                          const QColor& background)
+QPushButton* filledButton(QWidget* parent, const QString& text, const QString& name,
+                          home_style::Icon icon, const QColor& background)
 {
     auto* b = new QPushButton(home_style::icon(icon, Qt::white), text, parent);
     b->setObjectName(name);
@@ -126,21 +128,23 @@ void setFixedWidthOrFree(QWidget* w, std::optional<int> width)
 
 } // namespace
 
-HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload, QWidget* parent)
+HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload,
+                             QWidget* parent)
     : QFrame(parent)
     , m_scope(scope)
     , m_navigator(navigator)
     , m_reload(std::move(reload))
 {
     setObjectName(QStringLiteral("entryForm"));
-    setStyleSheet(QStringLiteral("#entryForm { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    setStyleSheet(QStringLiteral(
+        "#entryForm { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
 
     m_date = lineEdit(this, QStringLiteral("dateInput"), QStringLiteral("Date"));
     m_date->setReadOnly(true);
     m_date->setText(Clock::current().today().toString(kDayFormat));
     m_date->setCursor(Qt::PointingHandCursor);
-    QAction* calendar = m_date->addAction(home_style::icon(home_style::Icon::Calendar, theme::primary),
-                                          QLineEdit::TrailingPosition);
+    QAction* calendar = m_date->addAction(
+        home_style::icon(home_style::Icon::Calendar, theme::primary), QLineEdit::TrailingPosition);
     connect(calendar, &QAction::triggered, this, [this] { selectDate(); });
     m_date->installEventFilter(this);
 
@@ -153,39 +157,52 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_desc = lineEdit(this, QStringLiteral("descriptionInput"), QStringLiteral("Description"));
     m_amount = lineEdit(this, QStringLiteral("amountInput"), QStringLiteral("0.00"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_donorCode = lineEdit(this, QStringLiteral("donorCodeInput"), QStringLiteral("Code (if applicable)"));
+    m_donorCode =
+        lineEdit(this, QStringLiteral("donorCodeInput"), QStringLiteral("Code (if applicable)"));
     m_donorCode->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_remarks = lineEdit(this, QStringLiteral("remarksInput"), QStringLiteral("Remarks (optional)"));
-    m_manualRef = lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
+    m_remarks =
+        lineEdit(this, QStringLiteral("remarksInput"), QStringLiteral("Remarks (optional)"));
+    m_manualRef =
+        lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
     m_manualRef->setInputMethodHints(Qt::ImhDigitsOnly);
 
     m_dateField = formField(this, QStringLiteral("Date"), m_date, QStringLiteral("dateField"));
-    m_voucherField = formField(this, QStringLiteral("Receipt / Voucher No"), m_voucher, QStringLiteral("voucherField"));
-    m_headField = formField(this, QStringLiteral("Account Head"), m_head, QStringLiteral("headField"));
-    m_descField = formField(this, QStringLiteral("Description"), m_desc, QStringLiteral("descriptionField"));
-    m_amountField = formField(this, QStringLiteral("Amount"), m_amount, QStringLiteral("amountField"));
-    m_donorCodeField = formField(this, QStringLiteral("Donor Code"), m_donorCode, QStringLiteral("donorCodeField"));
-    m_remarksField = formField(this, QStringLiteral("Remarks"), m_remarks, QStringLiteral("remarksField"));
-    m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef, QStringLiteral("manualRefField"));
+    m_voucherField = formField(this, QStringLiteral("Receipt / Voucher No"), m_voucher,
+                               QStringLiteral("voucherField"));
+    m_headField =
+        formField(this, QStringLiteral("Account Head"), m_head, QStringLiteral("headField"));
+    m_descField =
+        formField(this, QStringLiteral("Description"), m_desc, QStringLiteral("descriptionField"));
+    m_amountField =
+        formField(this, QStringLiteral("Amount"), m_amount, QStringLiteral("amountField"));
+    m_donorCodeField = formField(this, QStringLiteral("Donor Code"), m_donorCode,
+                                 QStringLiteral("donorCodeField"));
+    m_remarksField =
+        formField(this, QStringLiteral("Remarks"), m_remarks, QStringLiteral("remarksField"));
+    m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef,
+                                 QStringLiteral("manualRefField"));
 
-    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"), home_style::Icon::Add,
-                             theme::deepPurple);
-    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"), home_style::Icon::People,
-                            home_style::teal);
-    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"), home_style::Icon::PersonAdd,
-                              theme::incomeGreen);
-    m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"), home_style::Icon::Save,
-                          theme::deepPurple);
-    m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary), QStringLiteral("Reset"), this);
+    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"),
+                             home_style::Icon::Add, theme::deepPurple);
+    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"),
+                            home_style::Icon::People, home_style::teal);
+    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"),
+                              home_style::Icon::PersonAdd, theme::incomeGreen);
+    m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
+                          home_style::Icon::Save, theme::deepPurple);
+    m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary),
+                              QStringLiteral("Reset"), this);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAutoDefault(false);
-    m_reset->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
-                                          "border-radius: 6px; padding: 6px 14px; font-weight: 600; }")
-                               .arg(theme::primary.name()));
+    m_reset->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
+                       "border-radius: 6px; padding: 6px 14px; font-weight: 600; }")
+            .arg(theme::primary.name()));
 
     m_badge = new QFrame(this);
     m_badge->setObjectName(QStringLiteral("foundDonorBadge"));
-    m_badge->setStyleSheet(QStringLiteral("#foundDonorBadge { background: #E8F5E9; border: 1px solid #43A047; border-radius: 6px; }"));
+    m_badge->setStyleSheet(QStringLiteral("#foundDonorBadge { background: #E8F5E9; border: 1px "
+                                          "solid #43A047; border-radius: 6px; }"));
     auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(8, 4, 4, 4);
     auto* check = new QLabel(QStringLiteral("✔"), m_badge);
@@ -370,8 +387,8 @@ QCoro::Task<> HomeEntryForm::selectDate()
     QPointer<HomeEntryForm> self(this);
     // Every awaited call is bound to a local first: GCC 12 destroys temporaries inside a co_await
     // expression twice.
-    auto picking = DatePicker::current().pick(this, Clock::current().today(), DatePicker::firstDate(),
-                                              DatePicker::lastDate());
+    auto picking = DatePicker::current().pick(this, Clock::current().today(),
+                                              DatePicker::firstDate(), DatePicker::lastDate());
     const std::optional<QDate> picked = co_await picking;
     if (!self || !picked)
         co_return;
@@ -433,7 +450,9 @@ QCoro::Task<> HomeEntryForm::showAddAccountHeadDialog()
 {
     auto* dlg = new AddAccountHeadDialog(this);
     connect(dlg, &AddAccountHeadDialog::addRequested, this,
-            [this, dlg](const QString& name, const QString& category) { addHead(dlg, name, category); });
+            [this, dlg](const QString& name, const QString& category) {
+                addHead(dlg, name, category);
+            });
     auto running = home_style::runDialog(dlg);
     co_await running;
 }
@@ -445,7 +464,8 @@ QCoro::Task<> HomeEntryForm::addHead(AddAccountHeadDialog* dialog, QString name,
     dlg->setBusy(true);
     try {
         auto db = m_scope.database();
-        const auto head = AccountHeadsCompanion::insert(QUuid::createUuid().toString(QUuid::WithoutBraces), name, category);
+        const auto head = AccountHeadsCompanion::insert(
+            QUuid::createUuid().toString(QUuid::WithoutBraces), name, category);
         auto writing = db->run([head](Sql& sql) { sql.insert(head); });
         co_await writing;
     } catch (const std::exception&) {
@@ -505,11 +525,11 @@ QCoro::Task<> HomeEntryForm::runSave()
     if (!settings.isWithinPeriod(date)) {
         ConfirmOptions o;
         o.title = QStringLiteral("Date Outside Accounting Period");
-        o.message = QStringLiteral("The transaction date ") + date
-                    + QStringLiteral(" is outside the current accounting period\n(")
-                    + settings.formatDateTime(settings.periodStart) + QStringLiteral(" — ")
-                    + settings.formatDateTime(settings.periodEnd)
-                    + QStringLiteral(").\n\nDo you want to save it anyway?");
+        o.message = QStringLiteral("The transaction date ") + date +
+                    QStringLiteral(" is outside the current accounting period\n(") +
+                    settings.formatDateTime(settings.periodStart) + QStringLiteral(" — ") +
+                    settings.formatDateTime(settings.periodEnd) +
+                    QStringLiteral(").\n\nDo you want to save it anyway?");
         o.confirmText = QStringLiteral("Save Anyway");
         o.confirmColor = home_style::orange;
         o.cancelText = QStringLiteral("Change Date");
@@ -522,9 +542,10 @@ QCoro::Task<> HomeEntryForm::runSave()
     }
 
     TransactionsCompanion row = TransactionsCompanion::insert(
-        QUuid::createUuid().toString(QUuid::WithoutBraces), *m_selectedHeadId, entry_parsing::amount(m_amount->text()),
-        m_date->text(), m_voucher->text().trimmed());
-    row.memberId = m_foundDonor ? NullableSlot<QString>(std::in_place, m_foundDonor->id) : null<QString>();
+        QUuid::createUuid().toString(QUuid::WithoutBraces), *m_selectedHeadId,
+        entry_parsing::amount(m_amount->text()), m_date->text(), m_voucher->text().trimmed());
+    row.memberId =
+        m_foundDonor ? NullableSlot<QString>(std::in_place, m_foundDonor->id) : null<QString>();
     row.description = NullableSlot<QString>(std::in_place, m_desc->text().trimmed());
     row.remarks = NullableSlot<QString>(std::in_place, m_remarks->text().trimmed());
     const std::optional<qint64> ref = entry_parsing::wholeNumber(m_manualRef->text());
@@ -562,7 +583,10 @@ void HomeEntryForm::clearAfterSave()
     m_fillingHeads = false;
 }
 
-void HomeEntryForm::resetForm() { clearAfterSave(); }
+void HomeEntryForm::resetForm()
+{
+    clearAfterSave();
+}
 
 void HomeEntryForm::openDonorRegister()
 {

@@ -34,7 +34,8 @@ class HomeEntryForm : public QFrame {
     Q_OBJECT
 public:
     using Reload = std::function<QCoro::Task<>()>;
-    HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload, QWidget* parent = nullptr);
+    HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload,
+                  QWidget* parent = nullptr);
 
     // The heads of the last reload, in load order. The chosen head stays chosen while it exists.
     void setHeads(const std::vector<AccountHead>& heads);

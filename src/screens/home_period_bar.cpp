@@ -18,13 +18,15 @@ QPushButton* datePill(QWidget* parent, const QString& label, const QString& name
     auto* pill = new QPushButton(parent);
     pill->setObjectName(name);
     pill->setCursor(Qt::PointingHandCursor);
-    pill->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 16px; padding: 4px 12px; }")
+    pill->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; "
+                                       "border-radius: 16px; padding: 4px 12px; }")
                             .arg(name, theme::primary.name()));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     auto* icon = new QLabel(pill);
-    icon->setPixmap(home_style::icon(home_style::Icon::Calendar, theme::primary, 18).pixmap(18, 18));
+    icon->setPixmap(
+        home_style::icon(home_style::Icon::Calendar, theme::primary, 18).pixmap(18, 18));
     row->addWidget(icon);
     auto* col = new QVBoxLayout;
     col->setSpacing(0);
@@ -43,7 +45,8 @@ QPushButton* datePill(QWidget* parent, const QString& label, const QString& name
 
 } // namespace
 
-AccountingPeriodBar::AccountingPeriodBar(const GlobalSettings& settings, PeriodChanged onPeriodChanged, QWidget* parent)
+AccountingPeriodBar::AccountingPeriodBar(const GlobalSettings& settings,
+                                         PeriodChanged onPeriodChanged, QWidget* parent)
     : QFrame(parent)
     , m_settings(settings)
     , m_onPeriodChanged(std::move(onPeriodChanged))
@@ -77,8 +80,10 @@ AccountingPeriodBar::AccountingPeriodBar(const GlobalSettings& settings, PeriodC
 void AccountingPeriodBar::setSettings(const GlobalSettings& settings)
 {
     m_settings = settings;
-    m_start->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"))->setText(settings.formatDateTime(settings.periodStart));
-    m_end->findChild<QLabel*>(QStringLiteral("periodEndBoxDate"))->setText(settings.formatDateTime(settings.periodEnd));
+    m_start->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"))
+        ->setText(settings.formatDateTime(settings.periodStart));
+    m_end->findChild<QLabel*>(QStringLiteral("periodEndBoxDate"))
+        ->setText(settings.formatDateTime(settings.periodEnd));
 }
 
 QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)
@@ -87,7 +92,8 @@ QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)
     const QDateTime current = startBox ? m_settings.periodStart : m_settings.periodEnd;
     // Every awaited call is bound to a local first: GCC 12 destroys temporaries inside a co_await
     // expression twice.
-    auto picking = DatePicker::current().pick(this, current.date(), DatePicker::firstDate(), DatePicker::lastDate());
+    auto picking = DatePicker::current().pick(this, current.date(), DatePicker::firstDate(),
+                                              DatePicker::lastDate());
     const std::optional<QDate> picked = co_await picking;
     if (!self || !picked)
         co_return;

@@ -15,7 +15,8 @@ class AccountingPeriodBar : public QFrame {
     Q_OBJECT
 public:
     using PeriodChanged = std::function<QCoro::Task<>(QDateTime start, QDateTime end)>;
-    AccountingPeriodBar(const GlobalSettings& settings, PeriodChanged onPeriodChanged, QWidget* parent = nullptr);
+    AccountingPeriodBar(const GlobalSettings& settings, PeriodChanged onPeriodChanged,
+                        QWidget* parent = nullptr);
 
     void setSettings(const GlobalSettings& settings);
     QPushButton* startBox() const { return m_start; }

@@ -16,7 +16,10 @@ namespace {
 const char* const kHeaders[] = {"Type", "Date", "Voucher", "Acct Head", "Description", "Amount"};
 constexpr int kWeightTotal = 9;
 
-bool isIncome(const VoucherView& v) { return v.head.category == QLatin1String("Income"); }
+bool isIncome(const VoucherView& v)
+{
+    return v.head.category == QLatin1String("Income");
+}
 
 // The text laid out in at most `maxLines` lines of `width`, the last one cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines)
@@ -79,7 +82,10 @@ int VoucherTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() || !m_ledger ? 0 : int(m_ledger->rows.size());
 }
 
-int VoucherTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int VoucherTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant VoucherTableModel::data(const QModelIndex& index, int role) const
 {
@@ -122,12 +128,14 @@ QVariant VoucherTableModel::data(const QModelIndex& index, int role) const
 
 QVariant VoucherTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < ColumnCount)
         return QString::fromLatin1(kHeaders[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void VoucherTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void VoucherTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     painter->save();
     painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
@@ -158,7 +166,8 @@ void VoucherTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int lineHeight = QFontMetrics(font).lineSpacing();
         int y = cell.center().y() - lineHeight * int(lines.size()) / 2;
         for (const QString& line : lines) {
-            painter->drawText(QRect(cell.left(), y, cell.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            painter->drawText(QRect(cell.left(), y, cell.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, line);
             y += lineHeight;
         }
         break;
@@ -203,7 +212,8 @@ VoucherTableView::VoucherTableView(QWidget* parent)
 void VoucherTableView::fitHeight()
 {
     const int rows = model() ? model()->rowCount() : 0;
-    const qint64 height = qint64(horizontalHeader()->sizeHint().height()) + qint64(rows) * m_rowHeight;
+    const qint64 height =
+        qint64(horizontalHeader()->sizeHint().height()) + qint64(rows) * m_rowHeight;
     setFixedHeight(int(qMin<qint64>(height, QWIDGETSIZE_MAX)));
 }
 
@@ -236,7 +246,8 @@ VoucherTable::VoucherTable(const QColor& headerColor, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("voucherTable"));
-    setStyleSheet(QStringLiteral("#voucherTable { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    setStyleSheet(QStringLiteral(
+        "#voucherTable { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
@@ -247,8 +258,9 @@ VoucherTable::VoucherTable(const QColor& headerColor, QWidget* parent)
     m_view->setModel(m_model);
     m_view->setItemDelegate(new VoucherTableDelegate(m_view));
     m_view->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: white; font-weight: bold; border: none; "
-                       "padding: 10px 8px; }")
+        QStringLiteral(
+            "QHeaderView::section { background: %1; color: white; font-weight: bold; border: none; "
+            "padding: 10px 8px; }")
             .arg(headerColor.name()));
     col->addWidget(m_view);
 
@@ -267,4 +279,7 @@ void VoucherTable::setLedger(std::shared_ptr<const PeriodLedger> ledger)
     m_view->fitHeight();
 }
 
-void VoucherTable::setSettings(const GlobalSettings& settings) { m_model->setSettings(settings); }
+void VoucherTable::setSettings(const GlobalSettings& settings)
+{
+    m_model->setSettings(settings);
+}

@@ -30,7 +30,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
 private:
     std::shared_ptr<const PeriodLedger> m_ledger;
@@ -42,11 +43,13 @@ class VoucherTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
 
 // A table that never scrolls by itself: it is as tall as all its rows and lives inside the page's
-// scroll area. Rows have one fixed height, so a long period costs no more to lay out than a short one.
+// scroll area. Rows have one fixed height, so a long period costs no more to lay out than a short
+// one.
 class VoucherTableView : public QTableView {
     Q_OBJECT
 public:
@@ -64,7 +67,8 @@ private:
     int m_rowHeight;
 };
 
-// The card that holds the header strip and the lines, or "No transactions yet." when there are none.
+// The card that holds the header strip and the lines, or "No transactions yet." when there are
+// none.
 class VoucherTable : public QFrame {
     Q_OBJECT
 public:

@@ -61,7 +61,8 @@ protected:
     }
     std::vector<Transaction> stored()
     {
-        return db->runSync([](Sql& sql) { return sql.select<Transaction>(QStringLiteral("ORDER BY rowid")); });
+        return db->runSync(
+            [](Sql& sql) { return sql.select<Transaction>(QStringLiteral("ORDER BY rowid")); });
     }
     // Presses "Save" and waits until the save (with its reload) has finished.
     void save()
@@ -92,8 +93,9 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
         {"remarksField", "remarksInput", "Remarks (optional)"},
         {"manualRefField", "manualRefInput", "Manual Ledger Reference"},
     };
-    const QStringList labels = {"Date", "Receipt / Voucher No", "Description", "Amount", "Donor Code", "Remarks",
-                                "Pre-Digitization Ref"};
+    const QStringList labels = {
+        "Date",    "Receipt / Voucher No", "Description", "Amount", "Donor Code",
+        "Remarks", "Pre-Digitization Ref"};
     for (size_t i = 0; i < fields.size(); ++i) {
         auto [box, input, hint] = fields[i];
         auto* label = form->findChild<QLabel*>(QLatin1String(box) + QStringLiteral("Label"));
@@ -101,7 +103,8 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
         EXPECT_EQ(label->text(), labels[qsizetype(i)]);
         EXPECT_EQ(field(input)->placeholderText(), QLatin1String(hint));
     }
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("headFieldLabel"))->text(), QStringLiteral("Account Head"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("headFieldLabel"))->text(),
+              QStringLiteral("Account Head"));
     EXPECT_EQ(heads()->placeholderText(), QStringLiteral("-- Select --"));
     EXPECT_EQ(heads()->currentIndex(), -1);
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
@@ -155,9 +158,11 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
     const auto rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     const Transaction& t = rows[0];
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(t.id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(t.id)
+            .hasMatch())
         << t.id.toStdString();
     EXPECT_EQ(t.headId, donations);
     EXPECT_EQ(t.amount, 250.5);
@@ -171,8 +176,8 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
-    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput", "remarksInput",
-                             "manualRefInput"})
+    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
+                             "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
     EXPECT_FALSE(form->selectedHeadId());
     EXPECT_EQ(heads()->currentIndex(), -1);
@@ -259,7 +264,8 @@ TEST_F(EntryFormTest, PickedDonorStaysLinkedWhenTheCodeIsEdited)
     EXPECT_EQ(field("donorCodeInput")->text(), QStringLiteral("21"));
     auto* badge = form->findChild<QFrame*>(QStringLiteral("foundDonorBadge"));
     EXPECT_TRUE(badge->isVisibleTo(form));
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(), QStringLiteral("Meera (Iyer)"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(),
+              QStringLiteral("Meera (Iyer)"));
 
     field("donorCodeInput")->setText(QStringLiteral("7"));
     fill(QStringLiteral("10"), QStringLiteral("P1"));
@@ -276,7 +282,8 @@ TEST_F(EntryFormTest, BadgeCloseIconUnlinksTheDonor)
     ASSERT_NE(dlg, nullptr);
     emit dlg->list()->clicked(dlg->model()->index(0, 0));
     ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(), QStringLiteral("Lata"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(),
+              QStringLiteral("Lata"));
     form->findChild<QToolButton*>(QStringLiteral("clearDonorButton"))->click();
     EXPECT_FALSE(form->foundDonor());
     EXPECT_TRUE(field("donorCodeInput")->text().isEmpty());
@@ -304,8 +311,10 @@ TEST(DonorSearchFilter, NameInAnyCaseOrCodeDigits)
         x.donorName = QString::fromUtf8(name);
         return x;
     };
-    DonorListModel model({d(1, "Anand"), d(12, "Shanthi"), d(25, "Ravi"), d(31, "ANIL"), d(40, "Joseph")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    DonorListModel model(
+        {d(1, "Anand"), d(12, "Shanthi"), d(25, "Ravi"), d(31, "ANIL"), d(40, "Joseph")});
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     auto shown = [&](const QString& q) {
         model.setQuery(q);
         QStringList names;
@@ -328,7 +337,8 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     DatePicker::setCurrent(&picker);
     picker.answers = {QDate(2024, 12, 31)};
     form->selectDate();
-    ASSERT_TRUE(waitUntil([&] { return field("dateInput")->text() == QStringLiteral("2024-12-31"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return field("dateInput")->text() == QStringLiteral("2024-12-31"); }));
     // Today is preselected, not the date in the field.
     EXPECT_EQ(picker.requests.at(0).initial, QDate(2025, 6, 15));
     EXPECT_EQ(picker.requests.at(0).first, QDate(2000, 1, 1));
@@ -339,12 +349,16 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     QDialog* confirm = waitForDialog(dialog_names::confirm);
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::title)->text(), QStringLiteral("Date Outside Accounting Period"));
+    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::title)->text(),
+              QStringLiteral("Date Outside Accounting Period"));
     EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::message)->text(),
-              QStringLiteral("The transaction date 2024-12-31 is outside the current accounting period\n(01/04/2025 — "
+              QStringLiteral("The transaction date 2024-12-31 is outside the current accounting "
+                             "period\n(01/04/2025 — "
                              "31/03/2026).\n\nDo you want to save it anyway?"));
-    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::cancelButton)->text(), QStringLiteral("Change Date"));
-    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::confirmButton)->text(), QStringLiteral("Save Anyway"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::cancelButton)->text(),
+              QStringLiteral("Change Date"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::confirmButton)->text(),
+              QStringLiteral("Save Anyway"));
     // "Save" is disabled while this save waits.
     EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
     clickButton(confirm, dialog_names::cancelButton);
@@ -395,8 +409,8 @@ TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
     ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
 
     form->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
-    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput", "remarksInput",
-                             "manualRefInput"})
+    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
+                             "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
     EXPECT_FALSE(form->selectedHeadId());

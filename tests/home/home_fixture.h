@@ -32,7 +32,10 @@ protected:
 
     AppScope& scope() { return *ts.scope; }
 
-    void setPeriod(QDate start, QDate end) { scope().globalSettings().updatePeriod(start.startOfDay(), end.startOfDay()); }
+    void setPeriod(QDate start, QDate end)
+    {
+        scope().globalSettings().updatePeriod(start.startOfDay(), end.startOfDay());
+    }
 
     // Shows the home screen at this window width and waits for its first reload.
     void open(int width = 1000)
@@ -58,7 +61,8 @@ protected:
     QString head(const QString& name, const QString& category = QStringLiteral("Income"))
     {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        db->runSync([=](Sql& sql) { sql.insert(AccountHeadsCompanion::insert(id, name, category)); });
+        db->runSync(
+            [=](Sql& sql) { sql.insert(AccountHeadsCompanion::insert(id, name, category)); });
         return id;
     }
 
@@ -72,12 +76,14 @@ protected:
     }
 
     // Foreign keys are enforced, so a voucher of a missing head is written with them off.
-    QString voucher(const QString& headId, double amount, const QString& date, const QString& voucherNo = QStringLiteral("V"),
-                    std::optional<QString> description = std::nullopt, std::optional<QString> memberId = std::nullopt,
-                    bool unchecked = false)
+    QString voucher(const QString& headId, double amount, const QString& date,
+                    const QString& voucherNo = QStringLiteral("V"),
+                    std::optional<QString> description = std::nullopt,
+                    std::optional<QString> memberId = std::nullopt, bool unchecked = false)
     {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        TransactionsCompanion c = TransactionsCompanion::insert(id, headId, amount, date, voucherNo);
+        TransactionsCompanion c =
+            TransactionsCompanion::insert(id, headId, amount, date, voucherNo);
         c.description = NullableSlot<QString>(std::in_place, description);
         c.memberId = NullableSlot<QString>(std::in_place, memberId);
         db->runSync([=](Sql& sql) {

@@ -20,7 +20,10 @@ using namespace testing_support;
 
 namespace {
 
-QString cell(VoucherTableModel* m, int row, int column) { return m->index(row, column).data().toString(); }
+QString cell(VoucherTableModel* m, int row, int column)
+{
+    return m->index(row, column).data().toString();
+}
 
 QStringList column(VoucherTableModel* m, int column)
 {
@@ -58,27 +61,32 @@ TEST_F(HomeFixture, CategoryDecidesKindAndMissingHeadCountsAsIncome)
     const QString odd = head(QStringLiteral("Odd"), QStringLiteral("income"));
     voucher(rent, 1500, QStringLiteral("2025-05-01"), QStringLiteral("R1"));
     voucher(odd, 200, QStringLiteral("2025-05-02"), QStringLiteral("O1"));
-    voucher(QStringLiteral("no-such-head"), 700, QStringLiteral("2025-05-03"), QStringLiteral("M1"), std::nullopt,
-            std::nullopt, true);
+    voucher(QStringLiteral("no-such-head"), 700, QStringLiteral("2025-05-03"), QStringLiteral("M1"),
+            std::nullopt, std::nullopt, true);
     open();
 
     auto* model = dash->voucherTable()->model();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(cell(model, 0, VoucherTableModel::Head), QStringLiteral("Unknown"));
     EXPECT_EQ(cell(model, 0, VoucherTableModel::Type), QStringLiteral("Income"));
-    EXPECT_EQ(model->index(0, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(), QColor(0x38, 0x8E, 0x3C));
+    EXPECT_EQ(model->index(0, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0x38, 0x8E, 0x3C));
     EXPECT_EQ(cell(model, 1, VoucherTableModel::Type), QStringLiteral("Expense"));
-    EXPECT_EQ(model->index(1, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(), QColor(0xD3, 0x2F, 0x2F));
+    EXPECT_EQ(model->index(1, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0xD3, 0x2F, 0x2F));
     EXPECT_EQ(cell(model, 2, VoucherTableModel::Type), QStringLiteral("Expense"));
     EXPECT_EQ(dash->ledger().income, 700);
     EXPECT_EQ(dash->ledger().expense, 1700);
 
     // Income 700, expense 1700: a negative balance in red; alternate line backgrounds.
     EXPECT_EQ(dash->balanceBar()->balanceLabel()->text(), QStringLiteral("-₹1,000"));
-    EXPECT_TRUE(dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#d32f2f")));
-    EXPECT_EQ(model->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFA, 0xFA, 0xFA));
+    EXPECT_TRUE(
+        dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#d32f2f")));
+    EXPECT_EQ(model->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0xFA, 0xFA, 0xFA));
     EXPECT_EQ(model->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
-    EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFA, 0xFA, 0xFA));
+    EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0xFA, 0xFA, 0xFA));
 }
 
 TEST_F(HomeFixture, ComputedDescriptions)
@@ -94,7 +102,8 @@ TEST_F(HomeFixture, ComputedDescriptions)
     };
     const std::vector<Case> cases = {
         {QStringLiteral("Rent"), std::nullopt, QStringLiteral("Rent")},
-        {QStringLiteral("Monthly gift"), withFamily, QStringLiteral("Monthly gift Donor One Family One (17)")},
+        {QStringLiteral("Monthly gift"), withFamily,
+         QStringLiteral("Monthly gift Donor One Family One (17)")},
         {QString(""), noFamily, QStringLiteral("Donor Two (5)")},
         {std::nullopt, emptyFamily, QStringLiteral("Donor Three (6)")},
         {QStringLiteral("Gone"), QStringLiteral("missing-donor"), QStringLiteral("Gone")},
@@ -102,14 +111,17 @@ TEST_F(HomeFixture, ComputedDescriptions)
     };
     // Oldest first, so the table lists them in reverse.
     for (size_t i = 0; i < cases.size(); ++i)
-        voucher(h, 1, QStringLiteral("2025-05-%1").arg(10 + int(i)), QString::number(i), cases[i].description,
-                cases[i].member, cases[i].member == QStringLiteral("missing-donor"));
+        voucher(h, 1, QStringLiteral("2025-05-%1").arg(10 + int(i)), QString::number(i),
+                cases[i].description, cases[i].member,
+                cases[i].member == QStringLiteral("missing-donor"));
     open();
 
     auto* model = dash->voucherTable()->model();
     ASSERT_EQ(model->rowCount(), int(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(cell(model, int(cases.size() - 1 - i), VoucherTableModel::Description), cases[i].expected) << i;
+        EXPECT_EQ(cell(model, int(cases.size() - 1 - i), VoucherTableModel::Description),
+                  cases[i].expected)
+            << i;
 }
 
 TEST_F(HomeFixture, EmptyPeriodShowsPlaceholderAndZeroFigures)
@@ -123,7 +135,8 @@ TEST_F(HomeFixture, EmptyPeriodShowsPlaceholderAndZeroFigures)
     EXPECT_EQ(dash->balanceBar()->expenseLabel()->text(), QStringLiteral("₹0"));
     EXPECT_EQ(dash->balanceBar()->balanceLabel()->text(), QStringLiteral("₹0"));
     // A zero balance is purple.
-    EXPECT_TRUE(dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#6a1b9a")));
+    EXPECT_TRUE(
+        dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#6a1b9a")));
 }
 
 TEST_F(HomeFixture, TableIsLaidOutAtFullHeightInsideThePageScroll)
@@ -133,22 +146,26 @@ TEST_F(HomeFixture, TableIsLaidOutAtFullHeightInsideThePageScroll)
         voucher(h, 10, QStringLiteral("2025-07-01"), QString::number(i));
     open();
     auto* view = dash->voucherTable()->view();
-    EXPECT_EQ(view->height(), view->horizontalHeader()->sizeHint().height() + 60 * view->rowHeight());
+    EXPECT_EQ(view->height(),
+              view->horizontalHeader()->sizeHint().height() + 60 * view->rowHeight());
     EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     // Relative widths 1,1,1,2,3,1.
     const int date = view->columnWidth(VoucherTableModel::Date);
     EXPECT_NEAR(view->columnWidth(VoucherTableModel::Head), 2 * date, 2);
     EXPECT_NEAR(view->columnWidth(VoucherTableModel::Description), 3 * date, 3);
-    EXPECT_EQ(dash->voucherTable()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Acct Head"));
+    EXPECT_EQ(dash->voucherTable()->model()->headerData(3, Qt::Horizontal).toString(),
+              QStringLiteral("Acct Head"));
 }
 
 TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
 {
     voucher(head(QStringLiteral("Donations")), 10, QStringLiteral("2025-04-01"));
     open();
-    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date), QStringLiteral("2025-04-01"));
-    auto* start = dash->periodBar()->startBox()->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"));
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
+              QStringLiteral("2025-04-01"));
+    auto* start =
+        dash->periodBar()->startBox()->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"));
     EXPECT_EQ(start->text(), QStringLiteral("01/04/2025"));
 
     GlobalSettings s = scope().settings();
@@ -157,7 +174,8 @@ TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
     scope().globalSettings().save(s);
     EXPECT_EQ(start->text(), QStringLiteral("2025.04.01"));
     // Amounts follow the settings at once, without a reload.
-    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Amount), QStringLiteral("$10"));
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Amount),
+              QStringLiteral("$10"));
     EXPECT_EQ(dash->balanceBar()->incomeLabel()->text(), QStringLiteral("$10"));
 }
 
@@ -249,8 +267,9 @@ TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
     QSignalSpy spy(dash, &DashboardScreen::reloaded);
     dash->periodBar()->startBox()->click();
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
-    EXPECT_EQ(scope().preferences().get(QStringLiteral("period_start")).value_or(QString()).left(10),
-              QStringLiteral("2025-06-01"));
+    EXPECT_EQ(
+        scope().preferences().get(QStringLiteral("period_start")).value_or(QString()).left(10),
+        QStringLiteral("2025-06-01"));
     EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
 
     // An end before the start is accepted: the table empties and the totals drop to zero.
@@ -274,9 +293,12 @@ TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
     auto db = scope.database();
     const QString h = QStringLiteral("h1");
     db->runSync([&](Sql& sql) {
-        sql.insert(AccountHeadsCompanion::insert(h, QStringLiteral("Donations"), QStringLiteral("Income")));
-        sql.insert(TransactionsCompanion::insert(QStringLiteral("t1"), h, 5, QStringLiteral("2030-06-01"), QStringLiteral("A")));
-        sql.insert(TransactionsCompanion::insert(QStringLiteral("t2"), h, 7, QStringLiteral("2029-06-01"), QStringLiteral("B")));
+        sql.insert(AccountHeadsCompanion::insert(h, QStringLiteral("Donations"),
+                                                 QStringLiteral("Income")));
+        sql.insert(TransactionsCompanion::insert(
+            QStringLiteral("t1"), h, 5, QStringLiteral("2030-06-01"), QStringLiteral("A")));
+        sql.insert(TransactionsCompanion::insert(
+            QStringLiteral("t2"), h, 7, QStringLiteral("2029-06-01"), QStringLiteral("B")));
     });
     QStackedWidget stack;
     PageNavigator nav(&stack);
