@@ -167,13 +167,9 @@ QCoro::Task<std::optional<Donor>> DonorSearchDialog::pick(QWidget* parent,
 {
     auto* dlg = new DonorSearchDialog(std::move(donors), parent);
     QPointer<DonorSearchDialog> guard(dlg);
-    // Read the answer before the dialog is deleted.
-    std::optional<Donor> picked;
-    QObject::connect(dlg, &QDialog::finished, dlg, [&picked, dlg](int result) {
-        if (result == QDialog::Accepted)
-            picked = dlg->picked();
-    });
-    auto running = home_style::runDialog(dlg);
-    co_await running;
-    co_return picked;
+    auto running = runDialog(dlg);
+    const int result = co_await running;
+    if (result != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    co_return guard->picked();
 }

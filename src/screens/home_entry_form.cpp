@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -453,7 +452,7 @@ QCoro::Task<> HomeEntryForm::showAddAccountHeadDialog()
             [this, dlg](const QString& name, const QString& category) {
                 addHead(dlg, name, category);
             });
-    auto running = home_style::runDialog(dlg);
+    auto running = runDialog(dlg);
     co_await running;
 }
 

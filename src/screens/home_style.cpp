@@ -1,11 +1,8 @@
 #include "screens/home_style.h"
 
-#include <QCoroSignal>
-#include <QDialog>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 
 namespace home_style {
 
@@ -63,32 +60,6 @@ QIcon icon(Icon kind, const QColor& color, int size)
     }
     p.end();
     return QIcon(pm);
-}
-
-DialogEnd::DialogEnd(QDialog* dialog)
-{
-    connect(dialog, &QDialog::finished, this, &DialogEnd::report);
-    connect(dialog, &QObject::destroyed, this, [this] { report(QDialog::Rejected); });
-}
-
-void DialogEnd::report(int result)
-{
-    if (m_reported)
-        return;
-    m_reported = true;
-    emit ended(result);
-}
-
-QCoro::Task<int> runDialog(QDialog* dialog)
-{
-    DialogEnd end(dialog);
-    QPointer<QDialog> guard(dialog);
-    dialog->open();
-    auto ending = qCoro(&end, &DialogEnd::ended);
-    const int result = co_await ending;
-    if (guard)
-        guard->deleteLater();
-    co_return result;
 }
 
 } // namespace home_style

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QCoroTask>
 #include <QIcon>
-#include <QObject>
 #include <QString>
-
-class QDialog;
 
 // Colours and small drawing helpers shared by the home screen's pieces.
 namespace home_style {
@@ -24,21 +20,4 @@ inline const QColor orange{0xFF, 0x98, 0x00};
 enum class Icon { Calendar, Add, People, PersonAdd, Save, Refresh, Search };
 QIcon icon(Icon kind, const QColor& color, int size = 18);
 
-// Opens the dialog window-modally and resolves with its result once it ends (Rejected when it is
-// deleted while open), then deletes it. The dialog must not delete itself on close: that would
-// drop its queued finished() before the awaiting coroutine saw it.
-QCoro::Task<int> runDialog(QDialog* dialog);
-
-// Reports once how a dialog ended.
-class DialogEnd : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogEnd(QDialog* dialog);
-signals:
-    void ended(int result);
-
-private:
-    void report(int result);
-    bool m_reported = false;
-};
 } // namespace home_style
