@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     VoucherTable table(QColor(0x7B, 0x1F, 0xA2));
     table.resize(1100, 600);
 
-    std::vector<double> cliMs, reloadMs;
+    std::vector<double> cliMs, reloadMs, selectMs, showMs;
     size_t rows = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
@@ -123,14 +123,21 @@ int main(int argc, char** argv)
         }
         cliMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        // The voucher query alone, as the reload issues it.
+        t.restart();
+        db->runSync([](Sql& sql) { return selectPeriodVouchers(sql, kStart, kEnd).size(); });
+        selectMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
         t.restart();
         auto future = db->run([settings](Sql& sql) {
             return std::shared_ptr<const PeriodLedger>(
                 std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
         });
         std::shared_ptr<const PeriodLedger> ledger = future.result();
+        const qint64 loaded = t.nsecsElapsed();
         table.setLedger(ledger);
         reloadMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        showMs.push_back(double(t.nsecsElapsed() - loaded) / 1e6);
         rows = ledger->rows.size();
         table.setLedger(nullptr);
     }
@@ -140,6 +147,8 @@ int main(int argc, char** argv)
     std::printf("sqlite3 period query to /dev/null: %.1f ms (median of %d)\n", cli, rounds);
     std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", reload,
                 rounds);
+    std::printf("  of which the voucher query into rows: %.1f ms, the model reset and layout: %.1f ms\n",
+                median(selectMs), median(showMs));
     std::printf("ratio: %.2f (target <= 2.00)\n", reload / cli);
     return 0;
 }
