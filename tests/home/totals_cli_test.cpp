@@ -1,4 +1,7 @@
 #include "database/app_database.h"
+#include "providers/global_settings.h"
+#include "sample_data/sample_data.h"
+#include "services/period_ledger.h"
 #include "support/test_support.h"
 
 #include <QProcess>
@@ -78,4 +81,27 @@ TEST(TotalsCommand, BadPeriodIsAUsageError)
                                   dir.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST(TotalsCommand, SampleDatabaseFiguresMatchTheHomeScreenLoader)
+{
+    QTemporaryDir dir;
+    auto db = testing_support::emptyDatabase();
+    db->transactionSync([](Sql& sql) { SampleData::seed(sql); });
+    GlobalSettings settings = GlobalSettings::defaultSettings();
+    settings.periodStart = QDate(2026, 4, 1).startOfDay();
+    settings.periodEnd = QDate(2026, 6, 30).startOfDay();
+    const PeriodLedger ledger =
+        db->runSync([settings](Sql& sql) { return loadPeriodLedger(sql, settings); });
+    ASSERT_FALSE(ledger.rows.empty());
+
+    const CommandRun r = quenvale({QStringLiteral("totals"), QStringLiteral("--sample"),
+                                   QStringLiteral("--from"), QStringLiteral("2026-04-01"),
+                                   QStringLiteral("--to"), QStringLiteral("2026-06-30")},
+                                  dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Income: %1\nExpense: %2\nBalance: %3\n")
+                         .arg(settings.formatCurrency(ledger.income),
+                              settings.formatCurrency(ledger.expense),
+                              settings.formatCurrency(ledger.balance())));
 }
