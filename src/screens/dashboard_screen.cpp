@@ -145,7 +145,7 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
                 std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
         });
         ledger = co_await loading;
-    } catch (const std::exception&) {
+    } catch (...) {
         // A failed reload keeps what is shown.
         co_return;
     }

@@ -412,7 +412,7 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
             return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)});
         });
         found = co_await lookingUp;
-    } catch (const std::exception&) {
+    } catch (...) {
         // The look-up could not run: leave the link as it was.
         co_return std::nullopt;
     }
@@ -432,7 +432,7 @@ QCoro::Task<> HomeEntryForm::openDonorSearchDialog()
         auto db = m_scope.database();
         auto loading = db->run([](Sql& sql) { return sql.select<Donor>(); });
         donors = co_await loading;
-    } catch (const std::exception&) {
+    } catch (...) {
         co_return;
     }
     if (!self)
@@ -467,7 +467,7 @@ QCoro::Task<> HomeEntryForm::addHead(AddAccountHeadDialog* dialog, QString name,
             QUuid::createUuid().toString(QUuid::WithoutBraces), name, category);
         auto writing = db->run([head](Sql& sql) { sql.insert(head); });
         co_await writing;
-    } catch (const std::exception&) {
+    } catch (...) {
         // Nothing was written; the dialog keeps what was typed.
         if (dlg)
             dlg->setBusy(false);
@@ -553,7 +553,7 @@ QCoro::Task<> HomeEntryForm::runSave()
         auto db = m_scope.database();
         auto writing = db->run([row](Sql& sql) { sql.insert(row); });
         co_await writing;
-    } catch (const std::exception&) {
+    } catch (...) {
         // Nothing was written; the form keeps everything for another try.
         co_return;
     }
