@@ -139,7 +139,7 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     std::shared_ptr<const PeriodLedger> ledger;
     try {
         auto db = m_scope.database();
-        // Bound to a local: GCC 12 destroys temporaries inside a co_await expression twice.
+        // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
         auto loading = db->run([settings](Sql& sql) {
             return std::shared_ptr<const PeriodLedger>(
                 std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));

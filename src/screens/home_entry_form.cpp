@@ -384,8 +384,8 @@ void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
 QCoro::Task<> HomeEntryForm::selectDate()
 {
     QPointer<HomeEntryForm> self(this);
-    // Every awaited call is bound to a local first: GCC 12 destroys temporaries inside a co_await
-    // expression twice.
+    // Every awaited call in this file is bound to a local first: GCC 12 destroys a temporary
+    // (such as a lambda with captures) inside a co_await expression twice.
     auto picking = DatePicker::current().pick(this, Clock::current().today(),
                                               DatePicker::firstDate(), DatePicker::lastDate());
     const std::optional<QDate> picked = co_await picking;

@@ -90,7 +90,7 @@ QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)
 {
     QPointer<AccountingPeriodBar> self(this);
     const QDateTime current = startBox ? m_settings.periodStart : m_settings.periodEnd;
-    // Every awaited call is bound to a local first: GCC 12 destroys temporaries inside a co_await
+    // Awaited calls are bound to locals first: GCC 12 destroys a temporary inside a co_await
     // expression twice.
     auto picking = DatePicker::current().pick(this, current.date(), DatePicker::firstDate(),
                                               DatePicker::lastDate());
