@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     VoucherTable table(QColor(0x7B, 0x1F, 0xA2));
     table.resize(1100, 600);
 
-    std::vector<double> cliMs, reloadMs, selectMs, showMs;
+    std::vector<double> cliMs, reloadMs, selectMs, showMs, releaseMs;
     size_t rows = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
@@ -139,7 +139,13 @@ int main(int argc, char** argv)
         reloadMs.push_back(double(t.nsecsElapsed()) / 1e6);
         showMs.push_back(double(t.nsecsElapsed() - loaded) / 1e6);
         rows = ledger->rows.size();
+        // What replacing this ledger costs the UI thread when the next reload arrives.
+        future = {};
+        db->runSync([](Sql&) {}); // the worker lets go of its copy of the result
+        t.restart();
         table.setLedger(nullptr);
+        releaseOffUiThread(std::move(ledger));
+        releaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
     const double cli = median(cliMs), reload = median(reloadMs);
@@ -149,6 +155,7 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("  of which the voucher query into rows: %.1f ms, the model reset and layout: %.1f ms\n",
                 median(selectMs), median(showMs));
+    std::printf("  letting go of the previous rows on the UI thread: %.1f ms\n", median(releaseMs));
     std::printf("ratio: %.2f (target <= 2.00)\n", reload / cli);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
     : QWidget(parent)
@@ -158,9 +159,10 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
 
 void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
 {
-    m_ledger = std::move(ledger);
+    std::shared_ptr<const PeriodLedger> previous = std::exchange(m_ledger, std::move(ledger));
     m_form->setHeads(m_ledger->heads);
     m_table->setLedger(m_ledger);
+    releaseOffUiThread(std::move(previous));
     m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
                              [this](double v) { return formatCurrency(v); });
     emit reloaded();

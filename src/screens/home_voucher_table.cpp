@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -44,6 +45,13 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 }
 
 } // namespace
+
+void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger)
+{
+    if (!ledger || ledger->rows.empty())
+        return;
+    QThreadPool::globalInstance()->start([ledger = std::move(ledger)]() mutable { ledger.reset(); });
+}
 
 VoucherTableModel::VoucherTableModel(QObject* parent)
     : QAbstractTableModel(parent)

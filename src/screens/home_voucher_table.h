@@ -11,6 +11,9 @@
 
 class QLabel;
 
+// Lets go of a ledger on a pool thread: freeing 100,000 rows takes longer than a frame.
+void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger);
+
 // The period's vouchers as table rows: one row per voucher in load order, six columns.
 class VoucherTableModel : public QAbstractTableModel {
     Q_OBJECT
