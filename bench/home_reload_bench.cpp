@@ -153,8 +153,9 @@ int main(int argc, char** argv)
     std::printf("sqlite3 period query to /dev/null: %.1f ms (median of %d)\n", cli, rounds);
     std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", reload,
                 rounds);
-    std::printf("  of which the voucher query into rows: %.1f ms, the model reset and layout: %.1f ms\n",
-                median(selectMs), median(showMs));
+    std::printf(
+        "  of which the voucher query into rows: %.1f ms, the model reset and layout: %.1f ms\n",
+        median(selectMs), median(showMs));
     std::printf("  letting go of the previous rows on the UI thread: %.1f ms\n", median(releaseMs));
     std::printf("ratio: %.2f (target <= 2.00)\n", reload / cli);
     return 0;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCoroFuture>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,8 +359,19 @@ void HomeEntryForm::applyLayout(bool wide)
 
 bool HomeEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_date && event->type() == QEvent::MouseButtonRelease)
+    if (watched != m_date)
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
         selectDate();
+    } else if (event->type() == QEvent::KeyPress) {
+        // The read-only date field opens its picker from the keyboard too.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+            key == Qt::Key_F4) {
+            selectDate();
+            return true;
+        }
+    }
     return QFrame::eventFilter(watched, event);
 }
 

@@ -50,7 +50,8 @@ void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger)
 {
     if (!ledger || ledger->rows.empty())
         return;
-    QThreadPool::globalInstance()->start([ledger = std::move(ledger)]() mutable { ledger.reset(); });
+    QThreadPool::globalInstance()->start(
+        [ledger = std::move(ledger)]() mutable { ledger.reset(); });
 }
 
 VoucherTableModel::VoucherTableModel(QObject* parent)

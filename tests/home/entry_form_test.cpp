@@ -335,14 +335,19 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     donor(12, QStringLiteral("Ravi"));
     ScriptedDatePicker picker;
     DatePicker::setCurrent(&picker);
-    picker.answers = {QDate(2024, 12, 31)};
-    form->selectDate();
+    picker.answers = {std::nullopt, QDate(2024, 12, 31)};
+    // Cancelled from the keyboard: nothing changes.
+    QTest::keyClick(field("dateInput"), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    // A tap on the field picks a date outside the period.
+    QTest::mouseClick(field("dateInput"), Qt::LeftButton);
     ASSERT_TRUE(
         waitUntil([&] { return field("dateInput")->text() == QStringLiteral("2024-12-31"); }));
     // Today is preselected, not the date in the field.
-    EXPECT_EQ(picker.requests.at(0).initial, QDate(2025, 6, 15));
-    EXPECT_EQ(picker.requests.at(0).first, QDate(2000, 1, 1));
-    EXPECT_EQ(picker.requests.at(0).last, QDate(2100, 1, 1));
+    EXPECT_EQ(picker.requests.at(1).initial, QDate(2025, 6, 15));
+    EXPECT_EQ(picker.requests.at(1).first, QDate(2000, 1, 1));
+    EXPECT_EQ(picker.requests.at(1).last, QDate(2100, 1, 1));
 
     fill(QStringLiteral("75"), QStringLiteral("OUT-1"));
     field("donorCodeInput")->setText(QStringLiteral("12"));
