@@ -46,7 +46,6 @@ protected:
     {
         HomeFixture::TearDown();
         Clock::setCurrent(nullptr);
-        DatePicker::setCurrent(nullptr);
     }
 
     QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(QLatin1String(name)); }
@@ -333,8 +332,8 @@ TEST(DonorSearchFilter, NameInAnyCaseOrCodeDigits)
 TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
 {
     donor(12, QStringLiteral("Ravi"));
-    ScriptedDatePicker picker;
-    DatePicker::setCurrent(&picker);
+    ScriptedPickerInUse scripted;
+    ScriptedDatePicker& picker = scripted.picker;
     picker.answers = {std::nullopt, QDate(2024, 12, 31)};
     // Cancelled from the keyboard: nothing changes.
     QTest::keyClick(field("dateInput"), Qt::Key_Space);

@@ -4,6 +4,7 @@
 #include "providers/app_scope.h"
 #include "screens/dashboard_screen.h"
 #include "support/test_support.h"
+#include "widgets/date_picker.h"
 #include "widgets/page_navigator.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+
+// A scripted date picker in use for the life of this object.
+struct ScriptedPickerInUse {
+    ScriptedPickerInUse() { DatePicker::setCurrent(&picker); }
+    ~ScriptedPickerInUse() { DatePicker::setCurrent(nullptr); }
+    ScriptedDatePicker picker;
+};
 
 // A home screen over a real file database (Actual mode in a temporary documents folder) with the
 // accounting period 2025-04-01 .. 2026-03-31.

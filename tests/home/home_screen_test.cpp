@@ -251,8 +251,8 @@ TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
     open();
     ASSERT_EQ(dash->voucherTable()->model()->rowCount(), 2);
 
-    ScriptedDatePicker picker;
-    DatePicker::setCurrent(&picker);
+    ScriptedPickerInUse scripted;
+    ScriptedDatePicker& picker = scripted.picker;
     picker.answers = {std::nullopt, QDate(2025, 6, 1), QDate(2025, 3, 1)};
 
     // Cancelled: nothing changes.
@@ -280,7 +280,6 @@ TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
     EXPECT_EQ(scope().settings().periodEndText(), QStringLiteral("2025-03-01"));
     EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
     EXPECT_EQ(dash->ledger().income, 0);
-    DatePicker::setCurrent(nullptr);
 }
 
 TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
