@@ -1,1 +1,4 @@
 # Benchmarks of this feature.
+add_executable(backup_bench backup_bench.cpp synthetic_ledger.cpp synthetic_ledger.h)
+target_link_libraries(backup_bench PRIVATE quenvale_core PkgConfig::XLSXWRITER)
+target_include_directories(backup_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,1 +1,4 @@
 # Seams of the backups (file dialogs).
+target_sources(quenvale_core PRIVATE
+  file_dialogs.cpp file_dialogs.h
+)

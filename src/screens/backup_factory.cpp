@@ -1,4 +1,9 @@
+#include "screens/qt_file_dialogs.h"
 #include "screens/screen_factory.h"
-#include "widgets/empty_page.h"
+#include "screens/settings_screen.h"
 
-QWidget* createSettingsScreen(ScreenContext ctx) { return new EmptyPage(ctx.navigator, QStringLiteral("Settings")); }
+QWidget* createSettingsScreen(ScreenContext ctx)
+{
+    QtFileDialogs::installIfNone();
+    return new SettingsScreen(ctx);
+}

@@ -1,3 +1,10 @@
 target_sources(quenvale_ui PRIVATE
   registers_factory.cpp
+  registers_table.cpp registers_table.h
+  transactions_table_model.cpp transactions_table_model.h
+  transaction_edit_dialog.cpp transaction_edit_dialog.h
+  view_transactions_screen.cpp view_transactions_screen.h
+  donors_table_model.cpp donors_table_model.h
+  donor_form_dialog.cpp donor_form_dialog.h
+  manage_donors_screen.cpp manage_donors_screen.h
 )

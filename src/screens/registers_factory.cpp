@@ -1,8 +1,7 @@
+#include "screens/manage_donors_screen.h"
 #include "screens/screen_factory.h"
-#include "widgets/empty_page.h"
+#include "screens/view_transactions_screen.h"
 
-QWidget* createViewTransactionsScreen(ScreenContext ctx)
-{
-    return new EmptyPage(ctx.navigator, QStringLiteral("View / Edit / Delete Transactions"));
-}
-QWidget* createManageDonorsScreen(ScreenContext ctx) { return new EmptyPage(ctx.navigator, QStringLiteral("Donor Records")); }
+QWidget* createViewTransactionsScreen(ScreenContext ctx) { return new ViewTransactionsScreen(ctx); }
+
+QWidget* createManageDonorsScreen(ScreenContext ctx) { return new ManageDonorsScreen(ctx); }

@@ -1,1 +1,10 @@
 # Backup workbook export, reader and import modes.
+target_sources(quenvale_core PRIVATE
+  backup_sheets.cpp backup_sheets.h
+  blocking_wait.h
+  excel_service.cpp excel_service.h
+  import_cells.cpp import_cells.h
+  row_pipe.cpp row_pipe.h
+  safety_copy.cpp safety_copy.h
+  xlsx_reader.cpp xlsx_reader.h
+)

@@ -179,6 +179,9 @@ TEST(AppScopeDatabases, AStoredActualModeIsUsedFromTheStart) {
     EXPECT_FALSE(scope.database()->isInMemory());
 }
 
+// The demo set the Sample database starts with has five regions.
+constexpr int kDemoRegions = 5;
+
 TEST(AppScopeDatabases, SwitchingKeepsBothDatabasesAndTheirContents) {
     TestScope t;
     AppScope& scope = *t.scope;
@@ -198,7 +201,7 @@ TEST(AppScopeDatabases, SwitchingKeepsBothDatabasesAndTheirContents) {
 
     scope.setMode(DbMode::sample);
     EXPECT_EQ(scope.database(), sample);
-    EXPECT_EQ(regionCount(*sample), 1);
+    EXPECT_EQ(regionCount(*sample), kDemoRegions + 1);
 
     scope.setMode(DbMode::actual);
     EXPECT_EQ(scope.database(), actual);
@@ -218,7 +221,7 @@ TEST(AppScopeDatabases, ANewRunStartsFromAFreshSampleAndAnUntouchedActualFile) {
     }
     AppScope second(t.prefs);
     EXPECT_EQ(second.dbMode().mode(), DbMode::sample);
-    EXPECT_EQ(regionCount(*second.database()), 0);
+    EXPECT_EQ(regionCount(*second.database()), kDemoRegions);
     second.setMode(DbMode::actual);
     EXPECT_EQ(regionCount(*second.database()), 1);
 }
@@ -295,7 +298,7 @@ TEST(AppScopeDatabases, AnUnopenableActualFileFailsEveryStatementAndIsNotChanged
 
         // Sample mode still works.
         scope.setMode(DbMode::sample);
-        EXPECT_EQ(regionCount(*scope.database()), 0);
+        EXPECT_EQ(regionCount(*scope.database()), kDemoRegions);
     }
 }
 

@@ -1,0 +1,255 @@
+#include "screens/code_list_screen.h"
+
+#include "database/app_database.h"
+#include "providers/app_scope.h"
+#include "screens/masters_await.h"
+#include "widgets/app_bar.h"
+#include "widgets/dialogs.h"
+#include "widgets/flex_table_view.h"
+#include "widgets/form_dialog.h"
+#include "widgets/glyph_icons.h"
+#include "widgets/row_actions_delegate.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kOddLine{0xFA, 0xFA, 0xFA};
+} // namespace
+
+// ---- model ----
+
+CodeListModel::CodeListModel(QString nameHeader, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_nameHeader(std::move(nameHeader)) {}
+
+void CodeListModel::setEntries(std::vector<CodeEntry> entries) {
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+int CodeListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int CodeListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CodeListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const CodeEntry& e = entry(index.row());
+    if (role == Qt::BackgroundRole)
+        return QBrush(index.row() % 2 == 0 ? kOddLine : QColor(Qt::white));
+    switch (index.column()) {
+    case CodeColumn:
+        if (role == Qt::DisplayRole)
+            return e.code;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        break;
+    case NameColumn:
+        if (role == Qt::DisplayRole)
+            return e.name;
+        break;
+    default:
+        break;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() != ActionsColumn)
+        return int(Qt::AlignVCenter | Qt::AlignLeft);
+    return {};
+}
+
+QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case CodeColumn:
+            return QStringLiteral("Code");
+        case NameColumn:
+            return m_nameHeader;
+        case ActionsColumn:
+            return QStringLiteral("Actions");
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignVCenter |
+                   (section == ActionsColumn ? Qt::AlignHCenter : Qt::AlignLeft));
+    return {};
+}
+
+// ---- form dialog ----
+
+class CodeListScreen::CodeForm : public ::FormDialog {
+public:
+    CodeForm(const CodeListSpec& spec, const std::optional<CodeEntry>& existing, QWidget* parent)
+        : ::FormDialog(existing ? spec.editTitle : spec.addTitle,
+                       existing ? QStringLiteral("Update") : QStringLiteral("Add"), parent)
+        , existing(existing) {
+        setObjectName(QStringLiteral("codeForm"));
+        setMinimumWidth(340);
+        code = new QLineEdit(this);
+        code->setObjectName(QStringLiteral("codeField"));
+        QLabel* counter = nullptr;
+        if (spec.codeMaxLength > 0) {
+            code->setMaxLength(spec.codeMaxLength);
+            counter = addCharacterCounter(code, this);
+        }
+        name = new QLineEdit(this);
+        name->setObjectName(QStringLiteral("nameField"));
+        if (existing) {
+            code->setText(existing->code);
+            code->setEnabled(false);
+            name->setText(existing->name);
+        }
+        addField(spec.codeLabel, code, counter);
+        addField(spec.nameLabel, name);
+    }
+
+    std::optional<CodeEntry> existing;
+    QLineEdit* code;
+    QLineEdit* name;
+};
+
+// ---- screen ----
+
+CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent)
+    : Page(ctx.navigator, spec.title, parent)
+    , m_scope(ctx.scope)
+    , m_spec(std::move(spec)) {
+    setObjectName(QString::fromLatin1(m_spec.objectName));
+    auto* add = appBar()->addTextAction(QStringLiteral("Add"), QStringLiteral("appBarAddButton"));
+    add->setIcon(glyph::plusIcon(Qt::white));
+    connect(add, &QPushButton::clicked, this, [this] { openForm(); });
+
+    auto* col = new QVBoxLayout(body());
+    col->setContentsMargins(0, 0, 0, 0);
+    m_model = new CodeListModel(m_spec.nameHeader, this);
+    m_table = new FlexTableView(body());
+    m_table->setObjectName(QStringLiteral("codeTable"));
+    m_table->setModel(m_model);
+    m_table->showHeaderBar(theme::primary);
+    m_table->setColumnFlex({1, m_spec.nameFlex, 1});
+    m_table->setEmptyText(m_spec.emptyText);
+    auto* actions = new RowActionsDelegate(false, m_table);
+    m_table->setItemDelegateForColumn(CodeListModel::ActionsColumn, actions);
+    auto editAt = [this](const QModelIndex& i) {
+        if (i.isValid())
+            openForm(m_model->entry(i.row()));
+    };
+    auto deleteAt = [this](const QModelIndex& i) {
+        if (i.isValid())
+            deleteEntry(m_model->entry(i.row()));
+    };
+    connect(actions, &RowActionsDelegate::editRequested, this, editAt);
+    connect(actions, &RowActionsDelegate::deleteRequested, this, deleteAt);
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [editAt](const QModelIndex& i) {
+        if (i.column() != CodeListModel::ActionsColumn)
+            editAt(i);
+    });
+    connect(m_table, &FlexTableView::editKeyPressed, this, editAt);
+    connect(m_table, &FlexTableView::deleteKeyPressed, this, deleteAt);
+    col->addWidget(m_table, 1);
+
+    // The first load runs right after the first frame.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+QCoro::Task<> CodeListScreen::load() {
+    QPointer<CodeListScreen> self(this);
+    QFuture<std::vector<CodeEntry>> job =
+        m_scope.database()->run([load = m_spec.load](Sql& sql) { return load(sql); });
+    const JobOutcome outcome = co_await jobOutcome(job);
+    // On a failed read the page keeps what it showed.
+    if (!self || outcome.failed())
+        co_return;
+    m_entries = job.result();
+    m_model->setEntries(m_entries);
+    emit loaded();
+}
+
+void CodeListScreen::openForm(std::optional<CodeEntry> existing) {
+    auto* form = new CodeForm(m_spec, existing, this);
+    connect(form, &::FormDialog::submitRequested, this, [this, form] { saveForm(form); });
+    form->open();
+}
+
+QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
+    if (!form)
+        co_return;
+    const QString name = form->name->text().trimmed();
+    const QString code = form->code->text().trimmed().toUpper();
+    if (name.isEmpty() || code.isEmpty())
+        co_return;
+
+    QPointer<CodeListScreen> self(this);
+    form->setBusy(true);
+    const std::shared_ptr<AppDatabase> db = m_scope.database();
+    QFuture<void> job;
+    if (form->existing) {
+        job = db->run([rename = m_spec.rename, id = form->existing->id, name](Sql& sql) {
+            rename(sql, id, name);
+        });
+    } else {
+        const CodeEntry entry{QUuid::createUuid().toString(QUuid::WithoutBraces), code, name};
+        job = db->run([insert = m_spec.insert, entry](Sql& sql) { insert(sql, entry); });
+    }
+    const JobOutcome outcome = co_await jobOutcome(job);
+    if (!self)
+        co_return;
+    if (outcome.failed()) {
+        // The dialog stays open with what was typed.
+        const auto dbError = failureAs<DatabaseError>(outcome.error);
+        if (form)
+            form->setBusy(false);
+        showSnack(this, dbError && dbError->isUnique()
+                            ? m_spec.duplicateText(code)
+                            : QStringLiteral("The %1 could not be saved: %2")
+                                  .arg(m_spec.noun, failureText(outcome.error)));
+        co_return;
+    }
+    if (form)
+        form->accept();
+    co_await load();
+}
+
+QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
+    QPointer<CodeListScreen> self(this);
+    ConfirmOptions question;
+    question.title = m_spec.deleteTitle;
+    question.message = QStringLiteral("Delete \"") + entry.name + QStringLiteral("\"?");
+    question.confirmText = QStringLiteral("Delete");
+    question.confirmColor = theme::expenseRed;
+    const bool yes = co_await confirmDialog(this, question);
+    if (!self || !yes)
+        co_return;
+    QFuture<void> job = m_scope.database()->run(
+        [remove = m_spec.remove, id = entry.id](Sql& sql) { remove(sql, id); });
+    const JobOutcome outcome = co_await jobOutcome(job);
+    if (!self)
+        co_return;
+    if (outcome.failed()) {
+        const auto dbError = failureAs<DatabaseError>(outcome.error);
+        showSnack(this, dbError && dbError->isForeignKey()
+                            ? m_spec.inUseText
+                            : QStringLiteral("The %1 could not be deleted: %2")
+                                  .arg(m_spec.noun, failureText(outcome.error)));
+        co_return;
+    }
+    co_await load();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "screens/screen_factory.h"
+#include "widgets/empty_page.h"
+
+#include <QAbstractTableModel>
+#include <QCoroTask>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class FlexTableView;
+class Sql;
+
+// One line of a small look-up table kept by code: a region (code, name) or a relationship
+// (code, label).
+struct CodeEntry {
+    QString id;
+    QString code;
+    QString name;
+    bool operator==(const CodeEntry&) const = default;
+};
+
+// Everything in which the regions page and the relationships page differ.
+struct CodeListSpec {
+    const char* objectName;
+    QString title;      // app bar
+    QString nameHeader; // header cell over the names
+    int nameFlex;       // share of the name column (code and actions take 1 each)
+    QString emptyText;
+    QString addTitle;
+    QString editTitle;
+    QString codeLabel;
+    int codeMaxLength; // 0: no limit; otherwise the field shows its character counter
+    QString nameLabel;
+    QString deleteTitle;
+    // What the user is told when the database refuses.
+    QString inUseText;                                    // delete of a code still referred to
+    std::function<QString(const QString&)> duplicateText; // add of a code that exists already
+    QString noun;                                         // "region", for other failures
+
+    // Statements, run on the database's worker.
+    std::function<std::vector<CodeEntry>(Sql&)> load;   // every row by code, byte order
+    std::function<void(Sql&, const CodeEntry&)> insert; // id, code, name
+    std::function<void(Sql&, const QString& id, const QString& name)> rename;
+    std::function<void(Sql&, const QString& id)> remove;
+};
+
+class CodeListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { CodeColumn, NameColumn, ActionsColumn, ColumnCount };
+
+    CodeListModel(QString nameHeader, QObject* parent);
+    void setEntries(std::vector<CodeEntry> entries);
+    const CodeEntry& entry(int row) const { return m_entries[size_t(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString m_nameHeader;
+    std::vector<CodeEntry> m_entries;
+};
+
+// The page shared by "Edit Regions" and "Edit Relationships": a header bar, one line per code
+// with edit and delete buttons, an add / edit form, and a confirmation before deleting. A code is
+// trimmed and upper-cased, and cannot be changed once saved. When the database refuses a save or
+// a delete, the page keeps what it shows and says why in a snack bar.
+class CodeListScreen : public Page {
+    Q_OBJECT
+public:
+    CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent = nullptr);
+
+    const CodeListSpec& spec() const { return m_spec; }
+    const std::vector<CodeEntry>& entries() const { return m_entries; }
+    CodeListModel* model() const { return m_model; }
+    FlexTableView* table() const { return m_table; }
+
+    QCoro::Task<> load();
+    void openForm(std::optional<CodeEntry> existing = std::nullopt);
+    QCoro::Task<> deleteEntry(CodeEntry entry);
+
+signals:
+    void loaded();
+
+private:
+    class CodeForm;
+    QCoro::Task<> saveForm(QPointer<CodeForm> form);
+
+    AppScope& m_scope;
+    CodeListSpec m_spec;
+    std::vector<CodeEntry> m_entries;
+    CodeListModel* m_model;
+    FlexTableView* m_table;
+};

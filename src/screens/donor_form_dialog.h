@@ -1,0 +1,60 @@
+#pragma once
+
+#include "database/rows.h"
+
+#include <QDialog>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The donor register's form: "Add New Donor" or "Edit Donor". The code is locked when editing.
+// Closed only by "Cancel" or by the screen once the donor is saved.
+class DonorFormDialog : public QDialog {
+    Q_OBJECT
+public:
+    // What the form holds, trimmed; empty optional texts are none (stored as NULL).
+    struct Input {
+        qint64 code = 0;
+        QString name;
+        std::optional<QString> familyName;
+        std::optional<QString> phone;
+        std::optional<QString> email;
+        std::optional<QString> address;
+        std::optional<QString> regionCode;
+    };
+
+    // `regions` as read when the form opens, in stored order.
+    DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions, QWidget* parent);
+
+    // The input, or nullopt when the name is empty or the code is no whole number above 0.
+    std::optional<Input> input() const;
+    bool isEditing() const { return m_editing; }
+
+    void setBusy(bool busy);
+    void finish();
+
+    // A donor code as typed: decimal, optional sign, surrounding blanks ignored.
+    static std::optional<qint64> parseCode(const QString& text);
+
+signals:
+    void saveRequested();
+
+protected:
+    void reject() override;
+
+private:
+    bool m_editing;
+    bool m_closing = false;
+    QLineEdit* m_code;
+    QLineEdit* m_name;
+    QLineEdit* m_family;
+    QLineEdit* m_phone;
+    QLineEdit* m_email;
+    QPlainTextEdit* m_address;
+    QComboBox* m_region;
+    QPushButton* m_save;
+};

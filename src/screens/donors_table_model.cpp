@@ -1,0 +1,120 @@
+#include "screens/donors_table_model.h"
+
+#include "screens/registers_table.h"
+
+#include <QFont>
+
+std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors)
+{
+    auto data = std::make_shared<DonorsRegisterData>();
+    data->donors = std::move(donors);
+    const size_t n = data->donors.size();
+    data->names.reserve(n);
+    data->familyNames.reserve(n);
+    data->codes.reserve(n);
+    for (const Donor& d : data->donors) {
+        data->names.push_back(d.donorName.toLower());
+        data->familyNames.push_back(d.donorFamilyName.value_or(QString()).toLower());
+        data->codes.push_back(QString::number(d.donorCode));
+    }
+    return data;
+}
+
+std::vector<int> filterDonors(const DonorsRegisterData& data, const QString& text)
+{
+    const QString query = text.toLower();
+    std::vector<int> shown;
+    shown.reserve(data.donors.size());
+    for (int i = 0; i < int(data.donors.size()); ++i) {
+        const size_t k = size_t(i);
+        if (query.isEmpty() || data.names[k].contains(query) || data.familyNames[k].contains(query) ||
+            data.codes[k].contains(query))
+            shown.push_back(i);
+    }
+    return shown;
+}
+
+QString donorCountText(int count, bool searching)
+{
+    return QStringLiteral("%1 donor%2 %3")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"))
+        .arg(searching ? QStringLiteral("found") : QStringLiteral("total"));
+}
+
+std::vector<int> DonorsTableModel::flexShares() { return {1, 3, 3, 2, 2, 2}; }
+
+void DonorsTableModel::show(std::shared_ptr<const DonorsRegisterData> data, std::vector<int> shown)
+{
+    beginResetModel();
+    m_data = std::move(data);
+    m_shown = std::move(shown);
+    endResetModel();
+}
+
+const Donor& DonorsTableModel::donorAt(int row) const { return m_data->donors[size_t(m_shown.at(size_t(row)))]; }
+
+int DonorsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
+
+int DonorsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_shown.size()))
+        return {};
+    const Donor& d = donorAt(index.row());
+    if (role == Qt::BackgroundRole)
+        return register_table::rowBackground(index.row());
+
+    // Optional texts show "–" in grey when absent; an empty text (possible from an import) too,
+    // rather than a blank cell.
+    auto optionalCell = [role](const std::optional<QString>& v) -> QVariant {
+        const bool present = v && !v->isEmpty();
+        if (role == Qt::DisplayRole)
+            return present ? *v : register_table::dash;
+        if (role == Qt::ForegroundRole)
+            return present ? register_table::nearBlack : register_table::dashGrey;
+        return {};
+    };
+
+    switch (index.column()) {
+    case Code:
+        if (role == Qt::DisplayRole)
+            return QString::number(d.donorCode);
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        break;
+    case Name:
+        if (role == Qt::DisplayRole)
+            return d.donorName;
+        break;
+    case FamilyName:
+        return optionalCell(d.donorFamilyName);
+    case Phone:
+        return optionalCell(d.phoneNumber);
+    case Region:
+        return optionalCell(d.regionCode);
+    case Actions:
+        if (role == register_table::ActionsRole)
+            return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant DonorsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    static const char* const labels[ColumnCount] = {"Code", "Donor Name", "Family Name", "Phone", "Region", "Actions"};
+    if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromLatin1(labels[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int((section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}

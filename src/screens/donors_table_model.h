@@ -1,0 +1,49 @@
+#pragma once
+
+#include "database/rows.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The donor register as the screen holds it: every donor in code order, with the lower-cased
+// texts the search looks in (name, family name, code), made once per load.
+struct DonorsRegisterData {
+    std::vector<Donor> donors;
+    std::vector<QString> names;        // lower-cased donorName
+    std::vector<QString> familyNames;  // lower-cased donorFamilyName, "" when absent
+    std::vector<QString> codes;        // donorCode in decimal
+};
+
+std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors);
+
+// The indexes of the donors whose name, family name or code contains the lower-cased (not
+// trimmed) search text, in order; every donor when the text is empty.
+std::vector<int> filterDonors(const DonorsRegisterData& data, const QString& text);
+
+// "1 donor total", "0 donors found", "12 donors found".
+QString donorCountText(int count, bool searching);
+
+// The six columns of the register over the donors that passed the search.
+class DonorsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Code, Name, FamilyName, Phone, Region, Actions, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    static std::vector<int> flexShares();
+
+    void show(std::shared_ptr<const DonorsRegisterData> data, std::vector<int> shown);
+    const Donor& donorAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<const DonorsRegisterData> m_data;
+    std::vector<int> m_shown;
+};

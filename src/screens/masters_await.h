@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QString>
+#include <exception>
+#include <optional>
+
+// The failure of a finished job, or nullptr when it went through.
+template <class T> std::exception_ptr failureOf(QFuture<T>& job) {
+    try {
+        job.waitForFinished();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// How a job ended: `error` is null when it went through. (A task cannot carry a bare
+// exception_ptr: it keeps one of its own beside the value.)
+struct JobOutcome {
+    std::exception_ptr error;
+    bool failed() const { return bool(error); }
+};
+
+// Waits for a database job and hands back how it ended instead of
+// throwing, so the screens never put a co_await inside a try block: GCC 12 destroys some locals
+// of such coroutines twice. Read the job's result afterwards with job.result().
+template <class T> QCoro::Task<JobOutcome> jobOutcome(QFuture<T> job) {
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(job);
+    // A watcher reports "finished" once, even for a job that had finished before it watched.
+    co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    co_return JobOutcome{failureOf(job)};
+}
+
+// The failure as an exception of type E, if it is one.
+template <class E> std::optional<E> failureAs(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The text of a failure, for a message to the user.
+inline QString failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

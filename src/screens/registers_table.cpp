@@ -1,0 +1,392 @@
+#include "screens/registers_table.h"
+
+#include "widgets/theme.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTableView>
+#include <QTextLayout>
+#include <QToolTip>
+
+namespace register_table {
+
+namespace {
+
+constexpr int kHPad = 8;
+constexpr int kIcon = 28;
+
+// A pencil: a slanted body with a pointed tip.
+void paintPencil(QPainter* p, const QRectF& r, const QColor& c)
+{
+    p->save();
+    p->translate(r.center());
+    p->rotate(45);
+    const qreal len = r.width() * 0.62, w = r.width() * 0.16;
+    QPainterPath body;
+    body.addRect(QRectF(-len / 2, -w / 2, len * 0.8, w));
+    QPainterPath tip;
+    tip.moveTo(len * 0.3 + 1, -w / 2);
+    tip.lineTo(len / 2 + 2, 0);
+    tip.lineTo(len * 0.3 + 1, w / 2);
+    tip.closeSubpath();
+    p->fillPath(body, c);
+    p->fillPath(tip, c);
+    p->restore();
+}
+
+// A bin: a lid with a handle over a tapered can.
+void paintBin(QPainter* p, const QRectF& r, const QColor& c)
+{
+    const qreal s = r.width() * 0.6;
+    const QPointF o = r.center() - QPointF(s / 2, s / 2);
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(c);
+    p->drawRect(QRectF(o.x(), o.y() + s * 0.12, s, s * 0.12));
+    p->drawRect(QRectF(o.x() + s * 0.35, o.y(), s * 0.3, s * 0.14));
+    QPainterPath can;
+    can.moveTo(o.x() + s * 0.1, o.y() + s * 0.3);
+    can.lineTo(o.x() + s * 0.9, o.y() + s * 0.3);
+    can.lineTo(o.x() + s * 0.8, o.y() + s);
+    can.lineTo(o.x() + s * 0.2, o.y() + s);
+    can.closeSubpath();
+    p->drawPath(can);
+    p->restore();
+}
+
+QString elidedLines(const QString& text, const QFont& font, int width, int maxLines, int* linesUsed)
+{
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QStringList lines;
+    int used = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (used == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines << QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+            ++used;
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        ++used;
+    }
+    layout.endLayout();
+    *linesUsed = used;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString actionToolTip(const QString& action)
+{
+    if (action == QLatin1String("edit"))
+        return QStringLiteral("Edit");
+    if (action == QLatin1String("delete"))
+        return QStringLiteral("Delete");
+    return action;
+}
+
+QRect Delegate::actionRect(const QRect& cell, int count, int i)
+{
+    const int total = count * kIcon;
+    const int left = cell.left() + (cell.width() - total) / 2;
+    return QRect(left + i * kIcon, cell.top() + (cell.height() - kIcon) / 2, kIcon, kIcon);
+}
+
+void Delegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect cell = option.rect;
+    p->save();
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    p->fillRect(cell, bg.isValid() ? bg.value<QColor>() : QColor(Qt::white));
+
+    const QStringList actions = index.data(ActionsRole).toStringList();
+    if (!actions.isEmpty()) {
+        p->setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < actions.size(); ++i) {
+            const QRectF r = actionRect(cell, int(actions.size()), i).adjusted(4, 4, -4, -4);
+            if (actions[i] == QLatin1String("edit"))
+                paintPencil(p, r, editBlue);
+            else
+                paintBin(p, r, deleteRed);
+        }
+        p->restore();
+        return;
+    }
+
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QFont font = option.font;
+    const QVariant f = index.data(Qt::FontRole);
+    if (f.isValid())
+        font = f.value<QFont>();
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    const QColor colour = fg.isValid() ? fg.value<QColor>() : nearBlack;
+    const QRect area = cell.adjusted(kHPad, 0, -kHPad, 0);
+
+    const QVariant badge = index.data(BadgeRole);
+    if (badge.isValid()) {
+        font.setPixelSize(11);
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        const QRect textRect(0, 0, fm.horizontalAdvance(text), fm.height());
+        QRect box = textRect.adjusted(-6, -2, 6, 2);
+        box.moveTopLeft(QPoint(area.left(), cell.top() + (cell.height() - box.height()) / 2));
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(badge.value<QColor>());
+        p->drawRoundedRect(box, 4, 4);
+        p->setFont(font);
+        p->setPen(colour);
+        p->drawText(box, Qt::AlignCenter, text);
+        p->restore();
+        return;
+    }
+
+    p->setFont(font);
+    p->setPen(colour);
+    const QVariant align = index.data(Qt::TextAlignmentRole);
+    const int alignment = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+    const int maxLines = index.data(MaxLinesRole).toInt();
+    if (maxLines > 1) {
+        int used = 0;
+        const QString shown = elidedLines(text, font, area.width(), maxLines, &used);
+        p->drawText(area, alignment, shown);
+    } else {
+        p->drawText(area, alignment, QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+    }
+    p->restore();
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() != Qt::LeftButton)
+        return false;
+    const QStringList actions = index.data(ActionsRole).toStringList();
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actionRect(option.rect, int(actions.size()), i).contains(me->position().toPoint())) {
+            emit actionTriggered(index.row(), actions[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip) {
+        const QStringList actions = index.data(ActionsRole).toStringList();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actionRect(option.rect, int(actions.size()), i).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), actionToolTip(actions[i]), view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+namespace {
+
+// Keeps the columns at their flex shares of the viewport's width.
+class FlexColumns : public QObject {
+public:
+    FlexColumns(QTableView* view, std::vector<int> shares)
+        : QObject(view)
+        , m_view(view)
+        , m_shares(std::move(shares))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+    void apply()
+    {
+        int total = 0;
+        for (int s : m_shares)
+            total += s;
+        const int width = m_view->viewport()->width();
+        int used = 0;
+        for (int i = 0; i < int(m_shares.size()); ++i) {
+            const int w = i + 1 == int(m_shares.size()) ? width - used : width * m_shares[i] / total;
+            m_view->horizontalHeader()->resizeSection(i, w);
+            used += w;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_view;
+    std::vector<int> m_shares;
+};
+
+// Keeps the empty text over the whole body and shows it only while the model has no rows.
+class EmptyOverlay : public QObject {
+public:
+    EmptyOverlay(QTableView* view, QLabel* label)
+        : QObject(view)
+        , m_view(view)
+        , m_label(label)
+    {
+        view->viewport()->installEventFilter(this);
+        QAbstractItemModel* model = view->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &EmptyOverlay::update);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &EmptyOverlay::update);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &EmptyOverlay::update);
+        update();
+    }
+
+    void update()
+    {
+        m_label->setGeometry(m_view->viewport()->rect());
+        m_label->setVisible(m_view->model()->rowCount() == 0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_label->setGeometry(m_view->viewport()->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_view;
+    QLabel* m_label;
+};
+
+} // namespace
+
+void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares, int rowHeight)
+{
+    view->setItemDelegate(delegate);
+    view->setShowGrid(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setWordWrap(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setFrameShape(QFrame::NoFrame);
+    // Every line has the same height, so the view never measures rows: 100,000 rows cost what 20 do.
+    QHeaderView* vh = view->verticalHeader();
+    vh->hide();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(rowHeight);
+    vh->setMinimumSectionSize(rowHeight);
+    QHeaderView* hh = view->horizontalHeader();
+    hh->setSectionResizeMode(QHeaderView::Fixed);
+    hh->setHighlightSections(false);
+    hh->setSectionsClickable(false);
+    hh->setMinimumSectionSize(10);
+    hh->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: white; font-weight: bold; "
+                                     "font-size: 14px; border: none; padding: 8px; }")
+                          .arg(theme::primary.name()));
+    (new FlexColumns(view, std::move(flexShares)))->apply();
+}
+
+QIcon searchIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x75, 0x75, 0x75), 3));
+    p.drawEllipse(QRectF(5, 5, 15, 15));
+    p.drawLine(QPointF(18, 18), QPointF(27, 27));
+    return QIcon(pm);
+}
+
+QIcon calendarIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x75, 0x75, 0x75), 2.5));
+    p.drawRoundedRect(QRectF(5, 7, 22, 20), 2, 2);
+    p.drawLine(QPointF(5, 13), QPointF(27, 13));
+    p.drawLine(QPointF(11, 4), QPointF(11, 9));
+    p.drawLine(QPointF(21, 4), QPointF(21, 9));
+    return QIcon(pm);
+}
+
+QIcon personAddIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(13, 6, 10, 10));
+    p.drawChord(QRectF(8, 18, 20, 18), 0, 180 * 16);
+    p.setPen(QPen(colour, 3));
+    p.drawLine(QPointF(2, 12), QPointF(10, 12));
+    p.drawLine(QPointF(6, 8), QPointF(6, 16));
+    return QIcon(pm);
+}
+
+QIcon addIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(colour, 3.5));
+    p.drawLine(QPointF(16, 6), QPointF(16, 26));
+    p.drawLine(QPointF(6, 16), QPointF(26, 16));
+    return QIcon(pm);
+}
+
+QIcon lockIcon(const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 3));
+    p.drawArc(QRectF(10, 4, 12, 14), 0, 180 * 16);
+    p.drawLine(QPointF(10, 11), QPointF(10, 15));
+    p.drawLine(QPointF(22, 11), QPointF(22, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
+    return QIcon(pm);
+}
+
+QLabel* addEmptyLabel(QTableView* view, const QString& objectName)
+{
+    auto* label = new QLabel(view->viewport());
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: grey; font-size: 14px; background: transparent;"));
+    new EmptyOverlay(view, label);
+    return label;
+}
+
+} // namespace register_table

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QObject>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <vector>
+
+class QLabel;
+class QTableView;
+
+// Pieces shared by the register tables (the transactions browser and the donor register):
+// item roles understood by the painting delegate, flex column widths, and the table's look.
+namespace register_table {
+
+enum Role {
+    BadgeRole = Qt::UserRole + 1, // QColor: draw the text as a badge on this background
+    ActionsRole,                  // QStringList of action names ("edit", "delete") drawn as icons
+    MaxLinesRole,                 // int: wrap the text over at most this many lines, then elide
+};
+
+inline const QColor rowGrey{0xFA, 0xFA, 0xFA};
+inline const QColor nearBlack{0x21, 0x21, 0x21};
+inline const QColor dashGrey{0xBD, 0xBD, 0xBD};
+inline const QColor editBlue{0x19, 0x76, 0xD2};
+inline const QColor deleteRed{0xE5, 0x39, 0x35};
+inline const QString dash = QStringLiteral("–");
+
+// The background of line `row`: the first line and every other one light grey, the rest white.
+inline QColor rowBackground(int row) { return row % 2 == 0 ? rowGrey : QColor(Qt::white); }
+
+// The tooltip of an action icon ("Edit", "Delete").
+QString actionToolTip(const QString& action);
+
+// Paints the cells of a register table: plain or multi-line elided text, badges and action icons,
+// and turns a click on an action icon into actionTriggered().
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where icon `i` of `count` action icons sits in a cell (centred as a group).
+    static QRect actionRect(const QRect& cell, int count, int i);
+
+signals:
+    void actionTriggered(int row, const QString& action);
+};
+
+// Sets up a read-only register view: fixed row height, no grid or selection, the header strip in
+// the theme colour, columns sized by flex shares of the view's width, and `emptyText` shown over
+// the body while the model has no rows.
+void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares, int rowHeight);
+
+// Small leading icons for the search fields.
+QIcon searchIcon();
+QIcon calendarIcon();
+// A person with a plus sign, and a plus sign, for the add buttons.
+QIcon personAddIcon(const QColor& colour);
+QIcon addIcon(const QColor& colour);
+// A padlock in the given colour, for locked values.
+QIcon lockIcon(const QColor& colour);
+
+// The grey centred text shown over an empty table; returned so the screen can change its text.
+QLabel* addEmptyLabel(QTableView* view, const QString& objectName);
+
+} // namespace register_table

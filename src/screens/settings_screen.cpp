@@ -1,0 +1,485 @@
+#include "screens/settings_screen.h"
+
+#include "database/app_database.h"
+#include "providers/app_scope.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kGrey{0x75, 0x75, 0x75};
+const QColor kGreen{0x38, 0x8E, 0x3C};
+const QColor kBlue{0x19, 0x76, 0xD2};
+const QColor kOrange{0xF5, 0x7C, 0x00};
+const QColor kRed{0xD3, 0x2F, 0x2F};
+const QColor kTeal{0x00, 0x96, 0x88};
+
+// The result dialog's colours: success, completion with warnings, failure.
+const QColor kResultGreen{0x4C, 0xAF, 0x50};
+const QColor kResultOrange{0xFF, 0x98, 0x00};
+const QColor kResultRed{0xF4, 0x43, 0x36};
+const QString kCheck = QStringLiteral("✔");
+const QString kWarning = QStringLiteral("⚠");
+const QString kError = QStringLiteral("✖");
+
+// At most this many row errors are listed; the summary counts them all.
+constexpr int kListedErrors = 10;
+
+} // namespace
+
+// A small circular progress indicator: an arc that turns while shown.
+class BusyIndicator : public QWidget {
+public:
+    BusyIndicator(const QColor& color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(20, 20);
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_color, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(2, 2, 16, 16), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QColor m_color;
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QString& title, const QString& subtitle,
+                           bool actionable, QWidget* parent)
+    : QFrame(parent)
+    , m_actionable(actionable)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("SettingsTile { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    if (actionable) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(14);
+
+    auto* square = new QLabel(icon, this);
+    square->setObjectName(QStringLiteral("tileIcon"));
+    square->setFixedSize(40, 40);
+    square->setAlignment(Qt::AlignCenter);
+    QColor tint = color;
+    tint.setAlphaF(0.1);
+    square->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); color: %5; border-radius: 8px; font-size: 20px;")
+                              .arg(tint.red())
+                              .arg(tint.green())
+                              .arg(tint.blue())
+                              .arg(tint.alpha())
+                              .arg(color.name()));
+    row->addWidget(square);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(title, this);
+    t->setObjectName(QStringLiteral("tileTitle"));
+    t->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
+    texts->addWidget(t);
+    auto* s = new QLabel(subtitle, this);
+    s->setObjectName(QStringLiteral("tileSubtitle"));
+    s->setWordWrap(true);
+    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey.name()));
+    texts->addWidget(s);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("tileProgress"));
+    m_progress->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color.name()));
+    m_progress->hide();
+    texts->addWidget(m_progress);
+    row->addLayout(texts, 1);
+
+    m_spinner = new BusyIndicator(color, this);
+    m_spinner->setObjectName(QStringLiteral("busyIndicator"));
+    m_spinner->hide();
+    row->addWidget(m_spinner);
+    if (actionable) {
+        m_chevron = new QLabel(QStringLiteral("›"), this);
+        m_chevron->setObjectName(QStringLiteral("chevron"));
+        m_chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(kGrey.name()));
+        row->addWidget(m_chevron);
+    }
+}
+
+void SettingsTile::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    if (m_chevron)
+        m_chevron->setVisible(!busy);
+    if (!busy)
+        setProgress(QString());
+}
+
+void SettingsTile::setProgress(const QString& text)
+{
+    m_progress->setText(text);
+    m_progress->setVisible(m_busy && !text.isEmpty());
+}
+
+void SettingsTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_actionable && !m_busy)
+        emit tapped();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void SettingsTile::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        m_actionable && !m_busy) {
+        emit tapped();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
+    : Page(ctx.navigator, QStringLiteral("Settings"), parent)
+    , m_scope(ctx.scope)
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+    auto* outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(body());
+    scroll->setObjectName(QStringLiteral("settingsList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 16);
+    col->setSpacing(8);
+    auto divider = [&] {
+        auto* line = new QFrame(content);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+        col->addSpacing(8);
+        col->addWidget(line);
+        col->addSpacing(8);
+    };
+
+    col->addWidget(_sectionHeader(QStringLiteral("Data Management"), QStringLiteral("▤")));
+    m_exportTile = _settingsTile(QStringLiteral("⤒"), kGreen, QStringLiteral("Back up all data to a .xlsx file"),
+                                 QStringLiteral("Export to Excel"), "exportTile");
+    m_importTile = _settingsTile(QStringLiteral("⤓"), kBlue, QStringLiteral("Merge data from a backup .xlsx file"),
+                                 QStringLiteral("Import from Excel"), "importTile");
+    m_restoreTile = _settingsTile(
+        QStringLiteral("⟲"), kOrange,
+        QStringLiteral("Erase all data and restore from backup — use for crash recovery or device migration"),
+        QStringLiteral("Reset & Restore from Excel"), "resetRestoreTile");
+    auto* resetAll = _settingsTile(QStringLiteral("🗑"), kRed, QStringLiteral("Permanently erase all data from this device"),
+                                   QStringLiteral("Reset All Data"), "resetAllTile");
+    for (QWidget* w : {static_cast<QWidget*>(m_exportTile), static_cast<QWidget*>(m_importTile),
+                       static_cast<QWidget*>(m_restoreTile), static_cast<QWidget*>(resetAll)})
+        col->addWidget(w);
+    divider();
+
+    col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("≣")));
+    m_overwriteTile = _settingsTile(
+        QStringLiteral("⇄"), kOrange,
+        QStringLiteral("Replace all Account Heads & Transactions from backup — donor data untouched"),
+        QStringLiteral("Overwrite Transactions"), "overwriteTile");
+    m_appendTile = _settingsTile(QStringLiteral("≡+"), kTeal,
+                                 QStringLiteral("Add new records from backup across all tables — skips duplicates, "
+                                                "existing data untouched. Use for migration or adding data in batches."),
+                                 QStringLiteral("Append from Excel"), "appendTile");
+    col->addWidget(m_overwriteTile);
+    col->addWidget(m_appendTile);
+    divider();
+
+    col->addWidget(_sectionHeader(QStringLiteral("App Info"), QStringLiteral("ℹ")));
+    col->addWidget(_settingsTile(QStringLiteral("ℹ"), kGrey, QStringLiteral("Quenvale v1.0.0"), QStringLiteral("Version"),
+                                 "versionTile", false));
+    col->addStretch(1);
+
+    connect(m_exportTile, &SettingsTile::tapped, this, [this] { _exportToExcel(); });
+    connect(m_importTile, &SettingsTile::tapped, this, [this] { _importFromExcel(); });
+    connect(m_restoreTile, &SettingsTile::tapped, this, [this] { _resetAndRestore(); });
+    connect(resetAll, &SettingsTile::tapped, this, [this] { _resetAllData(); });
+    connect(m_overwriteTile, &SettingsTile::tapped, this, [this] { _overwriteTransactions(); });
+    connect(m_appendTile, &SettingsTile::tapped, this, [this] { _appendTransactions(); });
+}
+
+QWidget* SettingsScreen::_sectionHeader(const QString& title, const QString& icon)
+{
+    auto* w = new QWidget(this);
+    w->setObjectName(QStringLiteral("sectionHeader"));
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(4, 8, 4, 4);
+    auto* i = new QLabel(icon, w);
+    i->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(kGrey.name()));
+    row->addWidget(i);
+    auto* t = new QLabel(title.toUpper(), w);
+    t->setObjectName(QStringLiteral("sectionTitle"));
+    QFont f = t->font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    t->setFont(f);
+    t->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    row->addWidget(t, 1);
+    return w;
+}
+
+SettingsTile* SettingsScreen::_settingsTile(const QString& icon, const QColor& color, const QString& subtitle,
+                                            const QString& title, const char* objectName, bool actionable)
+{
+    auto* tile = new SettingsTile(icon, color, title, subtitle, actionable, this);
+    tile->setObjectName(QLatin1String(objectName));
+    return tile;
+}
+
+void SettingsScreen::_showResult(const QColor& color, const QString& icon, const QString& message, const QString& title)
+{
+    // Opened and left to the user; the screen does not wait for "OK".
+    resultDialog(this, {.title = title, .message = message, .color = color, .icon = icon});
+}
+
+void SettingsScreen::rebuild()
+{
+    m_exportTile->setBusy(_isExporting);
+    for (SettingsTile* t : {m_importTile, m_restoreTile, m_overwriteTile, m_appendTile})
+        t->setBusy(_isImporting);
+}
+
+BackupProgress SettingsScreen::progressOn(SettingsTile* tile)
+{
+    // Reported on the database's worker; shown on this thread if the tile still exists.
+    QPointer<SettingsTile> target(tile);
+    return [target](qint64 done, qint64 total) {
+        const int percent = int(done * 100 / std::max<qint64>(total, 1));
+        QMetaObject::invokeMethod(
+            qApp,
+            [target, percent] {
+                if (target && target->isBusy())
+                    target->setProgress(QStringLiteral("%1 %").arg(percent));
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+QCoro::Task<> SettingsScreen::_exportToExcel()
+{
+    if (_isExporting)
+        co_return;
+    _isExporting = true;
+    rebuild();
+    QPointer self(this);
+    std::optional<QString> path;
+    QString failure;
+    bool failed = false;
+    try {
+        auto exporting = ExcelService::exportAllTables(m_scope.database(), progressOn(m_exportTile));
+        path = co_await exporting;
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        _showResult(kResultRed, kError, failure, QStringLiteral("Export Failed"));
+    else if (path)
+        _showResult(kResultGreen, kCheck, QStringLiteral("Backup saved to:\n") + *path, QStringLiteral("Export Successful"));
+    _isExporting = false;
+    rebuild();
+}
+
+QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
+{
+    if (_isImporting)
+        co_return;
+    QPointer self(this);
+    auto asking = confirmDialog(this, flow.confirm);
+    const bool yes = co_await asking;
+    if (!self || !yes || _isImporting)
+        co_return;
+    _isImporting = true;
+    rebuild();
+
+    std::optional<ImportResult> result;
+    QString failure;
+    bool failed = false;
+    try {
+        const auto db = m_scope.database();
+        const BackupProgress progress = progressOn(flow.tile);
+        QCoro::Task<std::optional<ImportResult>> importing = [&] {
+            switch (flow.mode) {
+            case ImportMode::Append: return ExcelService::appendTransactions(db, progress);
+            case ImportMode::Overwrite: return ExcelService::overwriteTransactions(db, progress);
+            case ImportMode::Restore: return ExcelService::resetAndRestore(db, progress);
+            case ImportMode::Merge: break;
+            }
+            return ExcelService::importAllTables(db, progress);
+        }();
+        result = co_await importing;
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        _showResult(kResultRed, kError, failure, flow.failureTitle);
+    } else if (result) {
+        QString message = result->summary();
+        if (result->hasErrors())
+            message += QStringLiteral("\n\nErrors:\n") + result->errors.mid(0, kListedErrors).join(QLatin1Char('\n'));
+        else
+            message += flow.closing;
+        if (result->hasErrors())
+            _showResult(kResultOrange, kWarning, message, flow.warningTitle);
+        else
+            _showResult(kResultGreen, kCheck, message, flow.successTitle);
+    }
+    _isImporting = false;
+    rebuild();
+}
+
+QCoro::Task<> SettingsScreen::_importFromExcel()
+{
+    return runImportFlow({
+        .confirm = {.title = QStringLiteral("Import from Excel"),
+                    .message = QStringLiteral("This will merge data from the backup file into the current database.\n\n"
+                                              "Existing records with the same ID will be overwritten.\nNew records will be "
+                                              "added.\n\nIt is recommended to export a backup first before importing."),
+                    .confirmText = QStringLiteral("Proceed with Import"),
+                    .confirmColor = kOrange},
+        .mode = ImportMode::Merge,
+        .tile = m_importTile,
+        .successTitle = QStringLiteral("Import Successful"),
+        .warningTitle = QStringLiteral("Import Completed with Warnings"),
+        .failureTitle = QStringLiteral("Import Failed"),
+    });
+}
+
+QCoro::Task<> SettingsScreen::_resetAndRestore()
+{
+    return runImportFlow({
+        .confirm = {.title = QStringLiteral("Reset & Restore"),
+                    .message = QStringLiteral("This will ERASE ALL current data and replace it with the selected backup "
+                                              "file.\n\nUse this for:\n  • Recovering from a system crash\n  • Migrating to "
+                                              "a new device\n\nThis action CANNOT be undone.\n\nMake sure you have selected "
+                                              "the correct backup file."),
+                    .confirmText = QStringLiteral("Erase & Restore"),
+                    .confirmColor = kRed,
+                    .icon = kWarning,
+                    .iconColor = kRed},
+        .mode = ImportMode::Restore,
+        .tile = m_restoreTile,
+        .successTitle = QStringLiteral("Restore Successful"),
+        .warningTitle = QStringLiteral("Restore Completed with Warnings"),
+        .failureTitle = QStringLiteral("Restore Failed"),
+        .closing = QStringLiteral("\n\nAll data has been restored from backup."),
+    });
+}
+
+QCoro::Task<> SettingsScreen::_overwriteTransactions()
+{
+    return runImportFlow({
+        .confirm = {.title = QStringLiteral("Overwrite Transactions"),
+                    .message = QStringLiteral("This will DELETE all current Account Heads and Transactions and replace "
+                                              "them with those from the selected backup file.\n\nDonor records, Regions "
+                                              "and Relationships are NOT affected.\n\nThis action CANNOT be undone."),
+                    .confirmText = QStringLiteral("Overwrite"),
+                    .confirmColor = kOrange,
+                    .icon = QStringLiteral("⇄"),
+                    .iconColor = kOrange},
+        .mode = ImportMode::Overwrite,
+        .tile = m_overwriteTile,
+        .successTitle = QStringLiteral("Overwrite Successful"),
+        .warningTitle = QStringLiteral("Overwrite Completed with Warnings"),
+        .failureTitle = QStringLiteral("Overwrite Failed"),
+        .closing = QStringLiteral("\n\nAccount Heads and Transactions replaced from backup."),
+    });
+}
+
+QCoro::Task<> SettingsScreen::_appendTransactions()
+{
+    return runImportFlow({
+        .confirm = {.title = QStringLiteral("Append Transactions"),
+                    .message = QStringLiteral(
+                        "This will ADD new Account Heads and Transactions from the selected backup file.\n\nRecords that "
+                        "already exist (matched by ID) will be skipped — no duplicates will be created.\n\nIdeal for "
+                        "importing historical data from MySQL or adding transactions from another period.\n\nExisting "
+                        "data is NOT deleted."),
+                    .confirmText = QStringLiteral("Append"),
+                    .confirmColor = kTeal,
+                    .icon = QStringLiteral("≡+"),
+                    .iconColor = kTeal},
+        .mode = ImportMode::Append,
+        .tile = m_appendTile,
+        .successTitle = QStringLiteral("Append Successful"),
+        .warningTitle = QStringLiteral("Append Completed with Warnings"),
+        .failureTitle = QStringLiteral("Append Failed"),
+    });
+}
+
+QCoro::Task<> SettingsScreen::_resetAllData()
+{
+    QPointer self(this);
+    auto first = confirmDialog(
+        this, {.title = QStringLiteral("Reset All Data"),
+               .message = QStringLiteral("This will permanently delete ALL data including:\n\n  • All transactions\n  • All "
+                                         "donors and family members\n  • All account heads, regions, relationships\n\nThis "
+                                         "action CANNOT be undone."),
+               .confirmText = QStringLiteral("Yes, Delete Everything"),
+               .confirmColor = kRed,
+               .icon = QStringLiteral("🗑"),
+               .iconColor = kRed});
+    if (!co_await first || !self)
+        co_return;
+    auto second = confirmDialog(this, {.title = QStringLiteral("Are you absolutely sure?"),
+                                       .message = QStringLiteral("All data will be permanently erased. This cannot be undone."),
+                                       .confirmText = QStringLiteral("Delete All Data"),
+                                       .confirmColor = kRed});
+    if (!co_await second || !self)
+        co_return;
+    QString failure;
+    bool failed = false;
+    try {
+        auto erasing = ExcelService::resetAllTables(m_scope.database());
+        co_await erasing;
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        _showResult(kResultRed, kError, failure, QStringLiteral("Reset Failed"));
+    else
+        _showResult(kResultGreen, kCheck, QStringLiteral("All data has been erased."), QStringLiteral("Reset Complete"));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "services/period_ledger.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The period's vouchers as the transactions browser holds them: the loaded ledger plus the
+// lower-cased texts the searches look in, made once per load (off the UI thread). The texts of all
+// rows sit in one buffer, so a keystroke is one linear scan of memory rather than 100,000 calls.
+struct TransactionsBrowserData {
+    PeriodLedger ledger; // rows newest first; their donor pointers point into ledger.donors
+
+    // Row i's computed description, voucher number and head name, lower-cased, in UTF-8, each
+    // followed by kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator
+    // can only match inside one field. (A valid UTF-8 needle matches valid UTF-8 text exactly
+    // where the UTF-16 texts match, and bytes halve the memory a keystroke scans.)
+    std::string text;
+    std::vector<qsizetype> textStart; // one more entry than rows
+    // Row i's stored date text in UTF-8 followed by kSeparator, at dateStart[i] .. dateStart[i + 1].
+    std::string dates;
+    std::vector<qsizetype> dateStart;
+
+    static constexpr char kSeparator = '\0';
+};
+
+// Builds the browser data from a loaded ledger (cheap to call on the database worker).
+std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger);
+
+// The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
+// trimmed; an empty text lets every row through. The text search looks in the computed
+// description, the voucher number and the head's name; the date search in the stored date text.
+std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date);
+
+// "1 record", "0 records", "12 records".
+QString recordCountText(int count);
+
+// "₹" and the amount in whole units, rounded half away from zero, without grouping: ₹151.
+QString browserAmountText(double amount);
+
+// The ten columns of the browser over the rows that passed the searches.
+class TransactionsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Type, Date, Voucher, Head, Description, Amount, DonorId, LedgerRef, Edit, Delete, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Relative widths of the columns, in column order.
+    static std::vector<int> flexShares();
+
+    // Shows `shown` (indexes into data's rows); resets the model.
+    void show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown);
+
+    const VoucherView& voucherAt(int row) const;
+    bool isEmpty() const { return m_shown.empty(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<const TransactionsBrowserData> m_data;
+    std::vector<int> m_shown;
+};

@@ -1,0 +1,255 @@
+#include "screens/view_transactions_screen.h"
+
+#include "database/app_database.h"
+#include "providers/app_scope.h"
+#include "screens/registers_table.h"
+#include "screens/transaction_edit_dialog.h"
+#include "widgets/dialogs.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+const QColor kNoticeFill{0xFF, 0xF8, 0xE1};
+const QColor kNoticeOrange{0xEF, 0x6C, 0x00};
+const QColor kConfirmRed{0xF4, 0x43, 0x36};
+constexpr int kRowHeight = 44; // two lines of description
+
+QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// A full-width coloured strip with a row layout for an icon and a text.
+QWidget* strip(QWidget* parent, const QString& objectName, const QColor& background)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(objectName);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); }")
+                         .arg(objectName)
+                         .arg(background.red())
+                         .arg(background.green())
+                         .arg(background.blue())
+                         .arg(background.alpha()));
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    return w;
+}
+
+} // namespace
+
+ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* parent)
+    : Page(ctx.navigator, QStringLiteral("View / Edit / Delete Transactions"), parent)
+    , m_scope(ctx.scope)
+{
+    setObjectName(QStringLiteral("viewTransactionsScreen"));
+    auto* col = new QVBoxLayout(body());
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    QColor tint = theme::primary;
+    tint.setAlphaF(0.08);
+    auto* periodStrip = strip(body(), QStringLiteral("periodStrip"), tint);
+    auto* periodIcon = new QLabel(periodStrip);
+    periodIcon->setPixmap(register_table::calendarIcon().pixmap(18, 18));
+    m_periodLine = new QLabel(periodStrip);
+    m_periodLine->setObjectName(QStringLiteral("periodLine"));
+    m_periodLine->setTextFormat(Qt::PlainText); // the date pattern is the user's text
+    m_periodLine->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme::primary.name()));
+    periodStrip->layout()->addWidget(periodIcon);
+    periodStrip->layout()->addWidget(m_periodLine);
+    static_cast<QHBoxLayout*>(periodStrip->layout())->addStretch(1);
+    col->addWidget(periodStrip);
+
+    auto* noticeStrip = strip(body(), QStringLiteral("noticeStrip"), kNoticeFill);
+    auto* infoIcon = new QLabel(QStringLiteral("ⓘ"), noticeStrip);
+    infoIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kNoticeOrange.name()));
+    auto* notice = new QLabel(QStringLiteral("Type, Account Head and Amount cannot be edited. To correct these, "
+                                             "delete the record and re-enter from the Dashboard."),
+                              noticeStrip);
+    notice->setObjectName(QStringLiteral("noticeText"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kNoticeOrange.name()));
+    noticeStrip->layout()->addWidget(infoIcon);
+    static_cast<QHBoxLayout*>(noticeStrip->layout())->addWidget(notice, 1);
+    col->addWidget(noticeStrip);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 10, 16, 10);
+    searchRow->setSpacing(12);
+    m_search = new QLineEdit(body());
+    m_search->setObjectName(QStringLiteral("textSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search by description, voucher, account head…"));
+    m_search->addAction(register_table::searchIcon(), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_dateSearch = new QLineEdit(body());
+    m_dateSearch->setObjectName(QStringLiteral("dateSearch"));
+    m_dateSearch->setPlaceholderText(QStringLiteral("Search by date (e.g. 2026-06)"));
+    m_dateSearch->addAction(register_table::calendarIcon(), QLineEdit::LeadingPosition);
+    m_dateSearch->setClearButtonEnabled(true);
+    m_count = new QLabel(recordCountText(0), body());
+    m_count->setObjectName(QStringLiteral("recordCount"));
+    m_count->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
+    searchRow->addWidget(m_search, 3);
+    searchRow->addWidget(m_dateSearch, 2);
+    searchRow->addWidget(m_count);
+    col->addLayout(searchRow);
+
+    m_model = new TransactionsTableModel(this);
+    m_view = new QTableView(body());
+    m_view->setObjectName(QStringLiteral("transactionsTable"));
+    m_view->setModel(m_model);
+    m_delegate = new register_table::Delegate(m_view);
+    register_table::setUpView(m_view, m_delegate, TransactionsTableModel::flexShares(), kRowHeight);
+    m_emptyText = register_table::addEmptyLabel(m_view, QStringLiteral("emptyText"));
+    col->addWidget(m_view, 1);
+
+    connect(m_delegate, &register_table::Delegate::actionTriggered, this, [this](int row, const QString& action) {
+        if (action == QLatin1String("edit"))
+            editTransaction(row);
+        else
+            deleteTransaction(row);
+    });
+    // Every change of either search text filters again, keystroke by keystroke.
+    connect(m_search, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);
+    connect(m_dateSearch, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);
+
+    updatePeriodLine();
+    applyFilter();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void ViewTransactionsScreen::updatePeriodLine()
+{
+    const GlobalSettings s = m_scope.settings();
+    m_periodLine->setText(QStringLiteral("Showing: ") + s.formatDateTime(s.periodStart) + QStringLiteral(" — ") +
+                          s.formatDateTime(s.periodEnd));
+}
+
+QCoro::Task<> ViewTransactionsScreen::load()
+{
+    QPointer<ViewTransactionsScreen> self(this);
+    const GlobalSettings settings = m_scope.settings();
+    std::shared_ptr<const TransactionsBrowserData> data;
+    try {
+        // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
+        auto pending = m_scope.database()->run(
+            [settings](Sql& sql) { return makeTransactionsBrowserData(loadPeriodLedger(sql, settings)); });
+        data = co_await pending;
+    } catch (const std::exception&) {
+        // The previous list stays.
+        if (self)
+            emit loaded();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    updatePeriodLine();
+    std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
+    applyFilter();
+    // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.
+    if (previous.use_count() == 1)
+        m_scope.database()->run([old = std::move(previous)](Sql&) { return old != nullptr; });
+    emit loaded();
+}
+
+void ViewTransactionsScreen::applyFilter()
+{
+    std::vector<int> shown;
+    if (m_data)
+        shown = filterTransactions(*m_data, m_search->text(), m_dateSearch->text());
+    const int count = int(shown.size());
+    m_model->show(m_data, std::move(shown));
+    m_count->setText(recordCountText(count));
+    const bool nothingLoaded = !m_data || m_data->ledger.rows.empty();
+    m_emptyText->setText(nothingLoaded ? QStringLiteral("No transactions in this period.")
+                                       : QStringLiteral("No records match your search."));
+}
+
+QCoro::Task<> ViewTransactionsScreen::editTransaction(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    const VoucherView& v = m_model->voucherAt(row);
+    QPointer<TransactionEditDialog> dialog = new TransactionEditDialog(v.tx, v.head, this);
+    connect(dialog, &TransactionEditDialog::updateRequested, this,
+            [this, dialog, id = v.tx.id] { saveEdit(dialog, id); });
+    dialog->open();
+    co_return;
+}
+
+QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> dialog, QString id)
+{
+    if (!dialog)
+        co_return;
+    const std::optional<TransactionsCompanion> change = dialog->change();
+    if (!change)
+        co_return;
+    QPointer<ViewTransactionsScreen> self(this);
+    dialog->setBusy(true);
+    int changed = 0;
+    try {
+        auto pending = m_scope.database()->run(
+            [c = *change, id](Sql& sql) { return sql.update(c, QStringLiteral("id = ?"), {id}); });
+        changed = co_await pending;
+    } catch (const std::exception& e) {
+        // The dialog stays open with what was typed; say why nothing was saved.
+        if (dialog)
+            dialog->setBusy(false);
+        if (self)
+            showSnack(this, QStringLiteral("Could not update the transaction: ") + failureText(e));
+        co_return;
+    }
+    if (dialog)
+        dialog->finish();
+    if (!self)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    if (changed == 0)
+        showSnack(this, QStringLiteral("Nothing was updated: this transaction no longer exists."));
+    else
+        showSnack(this, QStringLiteral("Transaction updated."), theme::successGreen);
+}
+
+QCoro::Task<> ViewTransactionsScreen::deleteTransaction(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    const Transaction tx = m_model->voucherAt(row).tx;
+    QPointer<ViewTransactionsScreen> self(this);
+    ConfirmOptions confirm;
+    confirm.title = QStringLiteral("Delete Transaction");
+    confirm.message = QStringLiteral("Delete voucher \"") + tx.voucherNo + QStringLiteral("\" dated ") +
+                      tx.transactionDate + QStringLiteral("?\n\nThis cannot be undone.");
+    confirm.confirmText = QStringLiteral("Delete");
+    confirm.confirmColor = kConfirmRed;
+    auto asking = confirmDialog(this, confirm);
+    const bool yes = co_await asking;
+    if (!self || !yes)
+        co_return;
+    try {
+        auto pending = m_scope.database()->run(
+            [id = tx.id](Sql& sql) { return sql.deleteWhere<Transaction>(QStringLiteral("id = ?"), {id}); });
+        co_await pending;
+    } catch (const std::exception& e) {
+        if (self)
+            showSnack(this, QStringLiteral("Could not delete the transaction: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    showSnack(this, QStringLiteral("Transaction deleted."));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+// The backup workbook's layout: five sheets in this order, one per table (family members have
+// none), each with a header row of the column names. Readers find sheets by name and columns by
+// position, so the order of the columns is binding.
+namespace backup_sheets {
+
+enum class Kind { Text, Whole, Real };
+
+struct Column {
+    const char* header; // also the database column
+    Kind kind;
+};
+
+struct Sheet {
+    const char* name;
+    const char* table;
+    const char* order; // the query's ORDER BY, or empty for the stored order
+    std::vector<Column> columns;
+};
+
+const std::vector<Sheet>& all();
+
+} // namespace backup_sheets

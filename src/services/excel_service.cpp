@@ -1,0 +1,734 @@
+#include "services/excel_service.h"
+
+#include "database/app_database.h"
+#include "database/rows.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "services/backup_sheets.h"
+#include "services/import_cells.h"
+#include "services/row_pipe.h"
+#include "services/safety_copy.h"
+#include "services/xlsx_reader.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+using namespace import_cells;
+
+QString ImportResult::summary() const
+{
+    QString s = QStringLiteral("%1 records imported").arg(imported);
+    if (skipped > 0)
+        s += QStringLiteral(", %1 skipped").arg(skipped);
+    if (!errors.isEmpty())
+        s += QStringLiteral(", %1 errors").arg(errors.size());
+    return s;
+}
+
+QString ExcelService::suggestedFileName(const QDateTime& at)
+{
+    return QStringLiteral("Quenvale_Backup_") + at.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
+}
+
+QString ExcelService::dialogTitle(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Append: return QStringLiteral("Select Backup / Migration File");
+    case ImportMode::Restore: return QStringLiteral("Select Backup File to Restore");
+    case ImportMode::Merge:
+    case ImportMode::Overwrite: break;
+    }
+    return QStringLiteral("Select Backup File");
+}
+
+namespace {
+
+// Reports progress at most once per thousandth, so a 100,000-row sheet does not flood the screen.
+class ProgressMeter {
+public:
+    ProgressMeter(const BackupProgress& fn, qint64 total)
+        : m_fn(fn)
+        , m_total(std::max<qint64>(total, 1))
+    {
+    }
+    void at(qint64 done)
+    {
+        if (!m_fn)
+            return;
+        const qint64 permille = std::min<qint64>(1000, done * 1000 / m_total);
+        if (permille != m_last) {
+            m_last = permille;
+            m_fn(std::min(done, m_total), m_total);
+        }
+    }
+
+private:
+    const BackupProgress& m_fn;
+    qint64 m_total;
+    qint64 m_last = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Export.
+
+class WorkbookWriter {
+public:
+    explicit WorkbookWriter(const QString& path)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_path = QFile::encodeName(path);
+        m_wb = workbook_new_opt(m_path.constData(), &options);
+        if (!m_wb)
+            throw std::runtime_error(QStringLiteral("The workbook %1 could not be started.").arg(path).toStdString());
+        m_header = workbook_add_format(m_wb);
+        format_set_bold(m_header);
+        format_set_pattern(m_header, LXW_PATTERN_SOLID);
+        format_set_bg_color(m_header, 0x7B1FA2);
+        format_set_font_color(m_header, 0xFFFFFF);
+    }
+    ~WorkbookWriter()
+    {
+        if (m_wb)
+            workbook_close(m_wb); // only after a failure; the file is thrown away
+    }
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+    lxw_workbook* workbook() const { return m_wb; }
+    lxw_format* headerFormat() const { return m_header; }
+
+    void close()
+    {
+        const lxw_error err = workbook_close(m_wb);
+        m_wb = nullptr;
+        if (err != LXW_NO_ERROR)
+            throw std::runtime_error(QStringLiteral("The workbook could not be written: %1 (%2)")
+                                         .arg(QString::fromUtf8(lxw_strerror(err)), QString::fromUtf8(std::strerror(errno)))
+                                         .toStdString());
+    }
+
+private:
+    QByteArray m_path;
+    lxw_workbook* m_wb = nullptr;
+    lxw_format* m_header = nullptr;
+};
+
+void check(lxw_error err, const QString& sheet, lxw_row_t row)
+{
+    if (err == LXW_NO_ERROR)
+        return;
+    throw std::runtime_error(QStringLiteral("Row %1 of the sheet %2 could not be written: %3")
+                                 .arg(row)
+                                 .arg(sheet, QString::fromUtf8(lxw_strerror(err)))
+                                 .toStdString());
+}
+
+// Appends the header row and styles its cells.
+void _headerRow(lxw_worksheet* ws, const backup_sheets::Sheet& sheet, lxw_format* format)
+{
+    for (size_t c = 0; c < sheet.columns.size(); ++c)
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), sheet.columns[c].header, format), sheet.name, 0);
+}
+
+// One sheet from one query: the columns in layout order, NULL as a blank cell.
+void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, ProgressMeter& meter, qint64& done)
+{
+    const QString name = QString::fromLatin1(sheet.name);
+    lxw_worksheet* ws = workbook_add_worksheet(w.workbook(), sheet.name);
+    if (!ws)
+        throw std::runtime_error(QStringLiteral("The sheet %1 could not be added.").arg(name).toStdString());
+    _headerRow(ws, sheet, w.headerFormat());
+    QStringList cols;
+    for (const auto& c : sheet.columns)
+        cols << QString::fromLatin1(c.header);
+    SQLite::Statement& st = sql.prepare(QStringLiteral("SELECT %1 FROM %2 %3")
+                                            .arg(cols.join(QStringLiteral(", ")), QLatin1String(sheet.table),
+                                                 QLatin1String(sheet.order)));
+    lxw_row_t row = 1;
+    while (st.executeStep()) {
+        for (int c = 0; c < int(sheet.columns.size()); ++c) {
+            const SQLite::Column v = st.getColumn(c);
+            const int type = v.getType();
+            if (type == SQLITE_NULL)
+                continue;
+            lxw_error err;
+            const bool numeric = sheet.columns[size_t(c)].kind != backup_sheets::Kind::Text &&
+                                 (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
+            if (numeric && sheet.columns[size_t(c)].kind == backup_sheets::Kind::Whole)
+                err = worksheet_write_number(ws, row, lxw_col_t(c), double(v.getInt64()), nullptr);
+            else if (numeric)
+                err = worksheet_write_number(ws, row, lxw_col_t(c), v.getDouble(), nullptr);
+            else // a text, or a value the column's kind does not expect: kept as its text
+                err = worksheet_write_string(ws, row, lxw_col_t(c), v.getText(), nullptr);
+            check(err, name, row);
+        }
+        ++row;
+        meter.at(++done);
+    }
+}
+
+// The five sheets, in workbook order; each reads its table with one query.
+struct SheetWriter {
+    WorkbookWriter& workbook;
+    Sql& sql;
+    ProgressMeter& meter;
+    qint64& done;
+    void operator()(size_t index) { writeSheet(workbook, sql, backup_sheets::all()[index], meter, done); }
+};
+void _writeAccountHeads(SheetWriter& w) { w(0); }
+void _writeRegions(SheetWriter& w) { w(1); }
+void _writeRelationships(SheetWriter& w) { w(2); }
+void _writeDonors(SheetWriter& w) { w(3); }
+void _writeTransactions(SheetWriter& w) { w(4); }
+
+// ---------------------------------------------------------------------------------------------
+// Import.
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+NullableSlot<QString> textOrNull(const QString& s)
+{
+    return s.isEmpty() ? null<QString>() : NullableSlot<QString>(std::in_place, s);
+}
+NullableSlot<QString> textOrNull(const std::optional<QString>& s)
+{
+    return s ? textOrNull(*s) : null<QString>();
+}
+NullableSlot<qint64> wholeOrNull(const QString& s)
+{
+    const auto v = wholeNumber(s);
+    return v ? NullableSlot<qint64>(std::in_place, *v) : null<qint64>();
+}
+
+struct Context {
+    Sql& sql;
+    const XlsxReader& wb;
+    ImportResult result;
+    ProgressMeter meter;
+    qint64 doneBefore = 0;
+};
+
+QString rowError(const char* prefix, int n, const char* what)
+{
+    return QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") + QString::fromUtf8(what);
+}
+
+// Writes one row inside its own savepoint. A refusal (a constraint, an invalid value) rolls back
+// that row alone and is reported; anything else ends the whole import.
+template <class F>
+bool writeRow(Context& ctx, const char* prefix, int n, F&& fn)
+{
+    try {
+        ctx.sql.savepoint(std::forward<F>(fn));
+        return true;
+    } catch (const DatabaseError& e) {
+        if (!e.isConstraint())
+            throw;
+        ctx.result.errors << rowError(prefix, n, e.what());
+    } catch (const InvalidDataError& e) {
+        ctx.result.errors << rowError(prefix, n, e.what());
+    }
+    return false;
+}
+
+// Visits the data rows of a sheet (the header row, row 0, is never read).
+template <class F>
+void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
+{
+    if (!ctx.wb.hasSheet(sheet))
+        return;
+    {
+        RowPipe pipe(ctx.wb, sheet);
+        while (auto batch = pipe.next()) {
+            for (const RowPipe::Row& row : *batch) {
+                ctx.meter.at(ctx.doneBefore + row.consumed);
+                if (row.index > 0)
+                    fn(row.index, row.cells);
+            }
+        }
+    }
+    ctx.doneBefore += ctx.wb.sheetSize(sheet);
+}
+
+// Merge writing: each row is passed over or written by insert-or-update on `id`.
+template <class Build>
+int mergeSheet(Context& ctx, const QString& sheet, const char* prefix, Build build)
+{
+    int written = 0;
+    forEachDataRow(ctx, sheet, [&](int n, const XlsxRow& row) {
+        const auto change = build(row);
+        if (!change)
+            return;
+        if (writeRow(ctx, prefix, n, [&] { ctx.sql.insert(*change, Sql::OnConflict::UpdateById); }))
+            ++written;
+    });
+    return written;
+}
+
+int _importAccountHeads(Context& ctx)
+{
+    return mergeSheet(ctx, QStringLiteral("AccountHeads"), "AccountHeads row ",
+                      [](const XlsxRow& r) -> std::optional<AccountHeadsCompanion> {
+                          const QString id = _str(r, 0), name = _str(r, 1);
+                          if (id.isEmpty() || name.isEmpty())
+                              return std::nullopt;
+                          return AccountHeadsCompanion::insert(id, name, _str(r, 2), wholeNumber(_str(r, 3)).value_or(0));
+                      });
+}
+
+int _importRegions(Context& ctx)
+{
+    return mergeSheet(ctx, QStringLiteral("Regions"), "Regions row ", [](const XlsxRow& r) -> std::optional<RegionsCompanion> {
+        const QString id = _str(r, 0), name = _str(r, 1);
+        if (id.isEmpty() || name.isEmpty())
+            return std::nullopt;
+        return RegionsCompanion::insert(id, name, _str(r, 2));
+    });
+}
+
+int _importRelationships(Context& ctx)
+{
+    return mergeSheet(ctx, QStringLiteral("Relationships"), "Relationships row ",
+                      [](const XlsxRow& r) -> std::optional<RelationshipsCompanion> {
+                          const QString id = _str(r, 0), code = _str(r, 1);
+                          if (id.isEmpty() || code.isEmpty())
+                              return std::nullopt;
+                          return RelationshipsCompanion::insert(id, code, _str(r, 2));
+                      });
+}
+
+DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name, const XlsxRow& r,
+                            const std::optional<QString>& phone)
+{
+    DonorsCompanion c = DonorsCompanion::insert(id, code, name);
+    c.donorFamilyName = textOrNull(_safeStr(r, 3));
+    c.phoneNumber = textOrNull(phone);
+    c.email = textOrNull(_safeStr(r, 5));
+    c.address = textOrNull(_safeStr(r, 6));
+    c.regionCode = textOrNull(_safeStr(r, 7));
+    c.familyPhotoPath = textOrNull(_safeStr(r, 8));
+    return c;
+}
+
+int _importDonors(Context& ctx)
+{
+    return mergeSheet(ctx, QStringLiteral("Donors"), "Donors row ", [](const XlsxRow& r) -> std::optional<DonorsCompanion> {
+        const QString id = _str(r, 0), name = _str(r, 2);
+        const qint64 code = wholeNumber(_str(r, 1)).value_or(0);
+        if (id.isEmpty() || name.isEmpty() || code == 0)
+            return std::nullopt;
+        return donorChange(id, code, name, r, _str(r, 4));
+    });
+}
+
+int _importTransactions(Context& ctx)
+{
+    return mergeSheet(ctx, QStringLiteral("Transactions"), "Transactions row ",
+                      [](const XlsxRow& r) -> std::optional<TransactionsCompanion> {
+                          const QString id = _str(r, 0), head = _str(r, 1), date = _str(r, 3);
+                          if (id.isEmpty() || head.isEmpty() || date.isEmpty())
+                              return std::nullopt;
+                          TransactionsCompanion c = TransactionsCompanion::insert(
+                              id, head, realNumber(_str(r, 2)).value_or(0), date, _str(r, 4));
+                          c.memberId = textOrNull(_str(r, 5));
+                          c.description = textOrNull(_str(r, 6));
+                          c.remarks = textOrNull(_str(r, 7));
+                          c.preDigitizationRef = wholeOrNull(_str(r, 8));
+                          return c;
+                      });
+}
+
+bool existsIn(Sql& sql, const QString& query, const SqlValue& value)
+{
+    return sql.scalarInt(query, {value}).has_value();
+}
+
+// Append, step by step. Existing records are found by indexed look-ups (region, relation and
+// donor codes are unique columns) or in sets read once and kept up to date (head names, voucher
+// keys), never by scanning a table per row.
+void appendAll(Context& ctx)
+{
+    auto& sql = ctx.sql;
+    auto& res = ctx.result;
+
+    forEachDataRow(ctx, QStringLiteral("Regions"), [&](int n, const XlsxRow& r) {
+        if (isEmptyRow(r))
+            return;
+        const QString id = _safeStr(r, 0), name = _safeStr(r, 1), code = _safeStr(r, 2);
+        if (name.isEmpty() || code.isEmpty())
+            return;
+        if (existsIn(sql, QStringLiteral("SELECT 1 FROM regions WHERE region_code = ?"), code)) {
+            ++res.skipped;
+            return;
+        }
+        const auto c = RegionsCompanion::insert(id.isEmpty() ? newId() : id, name, code);
+        if (writeRow(ctx, "Regions row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+            ++res.imported;
+    });
+
+    forEachDataRow(ctx, QStringLiteral("Relationships"), [&](int n, const XlsxRow& r) {
+        if (isEmptyRow(r))
+            return;
+        const QString id = _safeStr(r, 0), code = _safeStr(r, 1).toUpper(), label = _safeStr(r, 2);
+        if (code.isEmpty() || label.isEmpty())
+            return;
+        if (existsIn(sql, QStringLiteral("SELECT 1 FROM relationships WHERE relation_code = ?"), code)) {
+            ++res.skipped;
+            return;
+        }
+        const auto c = RelationshipsCompanion::insert(id.isEmpty() ? newId() : id, code, label);
+        if (writeRow(ctx, "Relationships row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+            ++res.imported;
+    });
+
+    {
+        QHash<QString, QString> nameById;
+        QHash<QString, int> nameCount;
+        for (const AccountHead& h : sql.select<AccountHead>()) {
+            nameById.insert(h.id, h.headName);
+            ++nameCount[h.headName];
+        }
+        forEachDataRow(ctx, QStringLiteral("AccountHeads"), [&](int n, const XlsxRow& r) {
+            if (isEmptyRow(r))
+                return;
+            const QString id = _safeStr(r, 0), name = _safeStr(r, 1), category = _safeStr(r, 2);
+            if (name.isEmpty())
+                return;
+            if (nameCount.value(name) > 0) {
+                ++res.skipped;
+                return;
+            }
+            const QString useId = id.isEmpty() ? newId() : id;
+            const auto c = AccountHeadsCompanion::insert(useId, name, category.isEmpty() ? QStringLiteral("Income") : category,
+                                                         wholeNumber(_safeStr(r, 3)).value_or(0));
+            if (writeRow(ctx, "AccountHeads row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); })) {
+                ++res.imported;
+                // An id that names a stored head renames it.
+                if (auto old = nameById.find(useId); old != nameById.end())
+                    --nameCount[*old];
+                nameById.insert(useId, name);
+                ++nameCount[name];
+            }
+        });
+    }
+
+    forEachDataRow(ctx, QStringLiteral("Donors"), [&](int n, const XlsxRow& r) {
+        if (isEmptyRow(r))
+            return;
+        const QString id = _safeStr(r, 0), name = _safeStr(r, 2);
+        const qint64 code = wholeNumber(_safeStr(r, 1)).value_or(0);
+        if (name.isEmpty() || code == 0)
+            return;
+        if (existsIn(sql, QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), code)) {
+            ++res.skipped;
+            return;
+        }
+        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, r, _safePhoneStr(r));
+        if (writeRow(ctx, "Donors row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+            ++res.imported;
+    });
+
+    // A7: heads and donors as they are now, the appended ones included.
+    QHash<QString, QString> headById;
+    QHash<QString, QString> headByLowerName; // the first head in stored order wins
+    for (const AccountHead& h : sql.select<AccountHead>(QStringLiteral("ORDER BY rowid"))) {
+        headById.insert(h.id, h.id);
+        const QString lower = h.headName.toLower();
+        if (!headByLowerName.contains(lower))
+            headByLowerName.insert(lower, h.id);
+    }
+    QSet<QString> donorIds;
+    QHash<qint64, QString> donorByCode;
+    for (const Donor& d : sql.select<Donor>()) {
+        donorIds.insert(d.id);
+        donorByCode.insert(d.donorCode, d.id);
+    }
+    // Voucher number and date → the amounts stored under them.
+    QHash<QString, QList<double>> vouchers;
+    auto key = [](const QString& voucherNo, const QString& date) { return voucherNo + QChar(0x1f) + date; };
+    {
+        SQLite::Statement& st = sql.prepare(QStringLiteral("SELECT voucher_no, transaction_date, amount FROM transactions"));
+        while (st.executeStep())
+            vouchers[key(QString::fromUtf8(st.getColumn(0).getText()), QString::fromUtf8(st.getColumn(1).getText()))]
+                << st.getColumn(2).getDouble();
+    }
+
+    forEachDataRow(ctx, QStringLiteral("Transactions"), [&](int n, const XlsxRow& r) {
+        if (isEmptyRow(r))
+            return;
+        const QString id = _safeStr(r, 0), headText = _safeStr(r, 1), voucher = _safeStr(r, 4);
+        const double amount = _safeDouble(r);
+        const QString date = _safeDateStr(r);
+        if (date.isEmpty() || headText.isEmpty())
+            return;
+        QString headId = headById.value(headText);
+        if (headId.isEmpty())
+            headId = headByLowerName.value(headText.toLower());
+        if (headId.isEmpty()) {
+            res.errors << QStringLiteral("Transactions row %1: Account Head \"%2\" not found.").arg(n).arg(headText);
+            return;
+        }
+        const QString k = key(voucher, date);
+        if (const auto it = vouchers.constFind(k); it != vouchers.constEnd()) {
+            for (double stored : *it) {
+                if (stored >= amount - 0.01 && stored <= amount + 0.01) {
+                    ++res.skipped;
+                    return;
+                }
+            }
+        }
+        const QString member = _safeStr(r, 5);
+        std::optional<QString> memberId;
+        if (donorIds.contains(member))
+            memberId = member;
+        else if (const auto code = wholeNumber(member); code && donorByCode.contains(*code))
+            memberId = donorByCode.value(*code);
+        TransactionsCompanion c = TransactionsCompanion::insert(id.isEmpty() ? newId() : id, headId, amount, date,
+                                                                voucher.isEmpty() ? QStringLiteral("-") : voucher);
+        c.memberId = textOrNull(memberId);
+        c.description = textOrNull(_safeStr(r, 6));
+        c.remarks = textOrNull(_safeStr(r, 7));
+        c.preDigitizationRef = wholeOrNull(_safeStr(r, 8));
+        if (writeRow(ctx, "Transactions row ", n, [&] { sql.insert(c); })) {
+            ++res.imported;
+            vouchers[key(*c.voucherNo, date)] << amount;
+        }
+    });
+}
+
+QStringList sheetsRead(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Append:
+        return {QStringLiteral("Regions"), QStringLiteral("Relationships"), QStringLiteral("AccountHeads"),
+                QStringLiteral("Donors"), QStringLiteral("Transactions")};
+    case ImportMode::Overwrite: return {QStringLiteral("AccountHeads"), QStringLiteral("Transactions")};
+    case ImportMode::Merge:
+    case ImportMode::Restore: break;
+    }
+    return {QStringLiteral("AccountHeads"), QStringLiteral("Regions"), QStringLiteral("Relationships"),
+            QStringLiteral("Donors"), QStringLiteral("Transactions")};
+}
+
+// The result that refuses a workbook before anything changes, or nothing when it may be read.
+std::optional<ImportResult> refusal(const XlsxReader& wb, ImportMode mode)
+{
+    if (mode == ImportMode::Append) {
+        if (!wb.hasSheet(QStringLiteral("AccountHeads")) && !wb.hasSheet(QStringLiteral("Transactions")))
+            return ImportResult{0, 0, {QStringLiteral("File must contain at least an AccountHeads or Transactions sheet.")}};
+        return std::nullopt;
+    }
+    if (mode == ImportMode::Merge)
+        return std::nullopt;
+    QStringList missing;
+    for (const QString& s : sheetsRead(mode)) {
+        if (!wb.hasSheet(s))
+            missing << s;
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    return ImportResult{0, 0, {QStringLiteral("Invalid backup file. Missing sheets: ") + missing.join(QStringLiteral(", "))}};
+}
+
+// Before a file database changes, a copy of it goes beside it.
+void safetyCopyIfFile(Sql& sql)
+{
+    const char* file = sqlite3_db_filename(sql.connection().getHandle(), "main");
+    if (file && *file)
+        SafetyCopy::make(sql.connection(), QString::fromUtf8(file), Clock::current().now());
+}
+
+} // namespace
+
+void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress)
+{
+    qint64 total = 0;
+    for (const auto& sheet : backup_sheets::all())
+        total += sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(sheet.table))).value_or(0);
+    ProgressMeter meter(progress, total);
+    meter.at(0);
+
+    // Written beside the target and renamed over it, so a failure never damages a good file.
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists())
+        throw std::runtime_error(QStringLiteral("The folder %1 does not exist.").arg(folder.path()).toStdString());
+    QTemporaryFile temp(folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!temp.open())
+        throw std::runtime_error(
+            QStringLiteral("The backup cannot be written in %1: %2").arg(folder.path(), temp.errorString()).toStdString());
+    const QString tempPath = temp.fileName();
+    temp.close();
+
+    WorkbookWriter writer(tempPath);
+    qint64 done = 0;
+    SheetWriter sheets{writer, sql, meter, done};
+    _writeAccountHeads(sheets);
+    _writeRegions(sheets);
+    _writeRelationships(sheets);
+    _writeDonors(sheets);
+    _writeTransactions(sheets);
+    writer.close();
+    // A temporary file is private to its owner; the backup gets the permissions of the file it
+    // replaces, or those of a new file.
+    QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
+                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                          QFile::ReadOther);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        throw std::runtime_error(QStringLiteral("The backup could not be saved as %1: %2")
+                                     .arg(target.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+    temp.setAutoRemove(false);
+    meter.at(total);
+}
+
+void ExcelService::eraseAll(Sql& sql)
+{
+    // Children first; the family members go with their donors.
+    sql.exec(QStringLiteral("DELETE FROM transactions"));
+    sql.exec(QStringLiteral("DELETE FROM donors"));
+    sql.exec(QStringLiteral("DELETE FROM account_heads"));
+    sql.exec(QStringLiteral("DELETE FROM regions"));
+    sql.exec(QStringLiteral("DELETE FROM relationships"));
+}
+
+ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode mode, const BackupProgress& progress)
+{
+    qint64 total = 0;
+    for (const QString& s : sheetsRead(mode))
+        total += wb.sheetSize(s);
+    Context ctx{sql, wb, {}, ProgressMeter(progress, total)};
+    ctx.meter.at(0);
+    switch (mode) {
+    case ImportMode::Append: appendAll(ctx); break;
+    case ImportMode::Overwrite:
+        sql.exec(QStringLiteral("DELETE FROM transactions"));
+        sql.exec(QStringLiteral("DELETE FROM account_heads"));
+        ctx.result.imported += _importAccountHeads(ctx);
+        ctx.result.imported += _importTransactions(ctx);
+        break;
+    case ImportMode::Restore:
+        eraseAll(sql);
+        [[fallthrough]];
+    case ImportMode::Merge:
+        ctx.result.imported += _importAccountHeads(ctx);
+        ctx.result.imported += _importRegions(ctx);
+        ctx.result.imported += _importRelationships(ctx);
+        ctx.result.imported += _importDonors(ctx);
+        ctx.result.imported += _importTransactions(ctx);
+        break;
+    }
+    ctx.meter.at(total);
+    return ctx.result;
+}
+
+QCoro::Task<> ExcelService::exportToFile(std::shared_ptr<AppDatabase> database, QString path, BackupProgress progress)
+{
+    // Every co_await here awaits a named object: GCC 12 destroys a lambda passed by value inside
+    // a co_await expression twice (a double free of its captures).
+    auto written = database->run([path, progress](Sql& sql) { writeWorkbook(sql, path, progress); });
+    co_await written;
+}
+
+QCoro::Task<std::optional<QString>> ExcelService::exportAllTables(std::shared_ptr<AppDatabase> database,
+                                                                  BackupProgress progress)
+{
+    FileDialogs& dialogs = FileDialogs::require();
+    auto asked = dialogs.saveFile(exportDialogTitle(), suggestedFileName(Clock::current().now()), QStringLiteral("xlsx"));
+    const std::optional<QString> chosen = co_await asked;
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    QString path = *chosen;
+    if (!path.endsWith(QLatin1String(".xlsx")))
+        path += QStringLiteral(".xlsx");
+    auto exported = exportToFile(database, path, progress);
+    co_await exported;
+    co_return path;
+}
+
+QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
+                                                   BackupProgress progress)
+{
+    // Opened and checked first, and the safety copy taken, before the one transaction that
+    // changes anything.
+    struct Opened {
+        std::shared_ptr<XlsxReader> reader;
+        std::optional<ImportResult> refused;
+    };
+    auto opening = database->run([path, mode](Sql& sql) {
+        std::shared_ptr<XlsxReader> reader = XlsxReader::open(path);
+        if (auto r = refusal(*reader, mode))
+            return Opened{nullptr, r};
+        safetyCopyIfFile(sql);
+        return Opened{reader, std::nullopt};
+    });
+    const Opened opened = co_await opening;
+    if (opened.refused)
+        co_return *opened.refused;
+    auto importing = database->transaction(
+        [reader = opened.reader, mode, progress](Sql& sql) { return runImport(sql, *reader, mode, progress); });
+    co_return co_await importing;
+}
+
+namespace {
+
+QCoro::Task<std::optional<ImportResult>> pickAndImport(std::shared_ptr<AppDatabase> database, ImportMode mode,
+                                                       BackupProgress progress)
+{
+    FileDialogs& dialogs = FileDialogs::require();
+    auto asked = dialogs.pickFile(ExcelService::dialogTitle(mode), QStringLiteral("xlsx"));
+    const std::optional<QString> path = co_await asked;
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    auto imported = ExcelService::importFile(database, mode, *path, progress);
+    co_return co_await imported;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ImportResult>> ExcelService::importAllTables(std::shared_ptr<AppDatabase> database,
+                                                                       BackupProgress progress)
+{
+    return pickAndImport(std::move(database), ImportMode::Merge, std::move(progress));
+}
+
+QCoro::Task<std::optional<ImportResult>> ExcelService::appendTransactions(std::shared_ptr<AppDatabase> database,
+                                                                          BackupProgress progress)
+{
+    return pickAndImport(std::move(database), ImportMode::Append, std::move(progress));
+}
+
+QCoro::Task<std::optional<ImportResult>> ExcelService::overwriteTransactions(std::shared_ptr<AppDatabase> database,
+                                                                             BackupProgress progress)
+{
+    return pickAndImport(std::move(database), ImportMode::Overwrite, std::move(progress));
+}
+
+QCoro::Task<std::optional<ImportResult>> ExcelService::resetAndRestore(std::shared_ptr<AppDatabase> database,
+                                                                       BackupProgress progress)
+{
+    return pickAndImport(std::move(database), ImportMode::Restore, std::move(progress));
+}
+
+QCoro::Task<> ExcelService::resetAllTables(std::shared_ptr<AppDatabase> database)
+{
+    auto copied = database->run([](Sql& sql) { safetyCopyIfFile(sql); });
+    co_await copied;
+    auto erased = database->transaction([](Sql& sql) { eraseAll(sql); });
+    co_await erased;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class Sql;
+class XlsxReader;
+
+// The outcome of one import.
+struct ImportResult {
+    int imported = 0;   // rows written (inserted or updated)
+    int skipped = 0;    // rows found to exist already (Append only)
+    QStringList errors; // one text per failed row, or the one reason nothing was imported
+
+    bool hasErrors() const { return !errors.isEmpty(); }
+    // "12 records imported", then ", 3 skipped" and ", 2 errors" when there are any.
+    QString summary() const;
+    bool operator==(const ImportResult&) const = default;
+};
+
+enum class ImportMode { Merge, Append, Overwrite, Restore };
+
+// How far a long export or import has got: `done` out of `total`, in one unit. Called on the
+// database's worker thread, so a screen must hop back to its own thread before touching widgets.
+using BackupProgress = std::function<void(qint64 done, qint64 total)>;
+
+// The backup workbook: export of the ledger (family members aside) to five sheets, the four
+// import modes and the full erase. Every operation works on the database it is given.
+//
+// Each import mode runs as one database transaction in which every row has its own savepoint:
+// a row the database refuses is rolled back alone and reported; any other failure rolls back the
+// whole import, the erase of Overwrite and Reset-and-restore included. Before an import or an
+// erase changes a file database, a safety copy of it is written beside it (see SafetyCopy).
+class ExcelService {
+public:
+    // Asks where to save (file dialog seam), then writes the workbook there. Returns the path, or
+    // nothing when the dialog was cancelled. Database and file failures propagate.
+    static QCoro::Task<std::optional<QString>> exportAllTables(std::shared_ptr<AppDatabase> database,
+                                                               BackupProgress progress = {});
+
+    // Each asks for the workbook (file dialog seam) and imports it; nothing when cancelled.
+    // A file that is not a readable .xlsx workbook fails before anything changes.
+    static QCoro::Task<std::optional<ImportResult>> importAllTables(std::shared_ptr<AppDatabase> database,
+                                                                    BackupProgress progress = {});
+    static QCoro::Task<std::optional<ImportResult>> appendTransactions(std::shared_ptr<AppDatabase> database,
+                                                                       BackupProgress progress = {});
+    static QCoro::Task<std::optional<ImportResult>> overwriteTransactions(std::shared_ptr<AppDatabase> database,
+                                                                          BackupProgress progress = {});
+    static QCoro::Task<std::optional<ImportResult>> resetAndRestore(std::shared_ptr<AppDatabase> database,
+                                                                    BackupProgress progress = {});
+
+    // Erases every row of the six tables in one transaction (after the safety copy of a file
+    // database). Fails as a whole when the database refuses.
+    static QCoro::Task<> resetAllTables(std::shared_ptr<AppDatabase> database);
+
+    // The same work without dialogs, for the headless commands: the workbook is written to
+    // exactly `path` (through a temporary file beside it), or read from `path`.
+    static QCoro::Task<> exportToFile(std::shared_ptr<AppDatabase> database, QString path,
+                                      BackupProgress progress = {});
+    static QCoro::Task<ImportResult> importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
+                                                BackupProgress progress = {});
+
+    // "Quenvale_Backup_yyyyMMdd_HHmm.xlsx" for the given local time.
+    static QString suggestedFileName(const QDateTime& at);
+    // The file dialog's title of each mode.
+    static QString dialogTitle(ImportMode mode);
+    static QString exportDialogTitle() { return QStringLiteral("Save Backup File"); }
+
+    // Synchronous forms of the work, run on the database's worker thread.
+    static void writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress);
+    static ImportResult runImport(Sql& sql, const XlsxReader& workbook, ImportMode mode,
+                                  const BackupProgress& progress);
+    static void eraseAll(Sql& sql);
+};

@@ -1,0 +1,131 @@
+#include "services/import_cells.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace import_cells {
+
+namespace {
+
+const XlsxCell* cellAt(const XlsxRow& row, int position)
+{
+    if (position < 0 || size_t(position) >= row.size() || !row[size_t(position)])
+        return nullptr;
+    return &*row[size_t(position)];
+}
+
+QString isoDay(const QDate& d)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString noDecimals(double v) { return QString::number(double(std::llround(v)), 'f', 0); }
+
+} // namespace
+
+QString _str(const XlsxRow& row, int position)
+{
+    const XlsxCell* c = cellAt(row, position);
+    return c ? c->textForm().trimmed() : QString();
+}
+
+QString _safeStr(const XlsxRow& row, int position) { return _str(row, position); }
+
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (!(c.isDigit() && c.unicode() < 128) && !(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<double> realNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double _safeDouble(const XlsxRow& row)
+{
+    const XlsxCell* c = cellAt(row, 2);
+    if (!c)
+        return 0;
+    if (c->kind == XlsxCell::Kind::Real)
+        return std::isfinite(c->real) ? c->real : 0;
+    if (c->kind == XlsxCell::Kind::Whole)
+        return double(c->whole);
+    return realNumber(c->textForm()).value_or(0);
+}
+
+QString _safeDateStr(const XlsxRow& row)
+{
+    const XlsxCell* c = cellAt(row, 3);
+    if (!c)
+        return {};
+    if (c->kind == XlsxCell::Kind::Date || c->kind == XlsxCell::Kind::DateTime)
+        return isoDay(c->dateTime.toUTC().date());
+    const QString text = c->textForm().trimmed();
+    if (text.isEmpty())
+        return {};
+    if (text.contains(QLatin1Char('T'))) {
+        // The date as written: an offset in the text is not applied.
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (dt.isValid())
+            return isoDay(dt.date());
+    }
+    if (text.contains(QLatin1Char('/'))) {
+        const QStringList parts = text.split(QLatin1Char('/'));
+        if (parts.size() == 3)
+            return parts[2] + QLatin1Char('-') + parts[1].rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
+                   parts[0].rightJustified(2, QLatin1Char('0'));
+    }
+    return text;
+}
+
+std::optional<QString> _safePhoneStr(const XlsxRow& row)
+{
+    const XlsxCell* c = cellAt(row, 4);
+    if (!c)
+        return std::nullopt;
+    if (c->kind == XlsxCell::Kind::Real) {
+        if (c->real == 0 || !std::isfinite(c->real))
+            return std::nullopt;
+        return noDecimals(c->real);
+    }
+    if (c->kind == XlsxCell::Kind::Whole) {
+        if (c->whole == 0)
+            return std::nullopt;
+        return QString::number(c->whole);
+    }
+    const QString text = c->textForm().trimmed();
+    if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("0"))
+        return std::nullopt;
+    if (const auto v = realNumber(text))
+        return noDecimals(*v);
+    return text;
+}
+
+bool isEmptyRow(const XlsxRow& row)
+{
+    for (const auto& c : row) {
+        if (c)
+            return false;
+    }
+    return true;
+}
+
+} // namespace import_cells

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/xlsx_reader.h"
+
+#include <QString>
+#include <optional>
+
+// The readers that turn the cells of a backup row into values. Columns are positions (A is 0).
+namespace import_cells {
+
+// The cell's text form, trimmed; empty when the row is shorter or the cell is missing.
+QString _str(const XlsxRow& row, int position);
+// As _str; our reader has already refused anything it could not read.
+QString _safeStr(const XlsxRow& row, int position);
+// Column C: a number cell's value, else the text parsed as a real number, else 0.
+double _safeDouble(const XlsxRow& row);
+// Column D as yyyy-MM-dd where it can be: date cells, ISO date-times, day/month/year texts;
+// anything else as its trimmed text.
+QString _safeDateStr(const XlsxRow& row);
+// Column E as a phone text, or nothing for an empty, "null" or zero phone. Numbers lose their
+// decimals (a phone typed into a number cell comes back as digits).
+std::optional<QString> _safePhoneStr(const XlsxRow& row);
+
+// A whole number written as plain decimal digits (with an optional sign), or nothing.
+std::optional<qint64> wholeNumber(const QString& text);
+// A finite real number, or nothing.
+std::optional<double> realNumber(const QString& text);
+
+bool isEmptyRow(const XlsxRow& row);
+
+} // namespace import_cells

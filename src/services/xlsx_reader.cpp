@@ -1,0 +1,760 @@
+#include "services/xlsx_reader.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <cmath>
+
+XlsxError::XlsxError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+namespace {
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+QString notAWorkbook(const QString& why)
+{
+    return QStringLiteral("The file is not a readable .xlsx workbook: %1").arg(why);
+}
+
+// Undoes the _xHHHH_ escapes that writers use for control characters in strings.
+QString unescapeOoxml(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    static const QRegularExpression re(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(s);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(s).mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(s).mid(last);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The zip archive and its entries, read in chunks with the bomb limits enforced as bytes arrive.
+
+class Archive {
+public:
+    explicit Archive(const QString& path)
+    {
+        int err = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!m_zip) {
+            if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT) {
+                zip_error_t ze;
+                zip_error_init_with_code(&ze, err);
+                const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+                zip_error_fini(&ze);
+                throw XlsxError(QStringLiteral("The file could not be read: %1").arg(why));
+            }
+            throw XlsxError(notAWorkbook(QStringLiteral("it is not a zip archive, or it is damaged or cut short.")));
+        }
+    }
+    ~Archive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // The entry's index, or -1. Part names in a package are case-insensitive.
+    zip_int64_t locate(const QString& name) const
+    {
+        return zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    }
+    bool has(const QString& name) const { return locate(name) >= 0; }
+    qint64 size(const QString& name) const
+    {
+        zip_stat_t st;
+        const zip_int64_t i = locate(name);
+        if (i < 0 || zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0)
+            return 0;
+        return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    }
+    zip_t* handle() const { return m_zip; }
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+class EntryReader {
+public:
+    EntryReader(const Archive& archive, const QString& name)
+        : m_name(name)
+    {
+        const zip_int64_t index = archive.locate(name);
+        if (index < 0)
+            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is missing.").arg(name)));
+        zip_stat_t st;
+        if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &st) != 0)
+            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 cannot be read.").arg(name)));
+        m_compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        m_limit = std::min(XlsxReader::kMaxEntrySize, XlsxReader::kMaxRatio * std::max<qint64>(m_compressed, 1));
+        checkLimit(declared);
+        m_file = zip_fopen_index(archive.handle(), zip_uint64_t(index), 0);
+        if (!m_file)
+            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 cannot be opened.").arg(name)));
+    }
+    ~EntryReader()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // The next chunk; empty at the end of the entry.
+    QByteArray read()
+    {
+        QByteArray buf(64 * 1024, Qt::Uninitialized);
+        const zip_int64_t n = zip_fread(m_file, buf.data(), zip_uint64_t(buf.size()));
+        if (n < 0) {
+            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).")
+                                             .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)))));
+        }
+        buf.truncate(qsizetype(n));
+        m_total += n;
+        checkLimit(m_total);
+        return buf;
+    }
+    qint64 consumed() const { return m_total; }
+
+    QByteArray readAll()
+    {
+        QByteArray all;
+        for (QByteArray chunk = read(); !chunk.isEmpty(); chunk = read())
+            all += chunk;
+        return all;
+    }
+
+private:
+    void checkLimit(qint64 size) const
+    {
+        if (size > m_limit) {
+            throw XlsxError(QStringLiteral("The file is refused: its part %1 would expand to more than %2 "
+                                           "(1 GiB, or 1,000 times its packed size), which no real workbook needs.")
+                                .arg(m_name, size > XlsxReader::kMaxEntrySize ? QStringLiteral("1 GiB")
+                                                                               : QStringLiteral("%1 bytes").arg(m_limit)));
+        }
+    }
+
+    QString m_name;
+    zip_file_t* m_file = nullptr;
+    qint64 m_compressed = 0;
+    qint64 m_limit = 0;
+    qint64 m_total = 0;
+};
+
+// A pull parser fed from an entry chunk by chunk.
+class XmlStream {
+public:
+    // Without namespace processing (for the large parts) the parser skips resolving every name;
+    // localName() then drops a prefix itself, as some producers write "x:row".
+    XmlStream(const Archive& archive, const QString& name, bool namespaces = true)
+        : m_entry(archive, name)
+        , m_name(name)
+    {
+        m_xml.setNamespaceProcessing(namespaces);
+    }
+
+    QStringView localName() const
+    {
+        QStringView n = m_xml.name();
+        const qsizetype colon = n.indexOf(QLatin1Char(':'));
+        return colon < 0 ? n : n.mid(colon + 1);
+    }
+
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const auto t = m_xml.readNext();
+            if (t != QXmlStreamReader::Invalid)
+                return t;
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof)
+                fail();
+            const QByteArray chunk = m_entry.read();
+            if (chunk.isEmpty()) {
+                m_eof = true;
+                fail();
+            }
+            m_xml.addData(chunk);
+        }
+    }
+    QXmlStreamReader& xml() { return m_xml; }
+    qint64 consumed() const { return m_entry.consumed(); }
+
+    // Text of the current element up to its end tag, child elements included as text.
+    QString elementText()
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement: ++depth; break;
+            case QXmlStreamReader::EndElement: --depth; break;
+            case QXmlStreamReader::Characters: text += m_xml.text(); break;
+            case QXmlStreamReader::EndDocument: fail();
+            default: break;
+            }
+        }
+        return text;
+    }
+    void skipElement()
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (t == QXmlStreamReader::EndElement)
+                --depth;
+            else if (t == QXmlStreamReader::EndDocument)
+                fail();
+        }
+    }
+
+    [[noreturn]] void fail()
+    {
+        const QString why = m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                                ? m_xml.errorString()
+                                : QStringLiteral("it ends too early");
+        throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).").arg(m_name, why)));
+    }
+
+private:
+    EntryReader m_entry;
+    QString m_name;
+    QXmlStreamReader m_xml;
+    bool m_eof = false;
+};
+
+// Copies the attribute list: call it once per element and keep the copy while reading values.
+QStringView attr(const QXmlStreamAttributes& attrs, QLatin1String name)
+{
+    for (const auto& a : attrs) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
+}
+
+QString attr(const QXmlStreamReader& xml, QLatin1String name)
+{
+    return attr(xml.attributes(), name).toString();
+}
+
+// The relationship id of <sheet r:id="...">: an "id" attribute in a namespace.
+QString relId(const QXmlStreamReader& xml)
+{
+    for (const auto& a : xml.attributes()) {
+        if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+            return a.value().toString();
+    }
+    return {};
+}
+
+// Resolves a relationship target against the folder of the part that names it.
+QString resolvePart(const QString& fromPart, const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = fromPart.split(QLatin1Char('/'));
+    parts.removeLast();
+    for (const QString& p : target.split(QLatin1Char('/'))) {
+        if (p == QLatin1String(".."))
+            (!parts.isEmpty()) ? void(parts.removeLast()) : void();
+        else if (p != QLatin1String(".") && !p.isEmpty())
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString relsPartOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString type;
+    QString target;
+};
+
+QHash<QString, Relationship> readRels(const Archive& archive, const QString& relsPart, const QString& ownerPart)
+{
+    QHash<QString, Relationship> rels;
+    if (!archive.has(relsPart))
+        return rels;
+    XmlStream s(archive, relsPart);
+    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
+        if (t == QXmlStreamReader::StartElement && s.localName() == QLatin1String("Relationship")) {
+            if (attr(s.xml(), QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            rels.insert(attr(s.xml(), QLatin1String("Id")),
+                        {attr(s.xml(), QLatin1String("Type")),
+                         resolvePart(ownerPart, attr(s.xml(), QLatin1String("Target")))});
+        }
+    }
+    return rels;
+}
+
+// A rich or plain string item (<si> or <is>): the text of its <t> elements, phonetic runs left out.
+QString readStringItem(XmlStream& s)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0) {
+        const auto t = s.next();
+        if (t == QXmlStreamReader::StartElement) {
+            const auto name = s.localName();
+            if (name == QLatin1String("t"))
+                text += s.elementText();
+            else if (name == QLatin1String("rPh") || name == QLatin1String("phoneticPr"))
+                s.skipElement();
+            else
+                ++depth;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (t == QXmlStreamReader::EndDocument) {
+            s.fail();
+        }
+    }
+    return unescapeOoxml(text);
+}
+
+enum class NumberKind { Plain, Date, DateTime, Time };
+
+// Whether a number format shows a date, a time or both. Quoted text, escaped characters, fills,
+// paddings and colour or locale brackets are left out; only the first section counts.
+NumberKind classifyFormat(const QString& code)
+{
+    bool date = false, time = false, month = false;
+    bool inQuote = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i].toLower();
+        if (inQuote) {
+            inQuote = c != QLatin1Char('"');
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuote = true;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char(';')) {
+            break;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
+            const QString inner = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"));
+            if (elapsed.match(inner).hasMatch())
+                time = true;
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == QLatin1Char('d') || c == QLatin1Char('y')) {
+            date = true;
+        } else if (c == QLatin1Char('h') || c == QLatin1Char('s')) {
+            time = true;
+        } else if (c == QLatin1Char('m')) {
+            month = true;
+        } else if (c == QLatin1Char('a') && code.mid(i, 5).toLower() == QLatin1String("am/pm")) {
+            time = true;
+            i += 4;
+        } else if (c == QLatin1Char('g') && code.mid(i, 7).toLower() == QLatin1String("general")) {
+            i += 6;
+        }
+    }
+    if (month && !time)
+        date = true;
+    if (date && time)
+        return NumberKind::DateTime;
+    if (date)
+        return NumberKind::Date;
+    if (time)
+        return NumberKind::Time;
+    return NumberKind::Plain;
+}
+
+NumberKind builtinFormat(int id)
+{
+    if (id >= 14 && id <= 17)
+        return NumberKind::Date;
+    if (id == 22)
+        return NumberKind::DateTime;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return NumberKind::Time;
+    return NumberKind::Plain;
+}
+
+int columnIndex(QStringView ref)
+{
+    int col = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (col > kMaxColumns)
+            return -1;
+    }
+    return i == 0 ? -1 : col - 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString XlsxCell::realText(double v)
+{
+    if (!std::isfinite(v))
+        return std::isnan(v) ? QStringLiteral("NaN") : (v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    // Plain digits for ordinary magnitudes, as amounts are read by people.
+    if (s.contains(QLatin1Char('e')) && std::fabs(v) >= 1e-6 && std::fabs(v) < 1e21)
+        s = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+QString XlsxCell::textForm() const
+{
+    switch (kind) {
+    case Kind::Text:
+    case Kind::Error:
+    case Kind::Time: return text;
+    case Kind::Whole: return QString::number(whole);
+    case Kind::Real: return realText(real);
+    case Kind::Date:
+    case Kind::DateTime: return dateTime.toUTC().toString(Qt::ISODateWithMs);
+    case Kind::Bool: return boolean ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return text;
+}
+
+struct XlsxReader::Impl {
+    std::unique_ptr<Archive> archive;
+    QStringList names;
+    QHash<QString, QString> sheetParts; // name → part
+    QStringList sharedStrings;
+    std::vector<NumberKind> styleKinds; // by cellXfs index
+    bool date1904 = false;
+
+    void readWorkbook();
+    void readSharedStrings(const QString& part);
+    void readStyles(const QString& part);
+    std::optional<XlsxCell> makeCell(QStringView type, int style, const QString& value, bool hasValue,
+                                     std::optional<QString> inlineText) const;
+    QDateTime fromSerial(double serial) const;
+};
+
+QDateTime XlsxReader::Impl::fromSerial(double serial) const
+{
+    double days = std::floor(serial);
+    qint64 ms = qint64(std::llround((serial - days) * 86400000.0));
+    if (ms >= 86400000) {
+        days += 1;
+        ms = 0;
+    }
+    QDate base;
+    if (date1904)
+        base = QDate(1904, 1, 1);
+    else if (days < 60)
+        base = QDate(1899, 12, 31); // before the 1900 leap-year bug
+    else
+        base = QDate(1899, 12, 30);
+    return QDateTime(base.addDays(qint64(days)), QTime(0, 0), Qt::UTC).addMSecs(ms);
+}
+
+std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, const QString& value, bool hasValue,
+                                                   std::optional<QString> inlineText) const
+{
+    XlsxCell c;
+    if (type == QLatin1String("inlineStr")) {
+        if (!inlineText)
+            return std::nullopt;
+        c.kind = XlsxCell::Kind::Text;
+        c.text = *inlineText;
+        return c;
+    }
+    if (!hasValue)
+        return std::nullopt;
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const qsizetype i = value.trimmed().toLongLong(&ok);
+        if (!ok || i < 0 || i >= sharedStrings.size())
+            throw XlsxError(notAWorkbook(QStringLiteral("a cell names shared string %1, which does not exist.").arg(value)));
+        c.text = sharedStrings[i];
+        return c;
+    }
+    if (type == QLatin1String("str")) {
+        c.text = unescapeOoxml(value);
+        return c;
+    }
+    if (type == QLatin1String("b")) {
+        c.kind = XlsxCell::Kind::Bool;
+        c.boolean = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
+        return c;
+    }
+    if (type == QLatin1String("e")) {
+        c.kind = XlsxCell::Kind::Error;
+        c.text = value;
+        return c;
+    }
+    if (type == QLatin1String("d")) {
+        const QString v = value.trimmed();
+        QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(v, Qt::ISODate);
+            if (!d.isValid())
+                throw XlsxError(notAWorkbook(QStringLiteral("a date cell holds \"%1\".").arg(v)));
+            dt = QDateTime(d, QTime(0, 0), Qt::UTC);
+        } else if (dt.timeSpec() == Qt::LocalTime) {
+            // The written wall-clock time, not converted.
+            dt = QDateTime(dt.date(), dt.time(), Qt::UTC);
+        }
+        c.kind = v.contains(QLatin1Char('T')) ? XlsxCell::Kind::DateTime : XlsxCell::Kind::Date;
+        c.dateTime = dt.toUTC();
+        return c;
+    }
+    // A number ("n" or no type).
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    const bool plainDigits = !v.contains(QLatin1Char('.')) && !v.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    bool ok = false;
+    if (plainDigits) {
+        c.whole = v.toLongLong(&ok);
+        if (ok)
+            c.kind = XlsxCell::Kind::Whole;
+    }
+    if (!ok) {
+        c.real = v.toDouble(&ok);
+        if (!ok)
+            throw XlsxError(notAWorkbook(QStringLiteral("a number cell holds \"%1\".").arg(v)));
+        c.kind = XlsxCell::Kind::Real;
+    }
+    const NumberKind nk = style >= 0 && size_t(style) < styleKinds.size() ? styleKinds[size_t(style)] : NumberKind::Plain;
+    const double serial = c.kind == XlsxCell::Kind::Whole ? double(c.whole) : c.real;
+    if (nk != NumberKind::Plain && serial >= 0 && serial < 2958466) {
+        const QDateTime dt = fromSerial(serial);
+        if (nk == NumberKind::Time) {
+            c.kind = XlsxCell::Kind::Time;
+            c.text = dt.time().toString(QStringLiteral("HH:mm:ss"));
+        } else {
+            c.kind = nk == NumberKind::Date ? XlsxCell::Kind::Date : XlsxCell::Kind::DateTime;
+            c.dateTime = dt;
+        }
+    }
+    return c;
+}
+
+void XlsxReader::Impl::readWorkbook()
+{
+    // The package's relationships name the workbook part; the usual place is the fallback.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    for (const auto& r : readRels(*archive, QStringLiteral("_rels/.rels"), QString())) {
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = r.target;
+    }
+    if (!archive->has(workbookPart))
+        throw XlsxError(notAWorkbook(QStringLiteral("it holds no workbook.")));
+
+    const auto rels = readRels(*archive, relsPartOf(workbookPart), workbookPart);
+    QString sharedPart, stylesPart;
+    for (const auto& r : rels) {
+        if (r.type.endsWith(QLatin1String("/sharedStrings")))
+            sharedPart = r.target;
+        else if (r.type.endsWith(QLatin1String("/styles")))
+            stylesPart = r.target;
+    }
+
+    XmlStream s(*archive, workbookPart);
+    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = s.localName();
+        if (name == QLatin1String("workbookPr")) {
+            const auto v = attr(s.xml(), QLatin1String("date1904"));
+            date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (name == QLatin1String("sheet")) {
+            const QString sheetName = attr(s.xml(), QLatin1String("name"));
+            const auto rel = rels.find(relId(s.xml()));
+            if (rel == rels.end() || !rel->type.endsWith(QLatin1String("/worksheet")) || names.contains(sheetName))
+                continue; // chart sheets and the like hold no rows
+            names << sheetName;
+            sheetParts.insert(sheetName, rel->target);
+        }
+    }
+    if (s.xml().hasError())
+        s.fail();
+    if (!sharedPart.isEmpty() && archive->has(sharedPart))
+        readSharedStrings(sharedPart);
+    if (!stylesPart.isEmpty() && archive->has(stylesPart))
+        readStyles(stylesPart);
+}
+
+void XlsxReader::Impl::readSharedStrings(const QString& part)
+{
+    XmlStream s(*archive, part, false);
+    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
+        if (t == QXmlStreamReader::StartElement && s.localName() == QLatin1String("si"))
+            sharedStrings << readStringItem(s);
+    }
+}
+
+void XlsxReader::Impl::readStyles(const QString& part)
+{
+    QHash<int, NumberKind> custom;
+    bool inCellXfs = false;
+    XmlStream s(*archive, part);
+    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
+        if (t == QXmlStreamReader::StartElement) {
+            const auto name = s.localName();
+            if (name == QLatin1String("numFmt")) {
+                custom.insert(attr(s.xml(), QLatin1String("numFmtId")).toInt(),
+                              classifyFormat(attr(s.xml(), QLatin1String("formatCode"))));
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (name == QLatin1String("xf") && inCellXfs) {
+                const int id = attr(s.xml(), QLatin1String("numFmtId")).toInt();
+                styleKinds.push_back(custom.contains(id) ? custom.value(id) : builtinFormat(id));
+            }
+        } else if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+}
+
+XlsxReader::XlsxReader(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+
+XlsxReader::~XlsxReader() = default;
+
+std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->archive = std::make_unique<Archive>(path);
+    impl->readWorkbook();
+    return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
+}
+
+QStringList XlsxReader::sheetNames() const { return d->names; }
+
+bool XlsxReader::hasSheet(const QString& name) const { return d->sheetParts.contains(name); }
+
+qint64 XlsxReader::sheetSize(const QString& name) const
+{
+    const auto it = d->sheetParts.find(name);
+    return it == d->sheetParts.end() ? 0 : d->archive->size(*it);
+}
+
+void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
+{
+    const auto part = d->sheetParts.find(sheet);
+    if (part == d->sheetParts.end())
+        return;
+    if (!d->archive->has(*part))
+        throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is missing from the file.").arg(sheet)));
+    XmlStream s(*d->archive, *part, false);
+    auto& xml = s.xml();
+    bool inData = false;
+    int rowIndex = -1;
+    XlsxRow row;
+    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
+        if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("sheetData"))
+            inData = false;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = s.localName();
+        if (name == QLatin1String("sheetData")) {
+            inData = true;
+            continue;
+        }
+        if (!inData || name != QLatin1String("row")) {
+            if (inData)
+                s.skipElement();
+            continue;
+        }
+        bool ok = false;
+        const int r = attr(xml, QLatin1String("r")).toInt(&ok);
+        rowIndex = ok ? r - 1 : rowIndex + 1;
+        if (rowIndex < 0 || rowIndex >= kMaxRows)
+            throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(rowIndex + 1)));
+        row.clear();
+        int col = -1;
+        // Cells of this row.
+        for (auto ct = s.next(); !(ct == QXmlStreamReader::EndElement && s.localName() == QLatin1String("row"));
+             ct = s.next()) {
+            if (ct == QXmlStreamReader::EndDocument)
+                s.fail();
+            if (ct != QXmlStreamReader::StartElement)
+                continue;
+            if (s.localName() != QLatin1String("c")) {
+                s.skipElement();
+                continue;
+            }
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QStringView ref = attr(attrs, QLatin1String("r"));
+            const int c = ref.isEmpty() ? col + 1 : columnIndex(ref);
+            const QStringView type = attr(attrs, QLatin1String("t"));
+            bool styleOk = false;
+            int style = attr(attrs, QLatin1String("s")).toInt(&styleOk);
+            if (!styleOk)
+                style = 0;
+            QString value;
+            bool hasValue = false;
+            std::optional<QString> inlineText;
+            for (auto vt = s.next(); !(vt == QXmlStreamReader::EndElement && s.localName() == QLatin1String("c"));
+                 vt = s.next()) {
+                if (vt == QXmlStreamReader::EndDocument)
+                    s.fail();
+                if (vt != QXmlStreamReader::StartElement)
+                    continue;
+                if (s.localName() == QLatin1String("v")) {
+                    value = s.elementText();
+                    hasValue = true;
+                } else if (s.localName() == QLatin1String("is")) {
+                    inlineText = readStringItem(s);
+                } else {
+                    s.skipElement(); // formulas and extensions
+                }
+            }
+            if (c < 0)
+                continue; // a reference beyond the last column of a sheet
+            col = c;
+            if (auto cell = d->makeCell(type, style, value, hasValue, inlineText)) {
+                if (row.size() <= size_t(c))
+                    row.resize(size_t(c) + 1);
+                row[size_t(c)] = std::move(cell);
+            }
+        }
+        fn(rowIndex, row, s.consumed());
+    }
+}
+
+std::vector<XlsxRow> XlsxReader::readAll(const QString& sheet) const
+{
+    std::vector<XlsxRow> rows;
+    forEachRow(sheet, [&](int index, const XlsxRow& row, qint64) {
+        if (rows.size() <= size_t(index))
+            rows.resize(size_t(index) + 1);
+        rows[size_t(index)] = row;
+    });
+    return rows;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A file that cannot be read as an .xlsx workbook. what() says why, in words for the user.
+class XlsxError : public std::runtime_error {
+public:
+    explicit XlsxError(const QString& message);
+};
+
+// One cell's typed value.
+struct XlsxCell {
+    enum class Kind { Text, Whole, Real, Date, DateTime, Time, Bool, Error };
+    Kind kind = Kind::Text;
+    QString text;         // Text and Error cells; the shown text of Time cells
+    qint64 whole = 0;     // Whole cells
+    double real = 0;      // Real cells
+    QDateTime dateTime;   // Date and DateTime cells (UTC, no zone conversion)
+    bool boolean = false; // Bool cells
+
+    // The text form used by the import readers: a text as is, a whole number's digits, a real
+    // number's shortest exact form always with a fraction (12 → "12.0"), a date or date-time as
+    // ISO 8601 in UTC with milliseconds ("2025-03-05T00:00:00.000Z"), a truth value as
+    // "true"/"false", an error as its code ("#DIV/0!").
+    QString textForm() const;
+
+    static QString realText(double v);
+};
+
+// A row reached by position: column A is index 0; a missing cell (or one without a value) is
+// nullopt.
+using XlsxRow = std::vector<std::optional<XlsxCell>>;
+
+// Reads .xlsx workbooks written by any producer. The zip entries are inflated in chunks and the
+// XML is parsed with a pull parser as it arrives, so a sheet of any size costs only its current
+// row; shared strings and styles are held in memory. Entries that would expand beyond 1 GiB or
+// more than 1,000 times their compressed size are refused.
+//
+// Not thread-safe; one thread at a time may use a reader (it may change threads between calls).
+class XlsxReader {
+public:
+    static constexpr qint64 kMaxEntrySize = qint64(1) << 30;
+    static constexpr qint64 kMaxRatio = 1000;
+
+    // Opens the workbook: its sheet list, shared strings and styles. Throws XlsxError.
+    static std::unique_ptr<XlsxReader> open(const QString& path);
+    ~XlsxReader();
+
+    QStringList sheetNames() const;
+    bool hasSheet(const QString& name) const;
+    // The uncompressed size of a sheet's XML (0 for a missing sheet), for progress reports.
+    qint64 sheetSize(const QString& name) const;
+
+    // Called once per row present in the sheet, in order. `index` is the row's own number minus
+    // one (the first row is 0), so rows left out of the file leave gaps. `consumed` is how many
+    // bytes of the sheet's XML have been read so far.
+    using RowFn = std::function<void(int index, const XlsxRow& row, qint64 consumed)>;
+    // Streams a sheet; a sheet the workbook lacks has no rows. Throws XlsxError when the sheet's
+    // XML is damaged (rows before the damage have been delivered by then).
+    void forEachRow(const QString& sheet, const RowFn& fn) const;
+    // All rows of a sheet, gaps filled with empty rows (for tests and small sheets).
+    std::vector<XlsxRow> readAll(const QString& sheet) const;
+
+    struct Impl;
+
+private:
+    explicit XlsxReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};

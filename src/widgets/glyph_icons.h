@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+// Small line glyphs drawn with QPainter, so the program needs no icon theme or image files.
+namespace glyph {
+void paintPlus(QPainter& p, const QRectF& box, const QColor& color);
+void paintPencil(QPainter& p, const QRectF& box, const QColor& color);
+void paintBin(QPainter& p, const QRectF& box, const QColor& color);
+void paintSearch(QPainter& p, const QRectF& box, const QColor& color);
+
+QIcon plusIcon(const QColor& color);
+QIcon searchIcon(const QColor& color);
+} // namespace glyph

@@ -1,0 +1,104 @@
+#include "services/import_cells.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace import_cells;
+using Kind = XlsxCell::Kind;
+
+namespace {
+
+XlsxCell text(const QString& t) { return XlsxCell{Kind::Text, t}; }
+XlsxCell whole(qint64 v)
+{
+    XlsxCell c{Kind::Whole};
+    c.whole = v;
+    return c;
+}
+XlsxCell real(double v)
+{
+    XlsxCell c{Kind::Real};
+    c.real = v;
+    return c;
+}
+XlsxCell date(int y, int m, int d, Kind kind = Kind::Date)
+{
+    XlsxCell c{kind};
+    c.dateTime = QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
+    return c;
+}
+XlsxRow rowWith(int position, std::optional<XlsxCell> cell)
+{
+    XlsxRow r(size_t(position) + 1);
+    r[size_t(position)] = std::move(cell);
+    return r;
+}
+
+} // namespace
+
+TEST(ImportCells, StrTrimsTheTextFormAndToleratesShortRows)
+{
+    EXPECT_EQ(_str(rowWith(1, text("  Rent  ")), 1), "Rent");
+    EXPECT_EQ(_str(rowWith(1, real(12)), 1), "12.0");
+    EXPECT_EQ(_str(rowWith(1, date(2025, 3, 5)), 1), "2025-03-05T00:00:00.000Z");
+    EXPECT_EQ(_str(rowWith(1, text("x")), 5), "");
+    EXPECT_EQ(_str(rowWith(1, std::nullopt), 1), "");
+}
+
+TEST(ImportCells, SafeDateStr)
+{
+    const std::pair<std::optional<XlsxCell>, const char*> cases[] = {
+        {date(2025, 3, 5), "2025-03-05"},
+        {date(2025, 3, 5, Kind::DateTime), "2025-03-05"},
+        {text("2025-03-05T23:30:00.000+05:30"), "2025-03-05"}, // the date as written, no zone shift
+        {text("5/3/2025"), "2025-03-05"},
+        {text("15/11/2024"), "2024-11-15"},
+        {text("5/3"), "5/3"},
+        {text(" 2026-04-01 "), "2026-04-01"},
+        {text("soon"), "soon"},
+        {text(""), ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& [c, expected] : cases)
+        EXPECT_EQ(_safeDateStr(rowWith(3, c)), QLatin1String(expected)) << expected;
+}
+
+TEST(ImportCells, SafePhoneStr)
+{
+    const std::pair<std::optional<XlsxCell>, std::optional<QString>> cases[] = {
+        {whole(5550100), "5550100"},
+        {real(5550100.0), "5550100"},
+        {real(5550100.6), "5550101"},
+        {text("055 501 00"), "055 501 00"},
+        {text("05550100"), "5550100"},
+        {text("+15550100"), "15550100"},
+        {whole(0), std::nullopt},
+        {real(0), std::nullopt},
+        {text("0"), std::nullopt},
+        {text("null"), std::nullopt},
+        {text("  "), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& [c, expected] : cases)
+        EXPECT_EQ(_safePhoneStr(rowWith(4, c)), expected) << expected.value_or("(none)").toStdString();
+}
+
+TEST(ImportCells, SafeDouble)
+{
+    const std::pair<std::optional<XlsxCell>, double> cases[] = {
+        {real(250.5), 250.5}, {whole(1500), 1500}, {text(" 99.99 "), 99.99},
+        {text("12,5"), 0},    {text("NaN"), 0},    {std::nullopt, 0},
+    };
+    for (const auto& [c, expected] : cases)
+        EXPECT_DOUBLE_EQ(_safeDouble(rowWith(2, c)), expected);
+}
+
+TEST(ImportCells, WholeNumbersAreDigitsOnly)
+{
+    EXPECT_EQ(wholeNumber("42"), 42);
+    EXPECT_EQ(wholeNumber("-5"), -5);
+    EXPECT_EQ(wholeNumber("12.0"), std::nullopt);
+    EXPECT_EQ(wholeNumber("1e3"), std::nullopt);
+    EXPECT_EQ(wholeNumber("x"), std::nullopt);
+    EXPECT_EQ(wholeNumber(""), std::nullopt);
+}

@@ -1,0 +1,286 @@
+#include "masters_harness.h"
+
+#include "platform/clock.h"
+#include "screens/global_settings_screen.h"
+#include "widgets/app_bar.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace masters_test;
+
+namespace {
+
+class GlobalSettingsTest : public ::testing::Test {
+protected:
+    Harness h;
+    FixedClock clock{QDateTime(QDate(2026, 3, 5), QTime(10, 30))};
+
+    GlobalSettingsTest() { Clock::setCurrent(&clock); }
+    ~GlobalSettingsTest() override { Clock::setCurrent(nullptr); }
+
+    // Stores settings as a previous run would have, then reloads them into the notifier.
+    void store(const std::map<QString, QString>& values) {
+        for (const auto& [k, v] : values)
+            h.ts.prefs->values[k] = v;
+        h.ts.scope->globalSettings().build();
+        h.ts.prefs->writes.clear();
+    }
+    GlobalSettingsScreen* open() {
+        auto* s = new GlobalSettingsScreen(h.ctx());
+        h.navigator.push(s);
+        return s;
+    }
+    static QComboBox* combo(GlobalSettingsScreen* s, const char* name) {
+        return s->findChild<QComboBox*>(QLatin1String(name));
+    }
+    static QLineEdit* edit(GlobalSettingsScreen* s, const char* name) {
+        return s->findChild<QLineEdit*>(QLatin1String(name));
+    }
+    static QWidget* customField(GlobalSettingsScreen* s) { return edit(s, "customSymbolField"); }
+    static void choose(GlobalSettingsScreen* s, const char* comboName, const QString& label) {
+        QComboBox* c = combo(s, comboName);
+        const int at = c->findText(label);
+        ASSERT_GE(at, 0) << label.toStdString();
+        c->setCurrentIndex(at);
+    }
+    static void setOrgName(GlobalSettingsScreen* s, const QString& text) {
+        edit(s, "orgNameField")->clear();
+        QTest::keyClicks(edit(s, "orgNameField"), text);
+    }
+    static void typeCustom(GlobalSettingsScreen* s, const QString& text) {
+        edit(s, "customSymbolField")->clear();
+        QTest::keyClicks(edit(s, "customSymbolField"), text);
+    }
+};
+
+TEST_F(GlobalSettingsTest, OptionListsInOrder) {
+    const QStringList labels = {"₹  Indian Rupee",
+                                "$  US Dollar",
+                                "€  Euro",
+                                "£  British Pound",
+                                "¥  Japanese Yen",
+                                "¥  Chinese Yuan",
+                                "₩  Korean Won",
+                                "₦  Nigerian Naira",
+                                "৳  Bangladeshi Taka",
+                                "₱  Philippine Peso",
+                                "฿  Thai Baht",
+                                "₫  Vietnamese Dong",
+                                "kr  Swedish/Norwegian Krona",
+                                "Fr  Swiss Franc",
+                                "AED  UAE Dirham",
+                                "RM  Malaysian Ringgit",
+                                "S$  Singapore Dollar",
+                                "A$  Australian Dollar",
+                                "C$  Canadian Dollar",
+                                "R  South African Rand",
+                                "Custom…"};
+    auto* s = open();
+    EXPECT_EQ(s->appBar()->title(), QStringLiteral("Regional Formatting / Global Settings"));
+    QComboBox* c = combo(s, "currencyField");
+    ASSERT_EQ(c->count(), 21);
+    ASSERT_EQ(currencyOptions().size(), 21u);
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(c->itemText(i), labels[i]);
+        // Each label is the symbol, two spaces and the name.
+        if (i < 20) {
+            EXPECT_TRUE(labels[i].startsWith(c->itemData(i).toString() + QStringLiteral("  ")))
+                << i;
+        }
+    }
+    EXPECT_EQ(c->itemData(20).toString(), QStringLiteral("Custom"));
+    QComboBox* d = combo(s, "dateFormatField");
+    QStringList patterns;
+    for (int i = 0; i < d->count(); ++i)
+        patterns << d->itemText(i);
+    EXPECT_EQ(patterns, (QStringList{"dd/MM/yyyy", "MM/dd/yyyy", "dd-MMM-yyyy", "yyyy-MM-dd"}));
+    QComboBox* g = combo(s, "thousandsSepField");
+    ASSERT_EQ(g->count(), 2);
+    EXPECT_EQ(g->itemText(0), QStringLiteral("1,00,00,000  (Indian)"));
+    EXPECT_EQ(g->itemData(0).toString(), QStringLiteral("indian"));
+    EXPECT_EQ(g->itemText(1), QStringLiteral("10,000,000  (International)"));
+    EXPECT_EQ(g->itemData(1).toString(), QStringLiteral("international"));
+}
+
+TEST_F(GlobalSettingsTest, FillsFromTheStoredSettings) {
+    store({{"org_name", "Brindlecote Trust"},
+           {"date_format", "yyyy-MM-dd"},
+           {"currency_symbol", "$"},
+           {"thousands_sep", "international"}});
+    auto* s = open();
+    EXPECT_EQ(edit(s, "orgNameField")->text(), QStringLiteral("Brindlecote Trust"));
+    EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(combo(s, "currencyField")->currentText(), QStringLiteral("$  US Dollar"));
+    EXPECT_EQ(combo(s, "thousandsSepField")->currentText(),
+              QStringLiteral("10,000,000  (International)"));
+    EXPECT_FALSE(customField(s)->isVisibleTo(s));
+    EXPECT_EQ(s->datePreview(), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(s->amountPreview(), QStringLiteral("$1,234,567"));
+}
+
+TEST_F(GlobalSettingsTest, FillsOnlyOncePerOpening) {
+    auto* s = open();
+    setOrgName(s, QStringLiteral("Typed here"));
+    // Settings saved elsewhere meanwhile (the period bar, say) do not overwrite the edits.
+    h.ts.scope->globalSettings().save(
+        h.ts.scope->settings().copyWith({.orgName = QStringLiteral("Other")}));
+    EXPECT_EQ(edit(s, "orgNameField")->text(), QStringLiteral("Typed here"));
+}
+
+TEST_F(GlobalSettingsTest, PreviewsFollowEveryChoice) {
+    auto* s = open(); // the defaults: dd/MM/yyyy, ₹, indian
+    EXPECT_EQ(s->datePreview(), QStringLiteral("05/03/2026"));
+    EXPECT_EQ(s->amountPreview(), QStringLiteral("₹12,34,567"));
+    const struct {
+        const char* combo;
+        const char* label;
+        const char* date;
+        const char* amount;
+    } steps[] = {
+        {"dateFormatField", "dd-MMM-yyyy", "05-Mar-2026", "₹12,34,567"},
+        {"dateFormatField", "MM/dd/yyyy", "03/05/2026", "₹12,34,567"},
+        {"thousandsSepField", "10,000,000  (International)", "03/05/2026", "₹1,234,567"},
+        {"currencyField", "AED  UAE Dirham", "03/05/2026", "AED1,234,567"},
+        {"currencyField", "Custom…", "03/05/2026", "?1,234,567"}, // empty custom symbol
+        {"dateFormatField", "yyyy-MM-dd", "2026-03-05", "?1,234,567"},
+    };
+    for (const auto& st : steps) {
+        choose(s, st.combo, QString::fromUtf8(st.label));
+        EXPECT_EQ(s->datePreview(), QString::fromUtf8(st.date)) << st.label;
+        EXPECT_EQ(s->amountPreview(), QString::fromUtf8(st.amount)) << st.label;
+    }
+    // The custom symbol is used as typed, spaces and all.
+    typeCustom(s, QStringLiteral(" QR"));
+    EXPECT_EQ(s->amountPreview(), QStringLiteral(" QR1,234,567"));
+}
+
+TEST_F(GlobalSettingsTest, CustomSymbolIsLimitedKeptAndRoundTrips) {
+    auto* s = open();
+    choose(s, "currencyField", QStringLiteral("Custom…"));
+    EXPECT_TRUE(s->isCustom());
+    EXPECT_TRUE(customField(s)->isVisibleTo(s));
+    EXPECT_EQ(edit(s, "customSymbolField")->placeholderText(),
+              QStringLiteral("Enter custom symbol (e.g. QR)"));
+    typeCustom(s, QStringLiteral("ABCDEFG"));
+    EXPECT_EQ(edit(s, "customSymbolField")->text(), QStringLiteral("ABCDE"));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("customSymbolFieldCounter"))->text(),
+              QStringLiteral("5/5"));
+    typeCustom(s, QStringLiteral("QR"));
+    // Switching away and back keeps the text.
+    choose(s, "currencyField", QStringLiteral("€  Euro"));
+    EXPECT_FALSE(customField(s)->isVisibleTo(s));
+    EXPECT_EQ(s->amountPreview(), QStringLiteral("€12,34,567"));
+    choose(s, "currencyField", QStringLiteral("Custom…"));
+    EXPECT_EQ(edit(s, "customSymbolField")->text(), QStringLiteral("QR"));
+    clickButton(s, "saveSettingsButton");
+    EXPECT_EQ(h.ts.prefs->values["currency_symbol"], QStringLiteral("QR"));
+
+    auto* again = open();
+    EXPECT_EQ(combo(again, "currencyField")->currentText(), QStringLiteral("Custom…"));
+    EXPECT_TRUE(customField(again)->isVisibleTo(again));
+    EXPECT_EQ(edit(again, "customSymbolField")->text(), QStringLiteral("QR"));
+    EXPECT_EQ(again->amountPreview(), QStringLiteral("QR12,34,567"));
+}
+
+TEST_F(GlobalSettingsTest, BothYenOptionsStoreTheSameSymbolAndShowTheFirst) {
+    auto* s = open();
+    choose(s, "currencyField", QStringLiteral("¥  Chinese Yuan"));
+    EXPECT_EQ(s->currency(), QStringLiteral("¥"));
+    EXPECT_EQ(combo(s, "currencyField")->currentText(), QStringLiteral("¥  Japanese Yen"));
+    clickButton(s, "saveSettingsButton");
+    EXPECT_EQ(h.ts.prefs->values["currency_symbol"], QStringLiteral("¥"));
+    auto* again = open();
+    EXPECT_EQ(combo(again, "currencyField")->currentText(), QStringLiteral("¥  Japanese Yen"));
+}
+
+TEST_F(GlobalSettingsTest, ValidationMessagesInOrderAndNothingStored) {
+    auto* s = open();
+    h.ts.prefs->writes.clear();
+    setOrgName(s, QStringLiteral("   "));
+    choose(s, "currencyField", QStringLiteral("Custom…"));
+    typeCustom(s, QStringLiteral("  "));
+    clickButton(s, "saveSettingsButton");
+    ASSERT_EQ(h.snacks().size(), 1u);
+    EXPECT_EQ(h.snacks()[0].text, QStringLiteral("Organization name is required."));
+    EXPECT_EQ(h.snacks()[0].background, theme::snackStandard);
+
+    setOrgName(s, QStringLiteral("Trust"));
+    clickButton(s, "saveSettingsButton");
+    ASSERT_EQ(h.snacks().size(), 2u);
+    EXPECT_EQ(h.snacks()[1].text, QStringLiteral("Please enter a currency symbol."));
+    EXPECT_TRUE(h.ts.prefs->writes.isEmpty());
+    EXPECT_EQ(h.navigator.depth(), 1); // still open
+}
+
+TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses) {
+    store({{"period_start", "2025-04-01T00:00:00.000"}, {"period_end", "2026-03-31T00:00:00.000"}});
+    const GlobalSettings before = h.ts.scope->settings();
+    QList<GlobalSettings> published;
+    QObject::connect(&h.ts.scope->globalSettings(), &GlobalSettingsNotifier::changed,
+                     [&](const GlobalSettings& g) { published.append(g); });
+    auto* s = open();
+    setOrgName(s, QStringLiteral("  Brindlecote Trust  "));
+    choose(s, "dateFormatField", QStringLiteral("dd-MMM-yyyy"));
+    choose(s, "thousandsSepField", QStringLiteral("10,000,000  (International)"));
+    choose(s, "currencyField", QStringLiteral("£  British Pound"));
+    clickButton(s, "saveSettingsButton");
+
+    const GlobalSettings after = h.ts.scope->settings();
+    EXPECT_EQ(after.orgName, QStringLiteral("Brindlecote Trust"));
+    EXPECT_EQ(after.dateFormat, QStringLiteral("dd-MMM-yyyy"));
+    EXPECT_EQ(after.currencySymbol, QStringLiteral("£"));
+    EXPECT_EQ(after.thousandsSep, QStringLiteral("international"));
+    EXPECT_EQ(after.periodStart, before.periodStart);
+    EXPECT_EQ(after.periodEnd, before.periodEnd);
+    EXPECT_EQ(h.ts.prefs->values["period_start"], QStringLiteral("2025-04-01T00:00:00.000"));
+    EXPECT_EQ(h.ts.prefs->values["period_end"], QStringLiteral("2026-03-31T00:00:00.000"));
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0], after);
+    ASSERT_EQ(h.snacks().size(), 1u);
+    EXPECT_EQ(h.snacks()[0].text, QStringLiteral("Settings saved successfully."));
+    EXPECT_EQ(h.snacks()[0].background, QColor(0x4C, 0xAF, 0x50));
+    EXPECT_EQ(h.navigator.depth(), 0);
+}
+
+TEST_F(GlobalSettingsTest, UnknownStoredPatternOrGroupingIsShownAndKept) {
+    store({{"date_format", "d MMMM y"}, {"thousands_sep", "swiss"}, {"currency_symbol", "CHF.X1"}});
+    auto* s = open();
+    EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("d MMMM y"));
+    EXPECT_EQ(combo(s, "thousandsSepField")->currentText(), QStringLiteral("swiss"));
+    // A stored symbol longer than can be typed is shown whole.
+    EXPECT_EQ(edit(s, "customSymbolField")->text(), QStringLiteral("CHF.X1"));
+    EXPECT_EQ(s->datePreview(), QStringLiteral("5 March 2026"));
+    clickButton(s, "saveSettingsButton");
+    EXPECT_EQ(h.ts.prefs->values["date_format"], QStringLiteral("d MMMM y"));
+    EXPECT_EQ(h.ts.prefs->values["thousands_sep"], QStringLiteral("swiss"));
+    EXPECT_EQ(h.ts.prefs->values["currency_symbol"], QStringLiteral("CHF.X1"));
+}
+
+// A store that refuses every write.
+class RefusingStore : public MemoryPreferencesStore {
+public:
+    void set(const QString&, const QString&) override {
+        throw std::runtime_error("the preferences are read-only");
+    }
+};
+
+TEST(GlobalSettingsStore, RefusedWriteKeepsTheScreenOpenAndSaysSo) {
+    auto prefs = std::make_shared<RefusingStore>();
+    AppScope scope(prefs);
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    stack.show();
+    PageNavigator nav(&stack);
+    auto* s = new GlobalSettingsScreen({scope, nav});
+    nav.push(s);
+    clickButton(s, "saveSettingsButton");
+    EXPECT_EQ(nav.depth(), 1);
+    const auto& history = SnackBarHost::forWidget(&stack)->history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].text,
+              QStringLiteral("Settings could not be saved: the preferences are read-only"));
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The transactions browser driven offscreen on a real ledger: what it lists, how the searches
+// narrow it, and edits and deletes through the real dialogs, checked in the database afterwards.
+#include "registers_fixture.h"
+
+#include "screens/transaction_edit_dialog.h"
+#include "screens/view_transactions_screen.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "platform/clock.h"
+#include "widgets/theme.h"
+
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace testing_support;
+using Col = TransactionsTableModel::Column;
+
+namespace {
+
+class ViewTransactionsTest : public RegistersFixture {
+protected:
+    void SetUp() override { DatePicker::setCurrent(&picker); }
+    void TearDown() override { DatePicker::setCurrent(nullptr); }
+
+    // Rent (expense) and donations (income); three donors' worth of vouchers in the period and
+    // one on each side of it.
+    void seedLedger()
+    {
+        addHead("h-rent", "Building Rent", "Expense");
+        addHead("h-don", "Donations", "Income");
+        addDonor("d-17", 17, "Donor One", QStringLiteral("Family One"));
+        addVoucher({"t-before", "h-rent", 10, "2026-03-31", "V-0"});
+        addVoucher({"t-rent", "h-rent", 1500.25, "2026-06-15", "V-1", std::nullopt, QStringLiteral("June rent"),
+                    QStringLiteral("paid by cheque"), 42});
+        addVoucher({"t-gift", "h-don", 99.5, "2026-06-15", "R-2", QStringLiteral("d-17"), QStringLiteral("Monthly gift")});
+        addDanglingVoucher({"t-ghost", "h-gone", 150.75, "2026-04-01", "R-3", QStringLiteral("d-missing")});
+        addVoucher({"t-last", "h-don", 5, "2027-03-31", "R-4"});
+        addVoucher({"t-after", "h-don", 5, "2027-04-01", "R-5"});
+    }
+
+    QString text(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); }
+    QLineEdit* edit(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(QLatin1String(name)); }
+    std::vector<QString> shownIds(ViewTransactionsScreen* s)
+    {
+        std::vector<QString> ids;
+        for (int r = 0; r < s->model()->rowCount(); ++r)
+            ids.push_back(s->model()->voucherAt(r).tx.id);
+        return ids;
+    }
+    int rowOf(ViewTransactionsScreen* s, const QString& id)
+    {
+        for (int r = 0; r < s->model()->rowCount(); ++r)
+            if (s->model()->voucherAt(r).tx.id == id)
+                return r;
+        return -1;
+    }
+
+    ScriptedDatePicker picker;
+};
+
+TEST_F(ViewTransactionsTest, EmptyPeriodShowsItsTextAndZeroRecords)
+{
+    auto* s = open<ViewTransactionsScreen>();
+    EXPECT_EQ(text(s, "recordCount"), "0 records");
+    auto* empty = s->findChild<QLabel*>(QStringLiteral("emptyText"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "No transactions in this period.");
+    EXPECT_EQ(text(s, "periodLine"), QStringLiteral("Showing: 01/04/2026 — 31/03/2027"));
+    EXPECT_EQ(text(s, "noticeText"), "Type, Account Head and Amount cannot be edited. To correct these, delete the "
+                                     "record and re-enter from the Dashboard.");
+}
+
+TEST_F(ViewTransactionsTest, ListsThePeriodNewestFirstWithItsCells)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    // Both ends of the period included; same date: the later insert first.
+    EXPECT_EQ(shownIds(s), (std::vector<QString>{"t-last", "t-gift", "t-rent", "t-ghost"}));
+    EXPECT_EQ(text(s, "recordCount"), "4 records");
+    EXPECT_FALSE(s->findChild<QLabel*>(QStringLiteral("emptyText"))->isVisible());
+
+    QTableView* v = s->view();
+    const int gift = rowOf(s, "t-gift"), rent = rowOf(s, "t-rent"), ghost = rowOf(s, "t-ghost");
+    EXPECT_EQ(cell(v, gift, Col::Type), "Income");
+    EXPECT_EQ(cell(v, rent, Col::Type), "Expense");
+    EXPECT_EQ(v->model()->index(rent, Col::Type).data(register_table::BadgeRole).value<QColor>(), QColor(0xFFCDD2));
+    EXPECT_EQ(cell(v, gift, Col::Date), "2026-06-15");
+    EXPECT_EQ(cell(v, gift, Col::Description), "Monthly gift Donor One Family One (17)");
+    EXPECT_EQ(cell(v, gift, Col::Amount), QStringLiteral("₹100"));
+    EXPECT_EQ(cell(v, rent, Col::Amount), QStringLiteral("₹1500"));
+    EXPECT_EQ(v->model()->index(rent, Col::Amount).data(Qt::ForegroundRole).value<QColor>(), QColor(0xD32F2F));
+    EXPECT_EQ(cell(v, gift, Col::DonorId), "17");
+    EXPECT_EQ(cell(v, rent, Col::DonorId), QStringLiteral("–"));
+    EXPECT_EQ(cell(v, rent, Col::LedgerRef), "42");
+    EXPECT_EQ(cell(v, gift, Col::LedgerRef), QStringLiteral("–"));
+    // A missing head shows as "Unknown" income; a missing donor as "?" and no donor details.
+    EXPECT_EQ(cell(v, ghost, Col::Head), "Unknown");
+    EXPECT_EQ(cell(v, ghost, Col::Type), "Income");
+    EXPECT_EQ(cell(v, ghost, Col::Amount), QStringLiteral("₹151"));
+    EXPECT_EQ(cell(v, ghost, Col::DonorId), "?");
+    EXPECT_EQ(v->model()->index(ghost, Col::DonorId).data(Qt::ForegroundRole).value<QColor>(), QColor(0xEF5350));
+    EXPECT_EQ(cell(v, ghost, Col::Description), "");
+    EXPECT_EQ(cell(v, 0, Col::Edit, Qt::ToolTipRole), "Edit");
+    EXPECT_EQ(cell(v, 0, Col::Delete, Qt::ToolTipRole), "Delete");
+    EXPECT_EQ(v->model()->headerData(Col::Delete, Qt::Horizontal).toString(), "Del");
+}
+
+TEST_F(ViewTransactionsTest, TypingFiltersOnEveryKeystrokeAndCountsMatches)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    QLineEdit* search = edit(s, "textSearch");
+    QLineEdit* date = edit(s, "dateSearch");
+
+    QTest::keyClicks(search, "RENT");
+    EXPECT_EQ(shownIds(s), (std::vector<QString>{"t-rent"}));
+    EXPECT_EQ(text(s, "recordCount"), "1 record");
+
+    QTest::keyClick(search, Qt::Key_Backspace); // "REN" still only the rent
+    EXPECT_EQ(text(s, "recordCount"), "1 record");
+    search->clear();
+    QTest::keyClicks(search, "donor one");
+    EXPECT_EQ(shownIds(s), (std::vector<QString>{"t-gift"}));
+
+    QTest::keyClicks(date, "2026-05");
+    EXPECT_EQ(text(s, "recordCount"), "0 records");
+    auto* empty = s->findChild<QLabel*>(QStringLiteral("emptyText"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "No records match your search.");
+
+    search->clear();
+    date->clear();
+    QTest::keyClicks(date, " 2026");
+    EXPECT_EQ(text(s, "recordCount"), "0 records");
+    date->clear();
+    QTest::keyClicks(date, "-06-");
+    EXPECT_EQ(shownIds(s), (std::vector<QString>{"t-gift", "t-rent"}));
+    EXPECT_EQ(text(s, "recordCount"), "2 records");
+}
+
+TEST_F(ViewTransactionsTest, EditWritesTrimmedFieldsAndNullsAndLeavesTheRestAlone)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    QTest::keyClicks(edit(s, "textSearch"), "r");
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
+              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
+    EXPECT_EQ(edit(dlg, "editDate")->text(), "2026-06-15");
+    EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
+    EXPECT_EQ(edit(dlg, "editLedgerRef")->text(), "42");
+
+    edit(dlg, "editVoucher")->setText("  V-1a  ");
+    edit(dlg, "editDescription")->setText("   ");
+    edit(dlg, "editRemarks")->setText(" cash ");
+    edit(dlg, "editLedgerRef")->setText("12b");
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+
+    const auto tx = voucher("t-rent");
+    ASSERT_TRUE(tx);
+    EXPECT_EQ(tx->voucherNo, "V-1a");
+    EXPECT_EQ(tx->transactionDate, "2026-06-15");
+    EXPECT_EQ(tx->description, std::nullopt);
+    EXPECT_EQ(tx->remarks, QStringLiteral("cash"));
+    EXPECT_EQ(tx->preDigitizationRef, std::nullopt);
+    EXPECT_EQ(tx->headId, "h-rent");
+    EXPECT_EQ(tx->amount, 1500.25);
+    EXPECT_EQ(tx->memberId, std::nullopt);
+    // The search typed before the update still applies to the reloaded rows.
+    EXPECT_EQ(edit(s, "textSearch")->text(), "r");
+    EXPECT_EQ(shownIds(s), (std::vector<QString>{"t-last", "t-gift", "t-rent", "t-ghost"}));
+    ASSERT_FALSE(snacks(s).empty());
+    EXPECT_EQ(snacks(s).back().text, "Transaction updated.");
+    EXPECT_EQ(snacks(s).back().background, theme::successGreen);
+}
+
+TEST_F(ViewTransactionsTest, EditKeepsTheDonorLinkAndAcceptsASignedRef)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    edit(dlg, "editLedgerRef")->setText(" -7 ");
+    // Enter in a field is "Update".
+    waitForLoad(s, [&] { QTest::keyClick(edit(dlg, "editLedgerRef"), Qt::Key_Return); });
+    const auto tx = voucher("t-gift");
+    EXPECT_EQ(tx->preDigitizationRef, -7);
+    EXPECT_EQ(tx->memberId, QStringLiteral("d-17"));
+    EXPECT_EQ(tx->description, QStringLiteral("Monthly gift"));
+    EXPECT_EQ(tx->remarks, std::nullopt);
+}
+
+TEST_F(ViewTransactionsTest, EmptyRequiredFieldKeepsTheDialogOpenSilently)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    edit(dlg, "editVoucher")->setText("   ");
+    clickButton(dlg, "updateButton");
+    QTest::qWait(50);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
+    EXPECT_TRUE(snacks(s).empty());
+    // Escape does not throw the corrections away; Cancel closes and writes nothing.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    clickButton(dlg, "cancelButton");
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+    EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
+}
+
+TEST_F(ViewTransactionsTest, DatePickerFillsTheDateAndMovingOutOfThePeriodDropsTheRow)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    QLineEdit* date = edit(dlg, "editDate");
+
+    picker.answers = {std::nullopt, QDate(2027, 5, 2)};
+    QTest::mouseClick(date, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
+    EXPECT_EQ(date->text(), "2026-06-15"); // cancelled
+    ASSERT_EQ(picker.requests.size(), 1u);
+    EXPECT_EQ(picker.requests[0].initial, QDate(2026, 6, 15));
+    EXPECT_EQ(picker.requests[0].first, QDate(2000, 1, 1));
+    EXPECT_EQ(picker.requests[0].last, QDate(2100, 1, 1));
+    QTest::mouseClick(date, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return date->text() == "2027-05-02"; }));
+
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_EQ(voucher("t-rent")->transactionDate, "2027-05-02");
+    EXPECT_EQ(rowOf(s, "t-rent"), -1);
+    EXPECT_EQ(snacks(s).back().text, "Transaction updated.");
+}
+
+TEST_F(ViewTransactionsTest, RefusedUpdateKeepsTheDialogAndSaysWhy)
+{
+    seedLedger();
+    db->runSync([](Sql& sql) {
+        sql.exec("CREATE TRIGGER no_edits BEFORE UPDATE ON transactions BEGIN SELECT RAISE(ABORT, 'books are closed'); END");
+    });
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    edit(dlg, "editVoucher")->setText("V-99");
+    clickButton(dlg, "updateButton");
+    ASSERT_TRUE(waitUntil([&] { return !snacks(s).empty(); }));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(edit(dlg, "editVoucher")->text(), "V-99");
+    EXPECT_TRUE(snacks(s).back().text.startsWith("Could not update the transaction: "));
+    EXPECT_TRUE(snacks(s).back().text.contains("books are closed"));
+    EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
+    EXPECT_TRUE(dlg->findChild<QPushButton*>(QStringLiteral("updateButton"))->isEnabled());
+    clickButton(dlg, "cancelButton");
+}
+
+TEST_F(ViewTransactionsTest, DeleteAsksFirstAndOnlyTheConfirmButtonDeletes)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    QTest::keyClicks(edit(s, "textSearch"), "r");
+
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Delete);
+    QDialog* dlg = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->findChild<QLabel*>(QLatin1String(dialog_names::title))->text(), "Delete Transaction");
+    EXPECT_EQ(dlg->findChild<QLabel*>(QLatin1String(dialog_names::message))->text(),
+              "Delete voucher \"R-2\" dated 2026-06-15?\n\nThis cannot be undone.");
+    clickButton(dlg, dialog_names::cancelButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(voucher("t-gift"));
+
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Delete);
+    dlg = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(dlg, nullptr);
+    QTest::keyClick(dlg, Qt::Key_Escape); // dismissed counts as no
+    QTest::qWait(50);
+    EXPECT_TRUE(voucher("t-gift"));
+    EXPECT_TRUE(snacks(s).empty());
+
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Delete);
+    dlg = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(dlg, nullptr);
+    waitForLoad(s, [&] { clickButton(dlg, dialog_names::confirmButton); });
+    ASSERT_TRUE(waitUntil([&] { return !snacks(s).empty(); }));
+    EXPECT_FALSE(voucher("t-gift"));
+    EXPECT_EQ(count("transactions"), 5);
+    EXPECT_EQ(rowOf(s, "t-gift"), -1);
+    EXPECT_EQ(edit(s, "textSearch")->text(), "r");
+    EXPECT_EQ(text(s, "recordCount"), "3 records");
+    EXPECT_EQ(snacks(s).back().text, "Transaction deleted.");
+    EXPECT_EQ(snacks(s).back().background, theme::snackStandard);
+}
+
+TEST_F(ViewTransactionsTest, RefusedDeleteLeavesTheRowAndSaysWhy)
+{
+    seedLedger();
+    db->runSync([](Sql& sql) {
+        sql.exec("CREATE TRIGGER keep_all BEFORE DELETE ON transactions BEGIN SELECT RAISE(ABORT, 'audit hold'); END");
+    });
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Delete);
+    QDialog* dlg = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(dlg, nullptr);
+    clickButton(dlg, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return !snacks(s).empty(); }));
+    EXPECT_TRUE(voucher("t-rent"));
+    EXPECT_NE(rowOf(s, "t-rent"), -1);
+    EXPECT_EQ(snacks(s).back().text, "Could not delete the transaction: audit hold");
+}
+
+} // namespace
+
+namespace {
+
+// The picker opens at the field's date; a date the picker cannot show starts at the nearest end
+// of its range, and text that is no date starts at today.
+TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
+{
+    ScriptedDatePicker picker;
+    DatePicker::setCurrent(&picker);
+    FixedClock clock(QDateTime(QDate(2026, 8, 9), QTime(10, 0)));
+    Clock::setCurrent(&clock);
+    const std::pair<const char*, QDate> cases[] = {
+        {"1999-05-01", QDate(2000, 1, 1)},
+        {"2150-01-01", QDate(2100, 1, 1)},
+        {"not a date", QDate(2026, 8, 9)},
+        {"2026-07-04", QDate(2026, 7, 4)},
+    };
+    for (const auto& [stored, initial] : cases) {
+        Transaction tx;
+        tx.transactionDate = QString::fromUtf8(stored);
+        tx.voucherNo = "V";
+        TransactionEditDialog dlg(tx, AccountHead::placeholder(), nullptr);
+        dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+        dlg.show();
+        picker.requests.clear();
+        QTest::mouseClick(dlg.findChild<QLineEdit*>(QStringLiteral("editDate")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !picker.requests.empty(); })) << stored;
+        EXPECT_EQ(picker.requests[0].initial, initial) << stored;
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("editDate"))->text(), QString::fromUtf8(stored));
+    }
+    Clock::setCurrent(nullptr);
+    DatePicker::setCurrent(nullptr);
+}
+
+} // namespace
