@@ -1,22 +1,33 @@
 #include "screens/dashboard_screen.h"
 
+#include "database/app_database.h"
 #include "providers/app_scope.h"
 #include "screens/data_management_screen.h"
 #include "screens/db_mode_bar.h"
+#include "screens/home_balance_bar.h"
+#include "screens/home_entry_form.h"
+#include "screens/home_period_bar.h"
+#include "screens/home_voucher_table.h"
+#include "services/period_ledger.h"
 #include "widgets/app_bar.h"
 #include "widgets/page_navigator.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
+#include <QCoroFuture>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
     , m_navigator(navigator)
+    , m_ledger(std::make_shared<const PeriodLedger>())
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     auto* col = new QVBoxLayout(this);
@@ -25,16 +36,20 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
     m_appBar = new AppBar(scope.settings().orgName, false, this);
     ScreenContext ctx{scope, navigator};
-    connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")), &QPushButton::clicked, this,
-            [this] { refreshDatabaseState(); });
-    connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")), &QPushButton::clicked, this,
+    connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")),
+            &QPushButton::clicked, this, [this] { refreshDatabaseState(); });
+    connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")),
+            &QPushButton::clicked, this,
             [this, ctx] { openFromAppBar(new DataManagementScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")), &QPushButton::clicked,
-            this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")), &QPushButton::clicked,
-            this, [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
-    connect(m_appBar->addTextAction(QStringLiteral("Global Settings"), QStringLiteral("navGlobalSettings")),
-            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createGlobalSettingsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")),
+            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")),
+            &QPushButton::clicked, this,
+            [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("Global Settings"),
+                                    QStringLiteral("navGlobalSettings")),
+            &QPushButton::clicked, this,
+            [this, ctx] { openFromAppBar(createGlobalSettingsScreen(ctx)); });
     col->addWidget(m_appBar);
 
     auto* bodyWidget = new QWidget(this);
@@ -45,8 +60,12 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
     m_modeBar = new DbModeBar(scope, bodyWidget);
     m_body->addWidget(m_modeBar);
-
-    // Accounting period bar and balance bar go here, between the mode bar and the scroll area.
+    m_periodBar = new AccountingPeriodBar(
+        scope.settings(),
+        [this](QDateTime start, QDateTime end) { return onPeriodChanged(start, end); }, bodyWidget);
+    m_body->addWidget(m_periodBar);
+    m_balanceBar = new BalanceBar(bodyWidget);
+    m_body->addWidget(m_balanceBar);
 
     m_scroll = new QScrollArea(bodyWidget);
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
@@ -56,12 +75,18 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scrollBody = new QVBoxLayout(scrollContent);
     m_scrollBody->setContentsMargins(16, 16, 16, 16);
     m_scrollBody->setSpacing(24);
-    // Entry form, then the voucher table, go into m_scrollBody.
+    m_form = new HomeEntryForm(
+        scope, navigator, [this] { return refreshDatabaseState(); }, scrollContent);
+    m_scrollBody->addWidget(m_form);
+    m_table = new VoucherTable(theme::primary, scrollContent);
+    m_scrollBody->addWidget(m_table);
     m_scrollBody->addStretch(1);
     m_scroll->setWidget(scrollContent);
     m_body->addWidget(m_scroll, 1);
 
-    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this, &DashboardScreen::applySettings);
+    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
+            &DashboardScreen::applySettings);
+    applySettings(scope.settings());
 
     // The first reload runs right after the first frame.
     QTimer::singleShot(0, this, [this] { refreshDatabaseState(); });
@@ -69,14 +94,76 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
 DashboardScreen::~DashboardScreen() = default;
 
-void DashboardScreen::applySettings(const GlobalSettings& settings) { m_appBar->setTitle(settings.orgName); }
+QString DashboardScreen::formatCurrency(double amount) const
+{
+    return m_scope.settings().formatCurrency(amount);
+}
+
+// Settings changes show at once (name, period, amount format); rows follow at the next reload.
+void DashboardScreen::applySettings(const GlobalSettings& settings)
+{
+    m_appBar->setTitle(settings.orgName);
+    m_periodBar->setSettings(settings);
+    m_table->setSettings(settings);
+    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+                             [settings](double v) { return settings.formatCurrency(v); });
+}
 
 QCoro::Task<> DashboardScreen::openFromAppBar(QWidget* page)
 {
     QPointer<DashboardScreen> self(this);
-    co_await m_navigator.push(page);
+    auto open = m_navigator.push(page);
+    co_await open;
     if (self)
         refreshDatabaseState();
 }
 
-QCoro::Task<> DashboardScreen::refreshDatabaseState() { co_return; }
+QCoro::Task<> DashboardScreen::onPeriodChanged(QDateTime start, QDateTime end)
+{
+    QPointer<DashboardScreen> self(this);
+    try {
+        m_scope.globalSettings().updatePeriod(start, end);
+    } catch (const std::exception& e) {
+        showSnack(this, QStringLiteral("The accounting period could not be saved: %1")
+                            .arg(QString::fromUtf8(e.what())));
+        co_return;
+    }
+    if (self)
+        refreshDatabaseState();
+}
+
+QCoro::Task<> DashboardScreen::refreshDatabaseState()
+{
+    QPointer<DashboardScreen> self(this);
+    const quint64 ticket = ++m_reloadsStarted;
+    const GlobalSettings settings = m_scope.settings();
+    std::shared_ptr<const PeriodLedger> ledger;
+    try {
+        auto db = m_scope.database();
+        // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+        auto loading = db->run([settings](Sql& sql) {
+            return std::shared_ptr<const PeriodLedger>(
+                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+        });
+        ledger = co_await loading;
+    } catch (...) {
+        // A failed reload keeps what is shown.
+        co_return;
+    }
+    // A reload started later has already been shown: this one is stale.
+    if (!self || ticket < m_reloadShown)
+        co_return;
+    m_reloadShown = ticket;
+    showLedger(std::move(ledger));
+}
+
+void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
+{
+    std::shared_ptr<const PeriodLedger> previous = std::exchange(m_ledger, std::move(ledger));
+    m_form->setHeads(m_ledger->heads);
+    m_table->setLedger(m_ledger);
+    releaseOffUiThread(std::move(previous));
+    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+                             [this](double v) { return formatCurrency(v); });
+    emit reloaded();
+}

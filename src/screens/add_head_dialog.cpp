@@ -1,0 +1,68 @@
+#include "screens/add_head_dialog.h"
+
+#include "widgets/dialogs.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("addHeadDialog"));
+    setWindowTitle(QStringLiteral("Add Account Head"));
+    auto* col = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Add Account Head"), this);
+    title->setObjectName(dialog_names::title);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    title->setFont(f);
+    col->addWidget(title);
+
+    auto* nameLabel = new QLabel(QStringLiteral("Head Name"), this);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("headNameInput"));
+    m_name->setPlaceholderText(QStringLiteral("Head Name"));
+    m_name->setMinimumWidth(320);
+    col->addWidget(nameLabel);
+    col->addWidget(m_name);
+
+    auto* categoryLabel = new QLabel(QStringLiteral("Category"), this);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("headCategoryInput"));
+    m_category->addItems({QStringLiteral("Income"), QStringLiteral("Expense")});
+    m_category->setCurrentIndex(0);
+    col->addWidget(categoryLabel);
+    col->addWidget(m_category);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(dialog_names::cancelButton);
+    cancel->setFlat(true);
+    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setStyleSheet(theme::filledButtonStyle(theme::primary));
+    m_add->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_add);
+    col->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        const QString name = m_name->text().trimmed();
+        if (name.isEmpty())
+            return;
+        emit addRequested(name, m_category->currentText());
+    });
+}
+
+void AddAccountHeadDialog::setBusy(bool busy)
+{
+    m_add->setEnabled(!busy);
+}

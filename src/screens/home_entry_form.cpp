@@ -1,0 +1,606 @@
+#include "screens/home_entry_form.h"
+
+#include "database/app_database.h"
+#include "platform/clock.h"
+#include "providers/app_scope.h"
+#include "screens/add_head_dialog.h"
+#include "screens/donor_search_dialog.h"
+#include "screens/home_style.h"
+#include "screens/screen_factory.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_navigator.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QCoroFuture>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace entry_parsing {
+
+double amount(const QString& text)
+{
+    // Spelled out so that "nan", "inf" and grouping commas never count as numbers.
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return 0;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace entry_parsing
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// A label that cuts its text with an ellipsis instead of growing.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& hint)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(hint);
+    return e;
+}
+
+// The label in small semi-bold type, then the field.
+QWidget* formField(QWidget* parent, const QString& label, QWidget* field, const QString& name)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto* l = new QLabel(label, box);
+    l->setObjectName(name + QStringLiteral("Label"));
+    l->setStyleSheet(QStringLiteral("font-size: 9pt; font-weight: 600; color: #424242;"));
+    col->addWidget(l);
+    field->setParent(box);
+    col->addWidget(field);
+    return box;
+}
+
+QPushButton* filledButton(QWidget* parent, const QString& text, const QString& name,
+                          home_style::Icon icon, const QColor& background)
+{
+    auto* b = new QPushButton(home_style::icon(icon, Qt::white), text, parent);
+    b->setObjectName(name);
+    b->setStyleSheet(theme::filledButtonStyle(background));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void setFixedWidthOrFree(QWidget* w, std::optional<int> width)
+{
+    if (width) {
+        w->setFixedWidth(*width);
+    } else {
+        w->setMinimumWidth(0);
+        w->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+} // namespace
+
+HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload,
+                             QWidget* parent)
+    : QFrame(parent)
+    , m_scope(scope)
+    , m_navigator(navigator)
+    , m_reload(std::move(reload))
+{
+    setObjectName(QStringLiteral("entryForm"));
+    setStyleSheet(QStringLiteral(
+        "#entryForm { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+
+    m_date = lineEdit(this, QStringLiteral("dateInput"), QStringLiteral("Date"));
+    m_date->setReadOnly(true);
+    m_date->setText(Clock::current().today().toString(kDayFormat));
+    m_date->setCursor(Qt::PointingHandCursor);
+    QAction* calendar = m_date->addAction(
+        home_style::icon(home_style::Icon::Calendar, theme::primary), QLineEdit::TrailingPosition);
+    connect(calendar, &QAction::triggered, this, [this] { selectDate(); });
+    m_date->installEventFilter(this);
+
+    m_voucher = lineEdit(this, QStringLiteral("voucherInput"), QStringLiteral("Voucher No"));
+    m_head = new QComboBox(this);
+    m_head->setObjectName(QStringLiteral("headInput"));
+    m_head->setPlaceholderText(QStringLiteral("-- Select --"));
+    m_head->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_head->setMinimumContentsLength(12);
+    m_desc = lineEdit(this, QStringLiteral("descriptionInput"), QStringLiteral("Description"));
+    m_amount = lineEdit(this, QStringLiteral("amountInput"), QStringLiteral("0.00"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_donorCode =
+        lineEdit(this, QStringLiteral("donorCodeInput"), QStringLiteral("Code (if applicable)"));
+    m_donorCode->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_remarks =
+        lineEdit(this, QStringLiteral("remarksInput"), QStringLiteral("Remarks (optional)"));
+    m_manualRef =
+        lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
+    m_manualRef->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    m_dateField = formField(this, QStringLiteral("Date"), m_date, QStringLiteral("dateField"));
+    m_voucherField = formField(this, QStringLiteral("Receipt / Voucher No"), m_voucher,
+                               QStringLiteral("voucherField"));
+    m_headField =
+        formField(this, QStringLiteral("Account Head"), m_head, QStringLiteral("headField"));
+    m_descField =
+        formField(this, QStringLiteral("Description"), m_desc, QStringLiteral("descriptionField"));
+    m_amountField =
+        formField(this, QStringLiteral("Amount"), m_amount, QStringLiteral("amountField"));
+    m_donorCodeField = formField(this, QStringLiteral("Donor Code"), m_donorCode,
+                                 QStringLiteral("donorCodeField"));
+    m_remarksField =
+        formField(this, QStringLiteral("Remarks"), m_remarks, QStringLiteral("remarksField"));
+    m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef,
+                                 QStringLiteral("manualRefField"));
+
+    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"),
+                             home_style::Icon::Add, theme::deepPurple);
+    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"),
+                            home_style::Icon::People, home_style::teal);
+    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"),
+                              home_style::Icon::PersonAdd, theme::incomeGreen);
+    m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
+                          home_style::Icon::Save, theme::deepPurple);
+    m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary),
+                              QStringLiteral("Reset"), this);
+    m_reset->setObjectName(QStringLiteral("resetButton"));
+    m_reset->setAutoDefault(false);
+    m_reset->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
+                       "border-radius: 6px; padding: 6px 14px; font-weight: 600; }")
+            .arg(theme::primary.name()));
+
+    m_badge = new QFrame(this);
+    m_badge->setObjectName(QStringLiteral("foundDonorBadge"));
+    m_badge->setStyleSheet(QStringLiteral("#foundDonorBadge { background: #E8F5E9; border: 1px "
+                                          "solid #43A047; border-radius: 6px; }"));
+    auto* badgeRow = new QHBoxLayout(m_badge);
+    badgeRow->setContentsMargins(8, 4, 4, 4);
+    auto* check = new QLabel(QStringLiteral("✔"), m_badge);
+    check->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: bold;"));
+    badgeRow->addWidget(check);
+    m_badgeText = new ElidingLabel(m_badge);
+    m_badgeText->setObjectName(QStringLiteral("foundDonorName"));
+    m_badgeText->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 600;"));
+    m_badgeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    badgeRow->addWidget(m_badgeText, 1);
+    m_badgeClear = new QToolButton(m_badge);
+    m_badgeClear->setObjectName(QStringLiteral("clearDonorButton"));
+    m_badgeClear->setText(QStringLiteral("✖"));
+    m_badgeClear->setToolTip(QStringLiteral("Unlink the donor"));
+    m_badgeClear->setAutoRaise(true);
+    m_badgeClear->setStyleSheet(QStringLiteral("color: #D32F2F; border: none;"));
+    badgeRow->addWidget(m_badgeClear);
+    m_badge->hide();
+
+    m_rows = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->addWidget(m_rows);
+    applyLayout(true);
+
+    connect(m_head, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_fillingHeads)
+            return;
+        if (index < 0)
+            m_selectedHeadId.reset();
+        else
+            m_selectedHeadId = m_head->itemData(index).toString();
+    });
+    connect(m_addHead, &QPushButton::clicked, this, [this] { showAddAccountHeadDialog(); });
+    connect(m_search, &QPushButton::clicked, this, [this] { openDonorSearchDialog(); });
+    connect(m_addDonor, &QPushButton::clicked, this, &HomeEntryForm::openDonorRegister);
+    connect(m_save, &QPushButton::clicked, this, [this] { saveTransactionRecord(); });
+    connect(m_reset, &QPushButton::clicked, this, &HomeEntryForm::resetForm);
+    connect(m_badgeClear, &QToolButton::clicked, this, [this] {
+        setFoundDonor(std::nullopt);
+        m_donorCode->clear();
+    });
+}
+
+void HomeEntryForm::setHeads(const std::vector<AccountHead>& heads)
+{
+    m_heads = heads;
+    m_fillingHeads = true;
+    m_head->clear();
+    int chosen = -1;
+    for (const AccountHead& h : m_heads) {
+        if (m_selectedHeadId && chosen < 0 && h.id == *m_selectedHeadId)
+            chosen = m_head->count();
+        m_head->addItem(h.headName, h.id);
+    }
+    // A chosen head that is gone would only fail at save; drop it.
+    if (chosen < 0)
+        m_selectedHeadId.reset();
+    m_head->setCurrentIndex(chosen);
+    m_fillingHeads = false;
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void HomeEntryForm::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    layoutForWidth();
+}
+
+void HomeEntryForm::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    layoutForWidth();
+}
+
+void HomeEntryForm::layoutForWidth()
+{
+    const bool wide = window()->width() >= 700;
+    if (wide != m_wide || !m_laidOut)
+        applyLayout(wide);
+}
+
+// Lays the same field widgets out again in new rows; the old rows' layouts go, the widgets stay.
+void HomeEntryForm::applyLayout(bool wide)
+{
+    m_wide = wide;
+    m_laidOut = true;
+    delete m_rows->layout();
+    auto* col = new QVBoxLayout(m_rows);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto newRow = [col] {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        col->addLayout(row);
+        return row;
+    };
+    const Qt::Alignment bottom = Qt::AlignBottom;
+
+    if (wide) {
+        setFixedWidthOrFree(m_dateField, 160);
+        setFixedWidthOrFree(m_voucherField, 180);
+        setFixedWidthOrFree(m_donorCodeField, 160);
+        QHBoxLayout* r1 = newRow();
+        r1->addWidget(m_dateField, 0, bottom);
+        r1->addWidget(m_voucherField, 0, bottom);
+        r1->addWidget(m_headField, 1, bottom);
+        r1->addWidget(m_addHead, 0, bottom);
+        QHBoxLayout* r2 = newRow();
+        r2->addWidget(m_descField, 4, bottom);
+        r2->addWidget(m_amountField, 2, bottom);
+        QHBoxLayout* r3 = newRow();
+        r3->addWidget(m_donorCodeField, 0, bottom);
+        r3->addWidget(m_search, 0, bottom);
+        r3->addWidget(m_addDonor, 0, bottom);
+        r3->addWidget(m_badge, 1, bottom);
+        r3->addStretch(0);
+        QHBoxLayout* r4 = newRow();
+        r4->addWidget(m_remarksField, 3, bottom);
+        r4->addWidget(m_manualRefField, 2, bottom);
+        r4->addWidget(m_save, 0, bottom);
+        r4->addWidget(m_reset, 0, bottom);
+    } else {
+        setFixedWidthOrFree(m_dateField, std::nullopt);
+        setFixedWidthOrFree(m_voucherField, std::nullopt);
+        setFixedWidthOrFree(m_donorCodeField, std::nullopt);
+        QHBoxLayout* r1 = newRow();
+        r1->addWidget(m_dateField, 1, bottom);
+        r1->addWidget(m_voucherField, 1, bottom);
+        QHBoxLayout* r2 = newRow();
+        r2->addWidget(m_headField, 1, bottom);
+        r2->addWidget(m_addHead, 0, bottom);
+        QHBoxLayout* r3 = newRow();
+        r3->addWidget(m_descField, 3, bottom);
+        r3->addWidget(m_amountField, 2, bottom);
+        QHBoxLayout* r4 = newRow();
+        r4->addWidget(m_donorCodeField, 1, bottom);
+        r4->addWidget(m_search, 0, bottom);
+        r4->addWidget(m_addDonor, 0, bottom);
+        col->addWidget(m_badge);
+        QHBoxLayout* r5 = newRow();
+        r5->addWidget(m_remarksField, 3, bottom);
+        r5->addWidget(m_manualRefField, 2, bottom);
+        QHBoxLayout* r6 = newRow();
+        r6->addStretch(1);
+        r6->addWidget(m_save);
+        r6->addWidget(m_reset);
+        r6->addStretch(1);
+    }
+}
+
+// ---- actions --------------------------------------------------------------------------------
+
+bool HomeEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_date)
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        selectDate();
+    } else if (event->type() == QEvent::KeyPress) {
+        // The read-only date field opens its picker from the keyboard too.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+            key == Qt::Key_F4) {
+            selectDate();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void HomeEntryForm::showSnack(const QString& message, bool isSuccess)
+{
+    ::showSnack(this, message, isSuccess ? theme::incomeGreen : theme::snackStandard);
+}
+
+void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
+{
+    m_foundDonor = std::move(donor);
+    if (m_foundDonor) {
+        QString text = m_foundDonor->donorName;
+        if (m_foundDonor->donorFamilyName && !m_foundDonor->donorFamilyName->isEmpty())
+            text += QStringLiteral(" (%1)").arg(*m_foundDonor->donorFamilyName);
+        m_badgeText->setText(text);
+        m_badgeText->setToolTip(text);
+    }
+    m_badge->setVisible(m_foundDonor.has_value());
+}
+
+QCoro::Task<> HomeEntryForm::selectDate()
+{
+    QPointer<HomeEntryForm> self(this);
+    // Every awaited call in this file is bound to a local first: GCC 12 destroys a temporary
+    // (such as a lambda with captures) inside a co_await expression twice.
+    auto picking = DatePicker::current().pick(this, Clock::current().today(),
+                                              DatePicker::firstDate(), DatePicker::lastDate());
+    const std::optional<QDate> picked = co_await picking;
+    if (!self || !picked)
+        co_return;
+    m_date->setText(picked->toString(kDayFormat));
+}
+
+QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
+{
+    QPointer<HomeEntryForm> self(this);
+    const QString text = m_donorCode->text().trimmed();
+    if (text.isEmpty())
+        co_return std::nullopt;
+    const std::optional<qint64> code = entry_parsing::wholeNumber(text);
+    if (!code) {
+        showSnack(QStringLiteral("Donor code must be a number."));
+        co_return std::nullopt;
+    }
+    std::optional<Donor> found;
+    try {
+        auto db = m_scope.database();
+        auto lookingUp = db->run([c = *code](Sql& sql) {
+            return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)});
+        });
+        found = co_await lookingUp;
+    } catch (...) {
+        // The look-up could not run: leave the link as it was.
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    setFoundDonor(found);
+    if (!found)
+        showSnack(QStringLiteral("Donor code not found."));
+    co_return found;
+}
+
+QCoro::Task<> HomeEntryForm::openDonorSearchDialog()
+{
+    QPointer<HomeEntryForm> self(this);
+    std::vector<Donor> donors;
+    try {
+        auto db = m_scope.database();
+        auto loading = db->run([](Sql& sql) { return sql.select<Donor>(); });
+        donors = co_await loading;
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto picking = DonorSearchDialog::pick(this, std::move(donors));
+    const std::optional<Donor> picked = co_await picking;
+    if (!self || !picked)
+        co_return;
+    setFoundDonor(picked);
+    m_donorCode->setText(QString::number(picked->donorCode));
+}
+
+QCoro::Task<> HomeEntryForm::showAddAccountHeadDialog()
+{
+    auto* dlg = new AddAccountHeadDialog(this);
+    connect(dlg, &AddAccountHeadDialog::addRequested, this,
+            [this, dlg](const QString& name, const QString& category) {
+                addHead(dlg, name, category);
+            });
+    auto running = runDialog(dlg);
+    co_await running;
+}
+
+QCoro::Task<> HomeEntryForm::addHead(AddAccountHeadDialog* dialog, QString name, QString category)
+{
+    QPointer<HomeEntryForm> self(this);
+    QPointer<AddAccountHeadDialog> dlg(dialog);
+    dlg->setBusy(true);
+    try {
+        auto db = m_scope.database();
+        const auto head = AccountHeadsCompanion::insert(
+            QUuid::createUuid().toString(QUuid::WithoutBraces), name, category);
+        auto writing = db->run([head](Sql& sql) { sql.insert(head); });
+        co_await writing;
+    } catch (...) {
+        // Nothing was written; the dialog keeps what was typed.
+        if (dlg)
+            dlg->setBusy(false);
+        co_return;
+    }
+    if (dlg)
+        dlg->accept();
+    if (!self)
+        co_return;
+    auto reloading = m_reload();
+    co_await reloading;
+}
+
+QCoro::Task<> HomeEntryForm::saveTransactionRecord()
+{
+    // One press, one voucher: "Save" stays disabled until this save has finished.
+    if (m_saving)
+        co_return;
+    QPointer<HomeEntryForm> self(this);
+    m_saving = true;
+    m_save->setEnabled(false);
+    auto saving = runSave();
+    co_await saving;
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_save->setEnabled(true);
+}
+
+QCoro::Task<> HomeEntryForm::runSave()
+{
+    QPointer<HomeEntryForm> self(this);
+    if (!m_selectedHeadId) {
+        showSnack(QStringLiteral("Please select an Account Head."));
+        co_return;
+    }
+    if (m_amount->text().trimmed().isEmpty()) {
+        showSnack(QStringLiteral("Please enter an amount."));
+        co_return;
+    }
+    if (m_voucher->text().trimmed().isEmpty()) {
+        showSnack(QStringLiteral("Please enter a Voucher / Receipt No."));
+        co_return;
+    }
+    if (!m_foundDonor && !m_donorCode->text().trimmed().isEmpty()) {
+        auto lookingUp = performDonorLookup();
+        co_await lookingUp;
+        if (!self)
+            co_return;
+    }
+
+    const GlobalSettings settings = m_scope.settings();
+    const QString date = m_date->text();
+    if (!settings.isWithinPeriod(date)) {
+        ConfirmOptions o;
+        o.title = QStringLiteral("Date Outside Accounting Period");
+        o.message = QStringLiteral("The transaction date ") + date +
+                    QStringLiteral(" is outside the current accounting period\n(") +
+                    settings.formatDateTime(settings.periodStart) + QStringLiteral(" — ") +
+                    settings.formatDateTime(settings.periodEnd) +
+                    QStringLiteral(").\n\nDo you want to save it anyway?");
+        o.confirmText = QStringLiteral("Save Anyway");
+        o.confirmColor = home_style::orange;
+        o.cancelText = QStringLiteral("Change Date");
+        o.icon = QStringLiteral("⚠");
+        o.iconColor = home_style::orange;
+        auto asking = confirmDialog(this, o);
+        const bool yes = co_await asking;
+        if (!self || !yes)
+            co_return;
+    }
+
+    TransactionsCompanion row = TransactionsCompanion::insert(
+        QUuid::createUuid().toString(QUuid::WithoutBraces), *m_selectedHeadId,
+        entry_parsing::amount(m_amount->text()), m_date->text(), m_voucher->text().trimmed());
+    row.memberId =
+        m_foundDonor ? NullableSlot<QString>(std::in_place, m_foundDonor->id) : null<QString>();
+    row.description = NullableSlot<QString>(std::in_place, m_desc->text().trimmed());
+    row.remarks = NullableSlot<QString>(std::in_place, m_remarks->text().trimmed());
+    const std::optional<qint64> ref = entry_parsing::wholeNumber(m_manualRef->text());
+    row.preDigitizationRef = ref ? NullableSlot<qint64>(std::in_place, *ref) : null<qint64>();
+    try {
+        auto db = m_scope.database();
+        auto writing = db->run([row](Sql& sql) { sql.insert(row); });
+        co_await writing;
+    } catch (...) {
+        // Nothing was written; the form keeps everything for another try.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    clearAfterSave();
+    auto reloading = m_reload();
+    co_await reloading;
+    if (!self)
+        co_return;
+    showSnack(QStringLiteral("Transaction saved successfully."), true);
+}
+
+void HomeEntryForm::clearAfterSave()
+{
+    setFoundDonor(std::nullopt);
+    m_voucher->clear();
+    m_desc->clear();
+    m_amount->clear();
+    m_donorCode->clear();
+    m_remarks->clear();
+    m_manualRef->clear();
+    m_selectedHeadId.reset();
+    m_fillingHeads = true;
+    m_head->setCurrentIndex(-1);
+    m_fillingHeads = false;
+}
+
+void HomeEntryForm::resetForm()
+{
+    clearAfterSave();
+}
+
+void HomeEntryForm::openDonorRegister()
+{
+    // The register is on its own; the home screen is not reloaded when it closes.
+    m_navigator.push(createManageDonorsScreen({m_scope, m_navigator}));
+}

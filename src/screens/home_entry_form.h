@@ -1,0 +1,111 @@
+#pragma once
+
+#include "database/rows.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AppScope;
+class PageNavigator;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class AddAccountHeadDialog;
+
+// How the entry form reads what was typed into the amount and the manual reference.
+namespace entry_parsing {
+// A decimal number (optional sign, digits, optional point and fraction, optional exponent) after
+// trimming; anything else, and anything too large to be finite, is 0.
+double amount(const QString& text);
+// A whole decimal number with optional sign after trimming; nullopt when it is none.
+std::optional<qint64> wholeNumber(const QString& text);
+} // namespace entry_parsing
+
+// The voucher entry form: date, voucher number, account head, description, amount, donor code with
+// the donor look-up and search, remarks and manual reference; "Save" writes one voucher.
+// Lays itself out in four rows when the window is 700 wide or more and in six rows otherwise,
+// re-using the same fields, so switching never loses what was typed.
+class HomeEntryForm : public QFrame {
+    Q_OBJECT
+public:
+    using Reload = std::function<QCoro::Task<>()>;
+    HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload reload,
+                  QWidget* parent = nullptr);
+
+    // The heads of the last reload, in load order. The chosen head stays chosen while it exists.
+    void setHeads(const std::vector<AccountHead>& heads);
+
+    QCoro::Task<> selectDate();
+    QCoro::Task<std::optional<Donor>> performDonorLookup();
+    QCoro::Task<> openDonorSearchDialog();
+    QCoro::Task<> showAddAccountHeadDialog();
+    QCoro::Task<> saveTransactionRecord();
+    void resetForm();
+    void openDonorRegister();
+
+    const std::optional<QString>& selectedHeadId() const { return m_selectedHeadId; }
+    const std::optional<Donor>& foundDonor() const { return m_foundDonor; }
+    bool isWide() const { return m_wide; }
+    bool isSaving() const { return m_saving; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> runSave();
+    QCoro::Task<> addHead(AddAccountHeadDialog* dialog, QString name, QString category);
+    void showSnack(const QString& message, bool isSuccess = false);
+    void setFoundDonor(std::optional<Donor> donor);
+    void clearAfterSave();
+    void applyLayout(bool wide);
+    void layoutForWidth();
+
+    AppScope& m_scope;
+    PageNavigator& m_navigator;
+    Reload m_reload;
+
+    QLineEdit* m_date;
+    QLineEdit* m_voucher;
+    QLineEdit* m_desc;
+    QLineEdit* m_amount;
+    QLineEdit* m_donorCode;
+    QLineEdit* m_remarks;
+    QLineEdit* m_manualRef;
+    QComboBox* m_head;
+
+    // Each field with its label above it.
+    QWidget* m_dateField;
+    QWidget* m_voucherField;
+    QWidget* m_headField;
+    QWidget* m_descField;
+    QWidget* m_amountField;
+    QWidget* m_donorCodeField;
+    QWidget* m_remarksField;
+    QWidget* m_manualRefField;
+
+    QPushButton* m_addHead;
+    QPushButton* m_search;
+    QPushButton* m_addDonor;
+    QPushButton* m_save;
+    QPushButton* m_reset;
+    QFrame* m_badge;
+    QLabel* m_badgeText;
+    QToolButton* m_badgeClear;
+
+    QWidget* m_rows; // holds the rows of the current layout
+    bool m_wide = true;
+    bool m_laidOut = false;
+    bool m_saving = false;
+    bool m_fillingHeads = false;
+
+    std::optional<QString> m_selectedHeadId;
+    std::optional<Donor> m_foundDonor;
+    std::vector<AccountHead> m_heads;
+};

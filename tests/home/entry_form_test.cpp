@@ -1,0 +1,514 @@
+#include "home_fixture.h"
+
+#include "platform/clock.h"
+#include "screens/add_head_dialog.h"
+#include "screens/donor_search_dialog.h"
+#include "screens/home_entry_form.h"
+#include "screens/home_voucher_table.h"
+#include "services/period_ledger.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/snack_bar.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <cmath>
+#include <limits>
+
+using namespace testing_support;
+
+namespace {
+
+const QColor kStandard(0x32, 0x32, 0x32);
+const QColor kSuccess(0x38, 0x8E, 0x3C);
+
+} // namespace
+
+class EntryFormTest : public HomeFixture {
+protected:
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        clock = std::make_unique<FixedClock>(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+        Clock::setCurrent(clock.get());
+        donations = head(QStringLiteral("Donations"));
+        rent = head(QStringLiteral("Rent"), QStringLiteral("Expense"));
+        open();
+        form = dash->entryForm();
+    }
+    void TearDown() override
+    {
+        HomeFixture::TearDown();
+        Clock::setCurrent(nullptr);
+    }
+
+    QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(QLatin1String(name)); }
+    QComboBox* heads() { return form->findChild<QComboBox*>(QStringLiteral("headInput")); }
+    void chooseHead(const QString& name) { heads()->setCurrentIndex(heads()->findText(name)); }
+    QStringList snacks()
+    {
+        QStringList out;
+        for (const auto& m : SnackBarHost::forWidget(dash)->history())
+            out << m.text;
+        return out;
+    }
+    std::vector<Transaction> stored()
+    {
+        return db->runSync(
+            [](Sql& sql) { return sql.select<Transaction>(QStringLiteral("ORDER BY rowid")); });
+    }
+    // Presses "Save" and waits until the save (with its reload) has finished.
+    void save()
+    {
+        form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    }
+    void fill(const QString& amount, const QString& voucherNo)
+    {
+        chooseHead(QStringLiteral("Donations"));
+        field("amountInput")->setText(amount);
+        field("voucherInput")->setText(voucherNo);
+    }
+
+    std::unique_ptr<FixedClock> clock;
+    QString donations, rent;
+    HomeEntryForm* form = nullptr;
+};
+
+TEST_F(EntryFormTest, FieldsLabelsAndHints)
+{
+    const std::vector<std::tuple<const char*, const char*, const char*>> fields = {
+        {"dateField", "dateInput", "Date"},
+        {"voucherField", "voucherInput", "Voucher No"},
+        {"descriptionField", "descriptionInput", "Description"},
+        {"amountField", "amountInput", "0.00"},
+        {"donorCodeField", "donorCodeInput", "Code (if applicable)"},
+        {"remarksField", "remarksInput", "Remarks (optional)"},
+        {"manualRefField", "manualRefInput", "Manual Ledger Reference"},
+    };
+    const QStringList labels = {
+        "Date",    "Receipt / Voucher No", "Description", "Amount", "Donor Code",
+        "Remarks", "Pre-Digitization Ref"};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto [box, input, hint] = fields[i];
+        auto* label = form->findChild<QLabel*>(QLatin1String(box) + QStringLiteral("Label"));
+        ASSERT_NE(label, nullptr) << box;
+        EXPECT_EQ(label->text(), labels[qsizetype(i)]);
+        EXPECT_EQ(field(input)->placeholderText(), QLatin1String(hint));
+    }
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("headFieldLabel"))->text(),
+              QStringLiteral("Account Head"));
+    EXPECT_EQ(heads()->placeholderText(), QStringLiteral("-- Select --"));
+    EXPECT_EQ(heads()->currentIndex(), -1);
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_TRUE(field("dateInput")->isReadOnly());
+    // The drop-down offers the heads in the order the database returned them.
+    ASSERT_EQ(heads()->count(), 2);
+    EXPECT_EQ(heads()->itemText(0), QStringLiteral("Donations"));
+    EXPECT_EQ(heads()->itemData(1).toString(), rent);
+}
+
+TEST_F(EntryFormTest, ValidationStopsAtTheFirstFailingCheck)
+{
+    struct Case {
+        bool head;
+        QString amount, voucherNo, message;
+    };
+    const std::vector<Case> cases = {
+        {false, "", "", "Please select an Account Head."},
+        {false, "100", "V1", "Please select an Account Head."},
+        {true, "   ", "", "Please enter an amount."},
+        {true, "100", "   ", "Please enter a Voucher / Receipt No."},
+    };
+    for (const Case& c : cases) {
+        form->resetForm();
+        if (c.head)
+            chooseHead(QStringLiteral("Rent"));
+        field("amountInput")->setText(c.amount);
+        field("voucherInput")->setText(c.voucherNo);
+        field("donorCodeInput")->setText(QStringLiteral("12a"));
+        const size_t before = SnackBarHost::forWidget(dash)->history().size();
+        save();
+        const auto& history = SnackBarHost::forWidget(dash)->history();
+        ASSERT_EQ(history.size(), before + 1) << c.message.toStdString();
+        EXPECT_EQ(history.back().text, c.message);
+        EXPECT_EQ(history.back().background, kStandard);
+        // Nothing written, nothing cleared.
+        EXPECT_EQ(field("amountInput")->text(), c.amount);
+        EXPECT_EQ(field("donorCodeInput")->text(), QStringLiteral("12a"));
+        EXPECT_EQ(form->selectedHeadId().has_value(), c.head);
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate)
+{
+    fill(QStringLiteral("  250.5  "), QStringLiteral("  R-17 "));
+    field("descriptionInput")->setText(QStringLiteral("   "));
+    field("manualRefInput")->setText(QStringLiteral("0042"));
+    save();
+
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    const Transaction& t = rows[0];
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(t.id)
+            .hasMatch())
+        << t.id.toStdString();
+    EXPECT_EQ(t.headId, donations);
+    EXPECT_EQ(t.amount, 250.5);
+    EXPECT_EQ(t.transactionDate, QStringLiteral("2025-06-15"));
+    EXPECT_EQ(t.voucherNo, QStringLiteral("R-17"));
+    EXPECT_EQ(t.memberId, std::nullopt);
+    EXPECT_EQ(t.description, std::optional<QString>(QString()));
+    EXPECT_EQ(t.remarks, std::optional<QString>(QString()));
+    EXPECT_EQ(t.preDigitizationRef, std::optional<qint64>(42));
+
+    EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
+    EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
+                             "remarksInput", "manualRefInput"})
+        EXPECT_TRUE(field(name)->text().isEmpty()) << name;
+    EXPECT_FALSE(form->selectedHeadId());
+    EXPECT_EQ(heads()->currentIndex(), -1);
+    // The home screen reloaded: the voucher is listed and counted.
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+    EXPECT_EQ(dash->ledger().income, 250.5);
+}
+
+TEST_F(EntryFormTest, AmountAndReferenceParsing)
+{
+    struct Case {
+        QString amountText;
+        double amount;
+        QString refText;
+        std::optional<qint64> ref;
+    };
+    const std::vector<Case> cases = {
+        {"abc", 0, "A12", std::nullopt},
+        {"1,500", 0, "", std::nullopt},
+        {"-50", -50, "-7", -7},
+        {" 250.5 ", 250.5, " 0042 ", 42},
+        {"1e3", 1000, "+5", 5},
+        {".5", 0.5, "1.5", std::nullopt},
+        {"nan", 0, "99999999999999999999", std::nullopt},
+        {"inf", 0, "12 3", std::nullopt},
+        {"Infinity", 0, "", std::nullopt},
+        {"1e999", 0, "", std::nullopt},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        fill(cases[i].amountText, QStringLiteral("V%1").arg(i));
+        field("manualRefInput")->setText(cases[i].refText);
+        save();
+    }
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows[i].amount, cases[i].amount) << cases[i].amountText.toStdString();
+        EXPECT_TRUE(std::isfinite(rows[i].amount));
+        EXPECT_EQ(rows[i].preDigitizationRef, cases[i].ref) << cases[i].refText.toStdString();
+    }
+}
+
+TEST_F(EntryFormTest, DonorCodeLookUpDuringSave)
+{
+    const QString ravi = donor(12, QStringLiteral("Ravi"), QStringLiteral("Menon"));
+    struct Case {
+        QString code;
+        QStringList snacks;
+        std::optional<QString> member;
+    };
+    const std::vector<Case> cases = {
+        {"12a", {"Donor code must be a number.", "Transaction saved successfully."}, std::nullopt},
+        {"99", {"Donor code not found.", "Transaction saved successfully."}, std::nullopt},
+        {" 12 ", {"Transaction saved successfully."}, ravi},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const qsizetype before = snacks().size();
+        fill(QStringLiteral("10"), QStringLiteral("D%1").arg(i));
+        field("donorCodeInput")->setText(cases[i].code);
+        save();
+        EXPECT_EQ(snacks().mid(before), cases[i].snacks) << cases[i].code.toStdString();
+        EXPECT_EQ(stored().back().memberId, cases[i].member);
+        EXPECT_FALSE(form->foundDonor());
+    }
+}
+
+TEST_F(EntryFormTest, PickedDonorStaysLinkedWhenTheCodeIsEdited)
+{
+    donor(7, QStringLiteral("Anand"));
+    const QString meera = donor(21, QStringLiteral("Meera"), QStringLiteral("Iyer"));
+    form->findChild<QPushButton*>(QStringLiteral("searchDonorButton"))->click();
+    auto* dlg = qobject_cast<DonorSearchDialog*>(waitForDialog("donorSearchDialog"));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Search Donor"));
+    EXPECT_EQ(dlg->searchField()->placeholderText(), QStringLiteral("Search by name or code…"));
+    EXPECT_EQ(dlg->model()->rowCount(), 2);
+    QTest::keyClicks(dlg->searchField(), QStringLiteral("mee"));
+    ASSERT_EQ(dlg->model()->rowCount(), 1);
+    const QModelIndex first = dlg->model()->index(0, 0);
+    EXPECT_EQ(first.data(DonorListModel::FamilyNameRole).toString(), QStringLiteral("Iyer"));
+    emit dlg->list()->clicked(first);
+    ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+    EXPECT_EQ(form->foundDonor()->id, meera);
+    EXPECT_EQ(field("donorCodeInput")->text(), QStringLiteral("21"));
+    auto* badge = form->findChild<QFrame*>(QStringLiteral("foundDonorBadge"));
+    EXPECT_TRUE(badge->isVisibleTo(form));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(),
+              QStringLiteral("Meera (Iyer)"));
+
+    field("donorCodeInput")->setText(QStringLiteral("7"));
+    fill(QStringLiteral("10"), QStringLiteral("P1"));
+    save();
+    EXPECT_EQ(stored().back().memberId, std::optional<QString>(meera));
+    EXPECT_FALSE(badge->isVisibleTo(form));
+}
+
+TEST_F(EntryFormTest, BadgeCloseIconUnlinksTheDonor)
+{
+    donor(3, QStringLiteral("Lata"));
+    form->openDonorSearchDialog();
+    auto* dlg = qobject_cast<DonorSearchDialog*>(waitForDialog("donorSearchDialog"));
+    ASSERT_NE(dlg, nullptr);
+    emit dlg->list()->clicked(dlg->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("foundDonorName"))->text(),
+              QStringLiteral("Lata"));
+    form->findChild<QToolButton*>(QStringLiteral("clearDonorButton"))->click();
+    EXPECT_FALSE(form->foundDonor());
+    EXPECT_TRUE(field("donorCodeInput")->text().isEmpty());
+    EXPECT_FALSE(form->findChild<QFrame*>(QStringLiteral("foundDonorBadge"))->isVisibleTo(form));
+}
+
+TEST_F(EntryFormTest, SearchCancelLinksNothing)
+{
+    donor(3, QStringLiteral("Lata"));
+    form->openDonorSearchDialog();
+    QDialog* dlg = waitForDialog("donorSearchDialog");
+    ASSERT_NE(dlg, nullptr);
+    clickButton(dlg, dialog_names::cancelButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(form->foundDonor());
+    EXPECT_TRUE(field("donorCodeInput")->text().isEmpty());
+}
+
+TEST(DonorSearchFilter, NameInAnyCaseOrCodeDigits)
+{
+    auto d = [](qint64 code, const char* name) {
+        Donor x;
+        x.id = QString::number(code);
+        x.donorCode = code;
+        x.donorName = QString::fromUtf8(name);
+        return x;
+    };
+    DonorListModel model(
+        {d(1, "Anand"), d(12, "Shanthi"), d(25, "Ravi"), d(31, "ANIL"), d(40, "Joseph")});
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto shown = [&](const QString& q) {
+        model.setQuery(q);
+        QStringList names;
+        for (int r = 0; r < model.rowCount(); ++r)
+            names << model.index(r, 0).data().toString();
+        return names;
+    };
+    EXPECT_EQ(shown(QString()).size(), 5);
+    EXPECT_EQ(shown(QStringLiteral("an")), (QStringList{"Anand", "Shanthi", "ANIL"}));
+    EXPECT_EQ(shown(QStringLiteral("1")), (QStringList{"Anand", "Shanthi", "ANIL"}));
+    // The query is used as typed: a trailing blank matches nobody here.
+    EXPECT_TRUE(shown(QStringLiteral("ravi ")).isEmpty());
+    EXPECT_EQ(shown(QStringLiteral("RAV")), (QStringList{"Ravi"}));
+}
+
+TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
+{
+    donor(12, QStringLiteral("Ravi"));
+    ScriptedPickerInUse scripted;
+    ScriptedDatePicker& picker = scripted.picker;
+    picker.answers = {std::nullopt, QDate(2024, 12, 31)};
+    // Cancelled from the keyboard: nothing changes.
+    QTest::keyClick(field("dateInput"), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    // A tap on the field picks a date outside the period.
+    QTest::mouseClick(field("dateInput"), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return field("dateInput")->text() == QStringLiteral("2024-12-31"); }));
+    // Today is preselected, not the date in the field.
+    EXPECT_EQ(picker.requests.at(1).initial, QDate(2025, 6, 15));
+    EXPECT_EQ(picker.requests.at(1).first, QDate(2000, 1, 1));
+    EXPECT_EQ(picker.requests.at(1).last, QDate(2100, 1, 1));
+
+    fill(QStringLiteral("75"), QStringLiteral("OUT-1"));
+    field("donorCodeInput")->setText(QStringLiteral("12"));
+    form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    QDialog* confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::title)->text(),
+              QStringLiteral("Date Outside Accounting Period"));
+    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::message)->text(),
+              QStringLiteral("The transaction date 2024-12-31 is outside the current accounting "
+                             "period\n(01/04/2025 — "
+                             "31/03/2026).\n\nDo you want to save it anyway?"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::cancelButton)->text(),
+              QStringLiteral("Change Date"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::confirmButton)->text(),
+              QStringLiteral("Save Anyway"));
+    // "Save" is disabled while this save waits.
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
+    clickButton(confirm, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(field("amountInput")->text(), QStringLiteral("75"));
+    EXPECT_EQ(field("voucherInput")->text(), QStringLiteral("OUT-1"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2024-12-31"));
+    ASSERT_TRUE(form->foundDonor());
+    EXPECT_EQ(form->foundDonor()->donorCode, 12);
+    EXPECT_TRUE(form->findChild<QFrame*>(QStringLiteral("foundDonorBadge"))->isVisibleTo(form));
+
+    form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    clickButton(confirm, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].transactionDate, QStringLiteral("2024-12-31"));
+    EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
+    // Outside the period: saved but not listed; the date stays for the next voucher.
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2024-12-31"));
+}
+
+TEST_F(EntryFormTest, SavePressedTwiceWritesOneVoucher)
+{
+    fill(QStringLiteral("10"), QStringLiteral("ONCE"));
+    auto* button = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    button->click();
+    button->click();
+    form->saveTransactionRecord();
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
+{
+    donor(3, QStringLiteral("Lata"));
+    fill(QStringLiteral("10"), QStringLiteral("X"));
+    for (const char* name : {"descriptionInput", "remarksInput", "manualRefInput"})
+        field(name)->setText(QStringLiteral("typed"));
+    form->openDonorSearchDialog();
+    auto* dlg = qobject_cast<DonorSearchDialog*>(waitForDialog("donorSearchDialog"));
+    ASSERT_NE(dlg, nullptr);
+    emit dlg->list()->clicked(dlg->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+
+    form->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
+    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
+                             "remarksInput", "manualRefInput"})
+        EXPECT_TRUE(field(name)->text().isEmpty()) << name;
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_FALSE(form->selectedHeadId());
+    EXPECT_FALSE(form->foundDonor());
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EntryFormTest, AddAccountHeadDialog)
+{
+    form->findChild<QPushButton*>(QStringLiteral("addHeadButton"))->click();
+    auto* dlg = qobject_cast<AddAccountHeadDialog*>(waitForDialog("addHeadDialog"));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->categoryField()->currentText(), QStringLiteral("Income"));
+    EXPECT_EQ(dlg->categoryField()->itemText(1), QStringLiteral("Expense"));
+
+    // A blank name: nothing happens and the dialog stays open.
+    dlg->nameField()->setText(QStringLiteral("   "));
+    clickButton(dlg, "addButton");
+    QTest::qWait(50);
+    EXPECT_TRUE(dlg->isVisible());
+
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    dlg->nameField()->setText(QStringLiteral("  Building Fund "));
+    dlg->categoryField()->setCurrentIndex(1);
+    clickButton(dlg, "addButton");
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(visibleDialog("addHeadDialog"), nullptr);
+    const auto all = db->runSync([](Sql& sql) { return sql.select<AccountHead>(); });
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.back().headName, QStringLiteral("Building Fund"));
+    EXPECT_EQ(all.back().category, QStringLiteral("Expense"));
+    EXPECT_EQ(all.back().sequence, 0);
+    EXPECT_EQ(heads()->count(), 3);
+    EXPECT_NE(heads()->findText(QStringLiteral("Building Fund")), -1);
+    EXPECT_EQ(heads()->currentIndex(), -1);
+    EXPECT_FALSE(form->selectedHeadId());
+}
+
+TEST_F(EntryFormTest, AddHeadCancelWritesNothing)
+{
+    form->showAddAccountHeadDialog();
+    QDialog* dlg = waitForDialog("addHeadDialog");
+    ASSERT_NE(dlg, nullptr);
+    dlg->findChild<QLineEdit*>(QStringLiteral("headNameInput"))->setText(QStringLiteral("Never"));
+    clickButton(dlg, dialog_names::cancelButton);
+    QTest::qWait(50);
+    EXPECT_EQ(db->runSync([](Sql& sql) { return sql.select<AccountHead>(); }).size(), 2u);
+}
+
+TEST_F(EntryFormTest, NarrowAndWideLayoutsKeepTypedText)
+{
+    ASSERT_TRUE(form->isWide());
+    QLineEdit* amount = field("amountInput");
+    amount->setText(QStringLiteral("123"));
+    field("remarksInput")->setText(QStringLiteral("kept"));
+    chooseHead(QStringLiteral("Rent"));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("dateField"))->width(), 160);
+
+    stack->resize(600, 800);
+    ASSERT_TRUE(waitUntil([&] { return !form->isWide(); }));
+    EXPECT_EQ(field("amountInput"), amount);
+    EXPECT_EQ(amount->text(), QStringLiteral("123"));
+    EXPECT_EQ(field("remarksInput")->text(), QStringLiteral("kept"));
+    EXPECT_EQ(form->selectedHeadId(), std::optional<QString>(rent));
+    // Date and voucher number share the first row equally.
+    QTest::qWait(20);
+    auto* date = form->findChild<QWidget*>(QStringLiteral("dateField"));
+    auto* voucherNo = form->findChild<QWidget*>(QStringLiteral("voucherField"));
+    EXPECT_NEAR(date->width(), voucherNo->width(), 2);
+    EXPECT_EQ(date->y(), voucherNo->y());
+
+    stack->resize(700, 800);
+    ASSERT_TRUE(waitUntil([&] { return form->isWide(); }));
+    EXPECT_EQ(amount->text(), QStringLiteral("123"));
+}
+
+TEST_F(EntryFormTest, AddOpensTheDonorRegisterAndClosingItDoesNotReload)
+{
+    form->findChild<QPushButton*>(QStringLiteral("addDonorButton"))->click();
+    ASSERT_EQ(navigator->depth(), 1);
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    navigator->popTop();
+    QTest::qWait(100);
+    EXPECT_EQ(navigator->depth(), 0);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(EntryParsing, AmountsAreFiniteDecimals)
+{
+    EXPECT_EQ(entry_parsing::amount(QStringLiteral("-1.25e2")), -125);
+    EXPECT_EQ(entry_parsing::amount(QStringLiteral("5.")), 5);
+    EXPECT_EQ(entry_parsing::amount(QStringLiteral("NaN")), 0);
+    EXPECT_EQ(entry_parsing::amount(QStringLiteral("-inf")), 0);
+    EXPECT_EQ(entry_parsing::amount(QStringLiteral("0x10")), 0);
+    EXPECT_EQ(entry_parsing::wholeNumber(QStringLiteral("-0")), std::optional<qint64>(0));
+    EXPECT_EQ(entry_parsing::wholeNumber(QStringLiteral("")), std::nullopt);
+}

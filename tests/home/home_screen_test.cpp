@@ -1,0 +1,310 @@
+#include "home_fixture.h"
+
+#include "screens/db_mode_bar.h"
+#include "screens/home_balance_bar.h"
+#include "screens/home_entry_form.h"
+#include "screens/home_period_bar.h"
+#include "screens/home_voucher_table.h"
+#include "services/period_ledger.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace testing_support;
+
+namespace {
+
+QString cell(VoucherTableModel* m, int row, int column)
+{
+    return m->index(row, column).data().toString();
+}
+
+QStringList column(VoucherTableModel* m, int column)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << cell(m, r, column);
+    return out;
+}
+
+} // namespace
+
+TEST_F(HomeFixture, PeriodEdgesAndOrderDecideWhichVouchersAreListed)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    voucher(h, 1, QStringLiteral("2025-03-31"), QStringLiteral("before"));
+    voucher(h, 2, QStringLiteral("2025-04-01"), QStringLiteral("first day"));
+    voucher(h, 4, QStringLiteral("2025-06-10"), QStringLiteral("same day, earlier"));
+    voucher(h, 8, QStringLiteral("2025-06-10"), QStringLiteral("same day, later"));
+    voucher(h, 16, QStringLiteral("2026-03-31"), QStringLiteral("last day"));
+    voucher(h, 32, QStringLiteral("2026-04-01"), QStringLiteral("after"));
+    open();
+
+    auto* model = dash->voucherTable()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(column(model, VoucherTableModel::Voucher),
+              (QStringList{"last day", "same day, later", "same day, earlier", "first day"}));
+    EXPECT_EQ(dash->ledger().income, 30);
+    EXPECT_EQ(dash->ledger().expense, 0);
+    EXPECT_TRUE(dash->voucherTable()->emptyLabel()->isHidden());
+}
+
+TEST_F(HomeFixture, CategoryDecidesKindAndMissingHeadCountsAsIncome)
+{
+    const QString rent = head(QStringLiteral("Rent"), QStringLiteral("Expense"));
+    const QString odd = head(QStringLiteral("Odd"), QStringLiteral("income"));
+    voucher(rent, 1500, QStringLiteral("2025-05-01"), QStringLiteral("R1"));
+    voucher(odd, 200, QStringLiteral("2025-05-02"), QStringLiteral("O1"));
+    voucher(QStringLiteral("no-such-head"), 700, QStringLiteral("2025-05-03"), QStringLiteral("M1"),
+            std::nullopt, std::nullopt, true);
+    open();
+
+    auto* model = dash->voucherTable()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(cell(model, 0, VoucherTableModel::Head), QStringLiteral("Unknown"));
+    EXPECT_EQ(cell(model, 0, VoucherTableModel::Type), QStringLiteral("Income"));
+    EXPECT_EQ(model->index(0, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0x38, 0x8E, 0x3C));
+    EXPECT_EQ(cell(model, 1, VoucherTableModel::Type), QStringLiteral("Expense"));
+    EXPECT_EQ(model->index(1, VoucherTableModel::Amount).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0xD3, 0x2F, 0x2F));
+    EXPECT_EQ(cell(model, 2, VoucherTableModel::Type), QStringLiteral("Expense"));
+    EXPECT_EQ(dash->ledger().income, 700);
+    EXPECT_EQ(dash->ledger().expense, 1700);
+
+    // Income 700, expense 1700: a negative balance in red; alternate line backgrounds.
+    EXPECT_EQ(dash->balanceBar()->balanceLabel()->text(), QStringLiteral("-₹1,000"));
+    EXPECT_TRUE(
+        dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#d32f2f")));
+    EXPECT_EQ(model->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0xFA, 0xFA, 0xFA));
+    EXPECT_EQ(model->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0xFA, 0xFA, 0xFA));
+}
+
+TEST_F(HomeFixture, ComputedDescriptions)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    const QString withFamily = donor(17, QStringLiteral("Donor One"), QStringLiteral("Family One"));
+    const QString noFamily = donor(5, QStringLiteral("Donor Two"));
+    const QString emptyFamily = donor(6, QStringLiteral("Donor Three"), QString(""));
+    struct Case {
+        std::optional<QString> description;
+        std::optional<QString> member;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Rent"), std::nullopt, QStringLiteral("Rent")},
+        {QStringLiteral("Monthly gift"), withFamily,
+         QStringLiteral("Monthly gift Donor One Family One (17)")},
+        {QString(""), noFamily, QStringLiteral("Donor Two (5)")},
+        {std::nullopt, emptyFamily, QStringLiteral("Donor Three (6)")},
+        {QStringLiteral("Gone"), QStringLiteral("missing-donor"), QStringLiteral("Gone")},
+        {std::nullopt, std::nullopt, QString()},
+    };
+    // Oldest first, so the table lists them in reverse.
+    for (size_t i = 0; i < cases.size(); ++i)
+        voucher(h, 1, QStringLiteral("2025-05-%1").arg(10 + int(i)), QString::number(i),
+                cases[i].description, cases[i].member,
+                cases[i].member == QStringLiteral("missing-donor"));
+    open();
+
+    auto* model = dash->voucherTable()->model();
+    ASSERT_EQ(model->rowCount(), int(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cell(model, int(cases.size() - 1 - i), VoucherTableModel::Description),
+                  cases[i].expected)
+            << i;
+}
+
+TEST_F(HomeFixture, EmptyPeriodShowsPlaceholderAndZeroFigures)
+{
+    voucher(head(QStringLiteral("Donations")), 100, QStringLiteral("2024-05-01"));
+    open();
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
+    EXPECT_FALSE(dash->voucherTable()->emptyLabel()->isHidden());
+    EXPECT_EQ(dash->voucherTable()->emptyLabel()->text(), QStringLiteral("No transactions yet."));
+    EXPECT_EQ(dash->balanceBar()->incomeLabel()->text(), QStringLiteral("₹0"));
+    EXPECT_EQ(dash->balanceBar()->expenseLabel()->text(), QStringLiteral("₹0"));
+    EXPECT_EQ(dash->balanceBar()->balanceLabel()->text(), QStringLiteral("₹0"));
+    // A zero balance is purple.
+    EXPECT_TRUE(
+        dash->balanceBar()->balanceLabel()->styleSheet().contains(QStringLiteral("#6a1b9a")));
+}
+
+TEST_F(HomeFixture, TableIsLaidOutAtFullHeightInsideThePageScroll)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    for (int i = 0; i < 60; ++i)
+        voucher(h, 10, QStringLiteral("2025-07-01"), QString::number(i));
+    open();
+    auto* view = dash->voucherTable()->view();
+    EXPECT_EQ(view->height(),
+              view->horizontalHeader()->sizeHint().height() + 60 * view->rowHeight());
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    // Relative widths 1,1,1,2,3,1.
+    const int date = view->columnWidth(VoucherTableModel::Date);
+    EXPECT_NEAR(view->columnWidth(VoucherTableModel::Head), 2 * date, 2);
+    EXPECT_NEAR(view->columnWidth(VoucherTableModel::Description), 3 * date, 3);
+    EXPECT_EQ(dash->voucherTable()->model()->headerData(3, Qt::Horizontal).toString(),
+              QStringLiteral("Acct Head"));
+}
+
+TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
+{
+    voucher(head(QStringLiteral("Donations")), 10, QStringLiteral("2025-04-01"));
+    open();
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
+              QStringLiteral("2025-04-01"));
+    auto* start =
+        dash->periodBar()->startBox()->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"));
+    EXPECT_EQ(start->text(), QStringLiteral("01/04/2025"));
+
+    GlobalSettings s = scope().settings();
+    s.dateFormat = QStringLiteral("yyyy.MM.dd");
+    s.currencySymbol = QStringLiteral("$");
+    scope().globalSettings().save(s);
+    EXPECT_EQ(start->text(), QStringLiteral("2025.04.01"));
+    // Amounts follow the settings at once, without a reload.
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Amount),
+              QStringLiteral("$10"));
+    EXPECT_EQ(dash->balanceBar()->incomeLabel()->text(), QStringLiteral("$10"));
+}
+
+TEST_F(HomeFixture, ReloadsOnHomeButNotOnModeSwitch)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    open();
+    voucher(h, 50, QStringLiteral("2025-08-01"));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
+
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    dash->findChild<QPushButton*>(QStringLiteral("navHome"))->click();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+
+    // Switching to Sample changes the database but leaves the home screen as it was.
+    spy.clear();
+    dash->modeBar()->requestSwitch();
+    QDialog* confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    clickButton(confirm, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return scope().dbMode().mode() == DbMode::sample; }));
+    QTest::qWait(100);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+}
+
+TEST_F(HomeFixture, ClosingAnAppBarPageReloads)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    open();
+    voucher(h, 50, QStringLiteral("2025-08-01"));
+    dash->findChild<QPushButton*>(QStringLiteral("navReports"))->click();
+    ASSERT_EQ(navigator->depth(), 1);
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    navigator->popTop();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+}
+
+TEST_F(HomeFixture, FailedReloadKeepsWhatIsShown)
+{
+    voucher(head(QStringLiteral("Donations")), 50, QStringLiteral("2025-08-01"));
+    open();
+    db->close();
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    dash->refreshDatabaseState();
+    QTest::qWait(200);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+    EXPECT_EQ(dash->balanceBar()->incomeLabel()->text(), QStringLiteral("₹50"));
+}
+
+TEST_F(HomeFixture, OverlappingReloadsShowTheLatest)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    open();
+    voucher(h, 50, QStringLiteral("2025-08-01"));
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    dash->refreshDatabaseState();
+    voucher(h, 25, QStringLiteral("2025-08-02"));
+    dash->refreshDatabaseState();
+    ASSERT_TRUE(waitUntil([&] { return dash->ledger().rows.size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(dash->ledger().income, 75);
+}
+
+TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    voucher(h, 10, QStringLiteral("2025-05-01"));
+    voucher(h, 20, QStringLiteral("2025-09-01"));
+    open();
+    ASSERT_EQ(dash->voucherTable()->model()->rowCount(), 2);
+
+    ScriptedPickerInUse scripted;
+    ScriptedDatePicker& picker = scripted.picker;
+    picker.answers = {std::nullopt, QDate(2025, 6, 1), QDate(2025, 3, 1)};
+
+    // Cancelled: nothing changes.
+    dash->periodBar()->startBox()->click();
+    QTest::qWait(50);
+    EXPECT_EQ(scope().settings().periodStartText(), QStringLiteral("2025-04-01"));
+    ASSERT_EQ(picker.requests.size(), 1u);
+    EXPECT_EQ(picker.requests[0].initial, QDate(2025, 4, 1));
+    EXPECT_EQ(picker.requests[0].first, QDate(2000, 1, 1));
+    EXPECT_EQ(picker.requests[0].last, QDate(2100, 1, 1));
+
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    dash->periodBar()->startBox()->click();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(
+        scope().preferences().get(QStringLiteral("period_start")).value_or(QString()).left(10),
+        QStringLiteral("2025-06-01"));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+
+    // An end before the start is accepted: the table empties and the totals drop to zero.
+    spy.clear();
+    dash->periodBar()->endBox()->click();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(picker.requests.back().initial, QDate(2026, 3, 31));
+    EXPECT_EQ(scope().settings().periodEndText(), QStringLiteral("2025-03-01"));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
+    EXPECT_EQ(dash->ledger().income, 0);
+}
+
+TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
+{
+    TestScope ts;
+    ts.prefs->set(QStringLiteral("period_start"), QStringLiteral("2030-01-01T00:00:00.000"));
+    ts.prefs->set(QStringLiteral("period_end"), QStringLiteral("2030-12-31T00:00:00.000"));
+    ts.prefs->set(QStringLiteral("db_mode"), QStringLiteral("actual"));
+    AppScope scope(ts.prefs);
+    auto db = scope.database();
+    const QString h = QStringLiteral("h1");
+    db->runSync([&](Sql& sql) {
+        sql.insert(AccountHeadsCompanion::insert(h, QStringLiteral("Donations"),
+                                                 QStringLiteral("Income")));
+        sql.insert(TransactionsCompanion::insert(
+            QStringLiteral("t1"), h, 5, QStringLiteral("2030-06-01"), QStringLiteral("A")));
+        sql.insert(TransactionsCompanion::insert(
+            QStringLiteral("t2"), h, 7, QStringLiteral("2029-06-01"), QStringLiteral("B")));
+    });
+    QStackedWidget stack;
+    PageNavigator nav(&stack);
+    auto* dash = new DashboardScreen(scope, nav, &stack);
+    stack.addWidget(dash);
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    ASSERT_EQ(dash->ledger().rows.size(), 1u);
+    EXPECT_EQ(dash->ledger().rows[0].tx.id, QStringLiteral("t1"));
+}
