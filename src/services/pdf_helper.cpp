@@ -42,6 +42,8 @@ QFont prepared(QFont f)
 {
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // Plain glyphs: no ligatures, so the PDF's text reads back and searches as typed ("fi", not "ﬁ").
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
