@@ -3,7 +3,6 @@
 #include "support/test_support.h"
 
 #include <QCoroTask>
-#include <poppler-qt6.h>
 
 namespace report_testing {
 
@@ -58,30 +57,6 @@ void LedgerWriter::foreignKeys(bool on)
 BuiltReport build(const ReportRequest& request, std::shared_ptr<AppDatabase> db, const GlobalSettings& s)
 {
     return QCoro::waitFor(ReportService::build(request, std::move(db), s));
-}
-
-QStringList pageTexts(const QString& path)
-{
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
-    if (!doc)
-        return {};
-    QStringList pages;
-    for (int i = 0; i < doc->numPages(); ++i)
-        pages << doc->page(i)->text(QRectF());
-    return pages;
-}
-
-QStringList pageTexts(const FinishedPdf& pdf) { return pageTexts(pdf.renderedPath()); }
-
-QStringList fontNames(const FinishedPdf& pdf)
-{
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf.renderedPath());
-    QStringList names;
-    if (!doc)
-        return names;
-    for (const auto& f : doc->fonts())
-        names << f.name();
-    return names;
 }
 
 PinnedToday::PinnedToday(QDate day)
