@@ -98,7 +98,7 @@ PdfDocument donorStatementDocument(const DonorStatementFigures& f, const GlobalS
         using P = TextBlock::Placement;
         auto helvetica = [](const QColor& c, qreal size, bool bold) {
             TextStyle st = pdfStyle(c, size, {.bold = bold});
-            st.face = helveticaFont(bold);
+            st.ownFace = helveticaFont(bold);
             return st;
         };
         std::vector<BlockPtr> lines;

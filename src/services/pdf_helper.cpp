@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <mutex>
 
 using namespace report_colors;
@@ -20,6 +22,7 @@ namespace {
 std::mutex g_slotsMutex;
 ReportFaceSlots g_slots;
 bool g_loaded = false;
+std::atomic<int> g_generation{0};
 
 // Registers a face with the font database once per distinct file; nullopt when it is unusable.
 std::optional<QString> registerFace(const QByteArray& bytes)
@@ -58,8 +61,10 @@ void drawLine(QPainter& p, const QFont& font, const QColor& color, qreal x, qrea
 {
     if (text.isEmpty())
         return;
-    p.setFont(font);
-    p.setPen(color);
+    if (p.font() != font)
+        p.setFont(font);
+    if (p.pen().color() != color)
+        p.setPen(color);
     p.drawText(dev(x, baseline), text);
 }
 
@@ -92,6 +97,7 @@ void loadFonts()
     std::lock_guard lock(g_slotsMutex);
     g_slots = faces;
     g_loaded = true;
+    ++g_generation;
 }
 
 ReportFaceSlots reportFaceSlots()
@@ -117,14 +123,32 @@ QFont helveticaFont(bool bold)
 QFont TextStyle::font() const
 {
     QFont f;
-    if (face) {
-        f = *face;
+    if (ownFace) {
+        f = *ownFace;
     } else {
         const ReportFaceSlots faces = reportFaceSlots();
         f = bold ? faces.bold : faces.regular;
     }
     f.setPixelSize(qRound(size * kUnitsPerPoint));
     return f;
+}
+
+const pdf_text::Face& TextStyle::measured() const
+{
+    if (ownFace)
+        return pdf_text::face(font());
+    thread_local int generation = -1;
+    thread_local std::map<std::pair<bool, int>, const pdf_text::Face*> byStyle;
+    if (generation != g_generation.load()) {
+        reportFaceSlots();
+        byStyle.clear();
+        generation = g_generation.load();
+    }
+    const std::pair<bool, int> key{bold, qRound(size * kUnitsPerPoint)};
+    auto it = byStyle.find(key);
+    if (it == byStyle.end())
+        it = byStyle.emplace(key, &pdf_text::face(font())).first;
+    return *it->second;
 }
 
 TextStyle pdfStyle(const QColor& color, qreal size, PdfStyleOptions options)
@@ -147,18 +171,17 @@ TextBlock::TextBlock(QString text, TextStyle style, Placement placement, Insets 
 
 qreal TextBlock::layout(qreal availableWidth)
 {
-    const QFont font = style.font();
+    const pdf_text::Face& face = style.measured();
     const qreal inner = std::max<qreal>(1, availableWidth - insets.left - insets.right);
-    const auto lines = pdf_text::wrap(font, text, inner);
     m_lines.clear();
     qreal widest = 0;
-    for (const auto& l : lines) {
-        m_lines.push_back(l.text);
+    for (auto& l : pdf_text::wrap(face, text, inner)) {
         widest = std::max(widest, l.advance);
+        m_lines.push_back({std::move(l.text), l.advance});
     }
     m_available = availableWidth;
     m_width = fullWidth ? availableWidth : std::min(availableWidth, widest + insets.left + insets.right);
-    m_height = insets.top + insets.bottom + pdf_text::lineHeight(font) * qreal(m_lines.size());
+    m_height = insets.top + insets.bottom + face.lineHeight * qreal(m_lines.size());
     return m_height;
 }
 
@@ -171,18 +194,17 @@ void TextBlock::paint(QPainter& p, QPointF topLeft) const
         x += m_available - m_width;
     if (background)
         p.fillRect(devRect(x, topLeft.y(), m_width, m_height), *background);
-    const QFont font = style.font();
-    const qreal lh = pdf_text::lineHeight(font);
-    const qreal asc = pdf_text::ascent(font);
+    const pdf_text::Face& face = style.measured();
+    const qreal lh = face.lineHeight;
+    const qreal asc = face.ascent;
     const qreal innerLeft = x + insets.left;
     const qreal innerWidth = m_width - insets.left - insets.right;
     const Qt::Alignment align = placement == Placement::Center  ? Qt::AlignHCenter
                                 : placement == Placement::Right ? Qt::AlignRight
                                                                 : Qt::AlignLeft;
     qreal y = topLeft.y() + insets.top;
-    for (const QString& line : m_lines) {
-        drawLine(p, font, style.color, alignedX(align, innerLeft, innerWidth, pdf_text::advance(font, line)), y + asc,
-                 line);
+    for (const Line& line : m_lines) {
+        drawLine(p, face.font, style.color, alignedX(align, innerLeft, innerWidth, line.advance), y + asc, line.text);
         y += lh;
     }
 }
@@ -233,8 +255,8 @@ RowBlock::RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize
 
 qreal RowBlock::layout(qreal availableWidth)
 {
-    const QFont font = pdfStyle(ink, textSize, {.bold = bold}).font();
-    const qreal lh = pdf_text::lineHeight(font);
+    const pdf_text::Face& face = pdfStyle(ink, textSize, {.bold = bold}).measured();
+    const qreal lh = face.lineHeight;
     int totalFlex = 0;
     for (const auto& c : cells)
         totalFlex += std::max(0, c.flex);
@@ -249,8 +271,10 @@ qreal RowBlock::layout(qreal availableWidth)
         laid.width = w;
         x += w;
         const qreal inner = std::max<qreal>(1, w - cellInsets.left - cellInsets.right);
-        for (auto& line : pdf_text::wrap(font, cells[i].text, inner))
+        for (auto& line : pdf_text::wrap(face, cells[i].text, inner)) {
             laid.lines.push_back(std::move(line.text));
+            laid.advances.push_back(line.advance);
+        }
         most = std::max(most, laid.lines.size());
     }
     m_height = cellInsets.top + cellInsets.bottom + lh * qreal(most);
@@ -260,9 +284,9 @@ qreal RowBlock::layout(qreal availableWidth)
 void RowBlock::paint(QPainter& p, QPointF topLeft) const
 {
     p.fillRect(devRect(topLeft.x(), topLeft.y(), m_width, m_height), background);
-    const QFont font = pdfStyle(ink, textSize, {.bold = bold}).font();
-    const qreal lh = pdf_text::lineHeight(font);
-    const qreal asc = pdf_text::ascent(font);
+    const pdf_text::Face& face = pdfStyle(ink, textSize, {.bold = bold}).measured();
+    const qreal lh = face.lineHeight;
+    const qreal asc = face.ascent;
     const qreal innerHeight = m_height - cellInsets.top - cellInsets.bottom;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Laid& laid = m_laid[i];
@@ -270,9 +294,9 @@ void RowBlock::paint(QPainter& p, QPointF topLeft) const
         const qreal width = laid.width - cellInsets.left - cellInsets.right;
         // Cells shorter than the row stand in its middle.
         qreal y = topLeft.y() + cellInsets.top + (innerHeight - lh * qreal(laid.lines.size())) / 2;
-        for (const QString& line : laid.lines) {
-            drawLine(p, font, cells[i].color, alignedX(cells[i].align, left, width, pdf_text::advance(font, line)),
-                     y + asc, line);
+        for (size_t l = 0; l < laid.lines.size(); ++l) {
+            drawLine(p, face.font, cells[i].color, alignedX(cells[i].align, left, width, laid.advances[l]), y + asc,
+                     laid.lines[l]);
             y += lh;
         }
     }
@@ -296,26 +320,26 @@ struct SummaryCellLook {
 
 qreal summaryCellHeight(bool large)
 {
-    return kSummaryCellInsets.top + pdf_text::lineHeight(pdfStyle(captionGrey, 9).font()) + 2 +
-           pdf_text::lineHeight(pdfStyle(ink, large ? 13 : 11, {.bold = true}).font()) + kSummaryCellInsets.bottom;
+    return kSummaryCellInsets.top + pdfStyle(captionGrey, 9).measured().lineHeight + 2 +
+           pdfStyle(ink, large ? 13 : 11, {.bold = true}).measured().lineHeight + kSummaryCellInsets.bottom;
 }
 
 // `_summaryCell`: the label over the value, centred in the cell.
 void paintSummaryCell(QPainter& p, qreal x, qreal top, qreal width, qreal boxHeight, const SummaryCellLook& look,
                       const QString& value)
 {
-    const QFont labelFont = pdfStyle(captionGrey, 9).font();
-    const QFont valueFont = pdfStyle(look.color, look.large ? 13 : 11, {.bold = true}).font();
-    const qreal contentHeight = pdf_text::lineHeight(labelFont) + 2 + pdf_text::lineHeight(valueFont);
+    const pdf_text::Face& labelFace = pdfStyle(captionGrey, 9).measured();
+    const pdf_text::Face& valueFace = pdfStyle(look.color, look.large ? 13 : 11, {.bold = true}).measured();
+    const qreal contentHeight = labelFace.lineHeight + 2 + valueFace.lineHeight;
     const qreal y = top + (boxHeight - contentHeight) / 2;
     const qreal left = x + kSummaryCellInsets.left;
     const qreal inner = width - kSummaryCellInsets.left - kSummaryCellInsets.right;
     const QString label = QString::fromLatin1(look.label);
-    drawLine(p, labelFont, captionGrey, alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(labelFont, label)),
-             y + pdf_text::ascent(labelFont), label);
-    const qreal valueTop = y + pdf_text::lineHeight(labelFont) + 2;
-    drawLine(p, valueFont, look.color, alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(valueFont, value)),
-             valueTop + pdf_text::ascent(valueFont), value);
+    drawLine(p, labelFace.font, captionGrey, alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(labelFace, label)),
+             y + labelFace.ascent, label);
+    const qreal valueTop = y + labelFace.lineHeight + 2;
+    drawLine(p, valueFace.font, look.color, alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(valueFace, value)),
+             valueTop + valueFace.ascent, value);
 }
 } // namespace
 

@@ -41,13 +41,20 @@ ReportFaceSlots reportFaceSlots();
 QFont helveticaFont(bool bold);
 
 // A text style: colour, size in points, bold flag; its face comes from the slots.
+namespace pdf_text {
+struct Face;
+}
+
 struct TextStyle {
     QColor color;
     qreal size = 9;
     bool bold = false;
-    QFont font() const;
     // Set when the style names its own face instead of a slot.
-    std::optional<QFont> face;
+    std::optional<QFont> ownFace;
+
+    QFont font() const;
+    // The font with its metrics, cached per thread.
+    const pdf_text::Face& measured() const;
 };
 struct PdfStyleOptions {
     bool bold = false;
@@ -100,7 +107,11 @@ private:
     qreal m_available = 0;
     qreal m_width = 0;
     qreal m_height = 0;
-    std::vector<QString> m_lines;
+    struct Line {
+        QString text;
+        qreal advance = 0;
+    };
+    std::vector<Line> m_lines;
 };
 
 // A horizontal rule across the full width, centred in a band.
@@ -156,6 +167,7 @@ private:
     struct Laid {
         qreal x = 0, width = 0;
         std::vector<QString> lines;
+        std::vector<qreal> advances;
     };
     std::vector<Laid> m_laid;
     qreal m_width = 0;

@@ -1,50 +1,43 @@
 #include "services/pdf_text.h"
 
-#include <QFontMetricsF>
 #include <QTextLayout>
-#include <unordered_map>
 
 namespace pdf_text {
 
-namespace {
-
-// QFontMetricsF lookups are the inner loop of a long report; keep one per font and thread.
-const QFontMetricsF& metrics(const QFont& font)
+const Face& face(const QFont& font)
 {
-    thread_local std::unordered_map<QString, std::unique_ptr<QFontMetricsF>> cache;
-    const QString key = font.key();
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, std::make_unique<QFontMetricsF>(font)).first;
-    return *it->second;
+    // Few distinct fonts exist per report; a short list searched by equality is enough.
+    thread_local std::vector<std::unique_ptr<Face>> cache;
+    for (const auto& f : cache)
+        if (f->font == font)
+            return *f;
+    auto f = std::make_unique<Face>();
+    f->font = font;
+    f->metrics = std::make_unique<QFontMetricsF>(font);
+    f->ascent = f->metrics->ascent() / kUnitsPerPoint;
+    f->lineHeight = f->metrics->height() / kUnitsPerPoint;
+    cache.push_back(std::move(f));
+    return *cache.back();
 }
 
-} // namespace
-
-qreal ascent(const QFont& font) { return metrics(font).ascent() / kUnitsPerPoint; }
-
-qreal lineHeight(const QFont& font) { return metrics(font).height() / kUnitsPerPoint; }
-
-qreal advance(const QFont& font, const QString& text)
+qreal advance(const Face& face, const QString& text)
 {
-    return metrics(font).horizontalAdvance(text) / kUnitsPerPoint;
+    return text.isEmpty() ? 0 : face.metrics->horizontalAdvance(text) / kUnitsPerPoint;
 }
 
-std::vector<Line> wrap(const QFont& font, const QString& text, qreal width)
+std::vector<Line> wrap(const Face& face, const QString& text, qreal width)
 {
-    const bool multiLine = text.contains(QLatin1Char('\n'));
-    if (!multiLine) {
-        const qreal a = advance(font, text);
+    if (!text.contains(QLatin1Char('\n'))) {
+        const qreal a = advance(face, text);
         if (a <= width)
             return {Line{text, a}};
     }
     QString laid = text;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
+    QTextLayout layout(laid, face.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setCacheEnabled(false);
     std::vector<Line> lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -52,7 +45,7 @@ std::vector<Line> wrap(const QFont& font, const QString& text, qreal width)
         QString part = laid.mid(line.textStart(), line.textLength());
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
-        lines.push_back(Line{part, advance(font, part)});
+        lines.push_back(Line{part, advance(face, part)});
     }
     layout.endLayout();
     if (lines.empty())
