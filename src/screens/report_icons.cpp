@@ -123,3 +123,43 @@ QIcon reportIcon(int index)
     p.end();
     return QIcon(pm);
 }
+
+namespace {
+QPixmap drawn(const QColor& color, void (*draw)(QPainter&))
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    p.end();
+    pm.setDevicePixelRatio(2);
+    return pm;
+}
+} // namespace
+
+QPixmap padlockIcon(const QColor& color)
+{
+    return drawn(color, [](QPainter& p) {
+        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+        QPainterPath shackle;
+        shackle.moveTo(8, 10);
+        shackle.lineTo(8, 7);
+        shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
+        shackle.lineTo(16, 10);
+        p.drawPath(shackle);
+        p.drawLine(QPointF(12, 14), QPointF(12, 17));
+    });
+}
+
+QPixmap flaskIcon(const QColor& color)
+{
+    return drawn(color, [](QPainter& p) {
+        p.drawPolygon(QPolygonF({QPointF(9, 3), QPointF(15, 3), QPointF(15, 9), QPointF(21, 20), QPointF(20, 21),
+                                 QPointF(4, 21), QPointF(3, 20), QPointF(9, 9)}));
+        p.drawLine(QPointF(6, 15), QPointF(18, 15));
+    });
+}

@@ -127,6 +127,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     auto* scroll = new QScrollArea(body());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bodyLayout->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
@@ -230,8 +231,7 @@ void ReportsScreen::showBanner()
     const QString band = actual ? QStringLiteral("#C8E6C9") : QStringLiteral("#FFECB3");
     const QString ink = actual ? QStringLiteral("#1B5E20") : QStringLiteral("#FF6F00");
     m_banner->setStyleSheet(QStringLiteral("#modeBanner { background: %1; border-radius: 6px; }").arg(band));
-    m_bannerIcon->setText(actual ? QStringLiteral("🔒") : QStringLiteral("⚗"));
-    m_bannerIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(actual ? QStringLiteral("#2E7D32") : ink));
+    m_bannerIcon->setPixmap(actual ? padlockIcon(QColor(0x2E, 0x7D, 0x32)) : flaskIcon(QColor(0xFF, 0x6F, 0x00)));
     m_bannerText->setText(actual ? QStringLiteral("ACTUAL DATABASE — Your Real Data")
                                  : QStringLiteral("SAMPLE DATABASE — Demo Data (reports show fictitious demo data)"));
     m_bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
