@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 BodySource bodyFromList(std::vector<BlockPtr> blocks)
 {
@@ -60,9 +64,11 @@ public:
         m_bodyTop = m_y;
     }
 
-    void place(Block& block)
+    qreal width() const { return m_width; }
+
+    // Places a block already laid out in the body width.
+    void place(Block& block, qreal h)
     {
-        const qreal h = block.layout(m_width);
         if (m_y + h > m_bottom + kSlack) {
             if (m_bodyTop + h > m_bottom + kSlack)
                 throw std::runtime_error(
@@ -80,6 +86,77 @@ private:
     qreal m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
     qreal m_y = 0, m_bodyTop = 0;
     int m_page = 0;
+};
+
+// Lays the body's blocks out on a thread of its own while the pages are painted, so measuring
+// and painting overlap. The queue is short: only a few hundred blocks ever wait in memory.
+class LayoutAhead {
+public:
+    LayoutAhead(BodySource body, qreal width)
+        : m_thread([this, body = std::move(body), width] { produce(body, width); })
+    {
+    }
+    ~LayoutAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+    // The next block and its height; no block at the end. Rethrows a failure of the body.
+    std::pair<BlockPtr, qreal> next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return {nullptr, 0};
+        }
+        auto item = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        m_cv.notify_all();
+        return item;
+    }
+
+private:
+    static constexpr size_t kAhead = 256;
+
+    void produce(const BodySource& body, qreal width)
+    {
+        try {
+            while (BlockPtr block = body()) {
+                const qreal h = block->layout(width);
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_queue.size() < kAhead || m_stop; });
+                if (m_stop)
+                    break;
+                m_queue.emplace_back(std::move(block), h);
+                lock.unlock();
+                m_cv.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::pair<BlockPtr, qreal>> m_queue;
+    bool m_done = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -106,8 +183,9 @@ FinishedPdf renderPdf(PdfDocument doc)
         Pager pager(writer, painter, doc);
         try {
             pager.startPage();
-            while (BlockPtr block = doc.body())
-                pager.place(*block);
+            LayoutAhead ahead(std::move(doc.body), pager.width());
+            for (auto [block, height] = ahead.next(); block; std::tie(block, height) = ahead.next())
+                pager.place(*block, height);
         } catch (...) {
             painter.end();
             throw;
