@@ -42,7 +42,7 @@ struct ScreenFixture : ::testing::Test {
         ShareOrSave::setCurrent(&recorder);
         ts.scope->setMode(DbMode::actual);
         write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
-            w.head("gift", "Gifts", "Income", 1);
+            w.head("gift", "Gifts of the test", "Income", 1);
             w.head("alms", "alms", "Income", 2);
             w.head("rent", "Rent", "Expense", 1);
             w.region("rn", "North", "N");
@@ -168,7 +168,7 @@ TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate)
     regions->setCurrentIndex(1);
     EXPECT_TRUE(dlg->findChild<QWidget*>("noDonorNotice")->isHidden());
     EXPECT_EQ(dlg->findChild<QLabel*>("headLabel")->text(), "Account Head (2 with donor transactions)");
-    EXPECT_EQ(heads->itemText(0), "Gifts") << "capitals before lower case";
+    EXPECT_EQ(heads->itemText(0), "Gifts of the test") << "capitals before lower case";
     EXPECT_EQ(heads->itemText(1), "alms") << "a head with vouchers only outside the period is offered";
     EXPECT_TRUE(generate->isEnabled());
     heads->setCurrentIndex(1);
@@ -222,4 +222,16 @@ TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
     EXPECT_TRUE(waitUntil([] { return !visibleDialog("regionHeadDialog"); }));
     EXPECT_FALSE(screen->isBusy());
     EXPECT_TRUE(recorder.received.empty());
+}
+
+TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase)
+{
+    button(0)->click();
+    ASSERT_TRUE(waitIdle());
+    ts.scope->setMode(DbMode::sample);
+    button(0)->click();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(recorder.received.size(), 2u);
+    EXPECT_TRUE(pdfText(recorder.received[0]).contains("Gifts of the test"));
+    EXPECT_FALSE(pdfText(recorder.received[1]).contains("Gifts of the test")) << "the Sample database has no such head";
 }
