@@ -5,6 +5,7 @@
 //   report_bench --one DB REPORT OUT.pdf   run one report (used by the above)
 #include "database/app_database.h"
 #include "services/report_service.h"
+#include "synthetic_ledger.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -30,11 +31,30 @@ const Named kReports[] = {
     {"ledger-expense", {ReportKind::LedgerExpense}},
     {"cashbook-date", {ReportKind::CashBookDate}},
     {"cashbook-manual", {ReportKind::CashBookManual}},
-    {"donor", {ReportKind::DonorStatement, 1}},
+    {"donor", {ReportKind::DonorStatement}},
     {"region-summary", {ReportKind::RegionSummary}},
     {"region-heads", {ReportKind::RegionAccountSummary}},
-    {"region-head-ledger", {ReportKind::RegionHeadLedger, 0, "R1", "H01"}},
+    {"region-head-ledger", {ReportKind::RegionHeadLedger}},
 };
+
+void makeLedger(const QString& path, int vouchers);
+
+// The shared synthetic ledger when it is available; otherwise our own of the same shape.
+void prepareLedger(const QString& path, int vouchers)
+{
+    QFile::remove(path);
+    writeSyntheticLedger(path, vouchers);
+    if (QFile::exists(path)) {
+        auto db = AppDatabase::file(path);
+        const qint64 count = db->runSync([](Sql& sql) {
+            return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM transactions")).value_or(0);
+        });
+        db->close();
+        if (count > 0)
+            return;
+    }
+    makeLedger(path, vouchers);
+}
 
 // A ledger shaped like the treasurer's: 33 heads, 5 regions, 2,000 donors, about 60 % of the
 // vouchers donor-linked and 80 % with a paper reference, dates over 2026-04-01..2027-03-31.
@@ -86,9 +106,24 @@ int runOne(const QString& dbPath, const QString& name, const QString& out)
         if (name != QLatin1String(r.name))
             continue;
         auto db = AppDatabase::file(dbPath);
+        // The donor, region and head of the prompted reports come from the ledger itself.
+        ReportRequest request = r.request;
+        db->runSync([&request](Sql& sql) {
+            request.donorCode = sql.scalarInt(QStringLiteral("SELECT MIN(donor_code) FROM donors")).value_or(0);
+            const auto regions = sql.select<Region>(QStringLiteral("ORDER BY region_name LIMIT 1"));
+            if (regions.empty())
+                return;
+            request.regionCode = regions.front().regionCode;
+            const auto heads = sql.select<AccountHead>(
+                QStringLiteral("WHERE id = (SELECT t.head_id FROM transactions t JOIN donors d ON d.id = t.member_id "
+                               "WHERE d.region_code = ? GROUP BY t.head_id ORDER BY COUNT(*) DESC LIMIT 1)"),
+                {request.regionCode});
+            if (!heads.empty())
+                request.headId = heads.front().id;
+        });
         QElapsedTimer t;
         t.start();
-        BuiltReport built = QCoro::waitFor(ReportService::build(r.request, db, benchSettings()));
+        BuiltReport built = QCoro::waitFor(ReportService::build(request, db, benchSettings()));
         const double seconds = t.nsecsElapsed() / 1e9;
         if (!built.pdf)
             return 1;
@@ -121,7 +156,7 @@ int main(int argc, char** argv)
     std::printf("%-9s %-19s %7s %12s %9s %10s %9s\n", "vouchers", "report", "pages", "bytes", "seconds", "peak MB", "cpu s");
     for (int n : {10000, 100000}) {
         const QString dbPath = QStringLiteral("%1/ledger-%2.db").arg(dir).arg(n);
-        makeLedger(dbPath, n);
+        prepareLedger(dbPath, n);
         for (const Named& r : kReports) {
             QProcess p;
             p.start(app.applicationFilePath(),
