@@ -23,13 +23,13 @@ const std::map<QString, ReportKind> kReports = {
     {QStringLiteral("region-head-ledger"), ReportKind::RegionHeadLedger},
 };
 
-ReportRequest parseRequest(const Invocation& inv)
-{
+ReportRequest parseRequest(const Invocation& inv) {
     if (inv.positionals().size() != 1)
         throw UsageError("report needs exactly one report name.");
     const auto found = kReports.find(inv.positionals().front());
     if (found == kReports.end())
-        throw UsageError(QStringLiteral("Unknown report \"%1\".").arg(inv.positionals().front()).toStdString());
+        throw UsageError(
+            QStringLiteral("Unknown report \"%1\".").arg(inv.positionals().front()).toStdString());
     ReportRequest r;
     r.kind = found->second;
     const auto donor = inv.option(QStringLiteral("--donor"));
@@ -41,13 +41,16 @@ ReportRequest parseRequest(const Invocation& inv)
         bool ok = false;
         r.donorCode = donor->trimmed().toLongLong(&ok);
         if (!ok)
-            throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".").arg(*donor).toStdString());
+            throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
+                                 .arg(*donor)
+                                 .toStdString());
     } else if (donor) {
         throw UsageError("--donor belongs to the donor report only.");
     }
     if (r.kind == ReportKind::RegionHeadLedger) {
         if (!region || !head)
-            throw UsageError("The region-head-ledger report needs --region CODE and --head HEAD_ID.");
+            throw UsageError(
+                "The region-head-ledger report needs --region CODE and --head HEAD_ID.");
         r.regionCode = *region;
         r.headId = *head;
     } else if (region || head) {
@@ -58,8 +61,7 @@ ReportRequest parseRequest(const Invocation& inv)
 
 } // namespace
 
-int runReport(const Invocation& inv)
-{
+int runReport(const Invocation& inv) {
     const ReportRequest request = parseRequest(inv);
     const auto out = inv.option(QStringLiteral("-o"));
     if (!out || out->isEmpty())
@@ -68,7 +70,8 @@ int runReport(const Invocation& inv)
     auto db = inv.database();
     BuiltReport built = QCoro::waitFor(ReportService::build(request, db, settings));
     if (!built.pdf) {
-        std::fprintf(stderr, "No report was written: %s\n", built.whyNone.toLocal8Bit().constData());
+        std::fprintf(stderr, "No report was written: %s\n",
+                     built.whyNone.toLocal8Bit().constData());
         return kFailure;
     }
     built.pdf->saveTo(*out);

@@ -6,8 +6,7 @@ namespace {
 const SystemReportFaces systemFaces;
 const ReportFaces* g_current = nullptr;
 
-QByteArray readFace(const char* path)
-{
+QByteArray readFace(const char* path) {
     QFile f(QString::fromLatin1(path));
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -15,13 +14,18 @@ QByteArray readFace(const char* path)
 }
 } // namespace
 
-const ReportFaces& ReportFaces::current() { return g_current ? *g_current : systemFaces; }
+const ReportFaces& ReportFaces::current() {
+    return g_current ? *g_current : systemFaces;
+}
 
-void ReportFaces::setCurrent(const ReportFaces* faces) { g_current = faces; }
+void ReportFaces::setCurrent(const ReportFaces* faces) {
+    g_current = faces;
+}
 
-QByteArray SystemReportFaces::regular() const
-{
+QByteArray SystemReportFaces::regular() const {
     return readFace("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
 }
 
-QByteArray SystemReportFaces::bold() const { return readFace("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"); }
+QByteArray SystemReportFaces::bold() const {
+    return readFace("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf");
+}

@@ -17,7 +17,9 @@ public:
 
     const QString& fileName() const { return m_fileName; }
     // The same document under another file name.
-    FinishedPdf named(const QString& fileName) const { return FinishedPdf(fileName, m_file, m_pages); }
+    FinishedPdf named(const QString& fileName) const {
+        return FinishedPdf(fileName, m_file, m_pages);
+    }
     int pageCount() const { return m_pages; }
     qint64 size() const;
     QByteArray bytes() const;

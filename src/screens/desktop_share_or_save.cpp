@@ -10,12 +10,11 @@
 #include <QPointer>
 #include <QUrl>
 
-QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
-{
+QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf) {
     const QString folder = DocumentsFolder::path().value_or(QDir::homePath());
-    QPointer<QFileDialog> dlg = new QFileDialog(QApplication::activeWindow(), QStringLiteral("Save Report"),
-                                                QDir(folder).filePath(pdf.fileName()),
-                                                QStringLiteral("PDF documents (*.pdf)"));
+    QPointer<QFileDialog> dlg = new QFileDialog(
+        QApplication::activeWindow(), QStringLiteral("Save Report"),
+        QDir(folder).filePath(pdf.fileName()), QStringLiteral("PDF documents (*.pdf)"));
     dlg->setObjectName(QStringLiteral("saveReportDialog"));
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setDefaultSuffix(QStringLiteral("pdf"));
@@ -32,8 +31,7 @@ QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void DesktopShareOrSave::installIfNone()
-{
+void DesktopShareOrSave::installIfNone() {
     static DesktopShareOrSave desktop;
     if (!ShareOrSave::installed())
         ShareOrSave::setCurrent(&desktop);

@@ -6,8 +6,7 @@
 
 namespace {
 
-void alphabet(QPainter& p)
-{
+void alphabet(QPainter& p) {
     QFont f = p.font();
     f.setPixelSize(10);
     f.setBold(true);
@@ -19,8 +18,7 @@ void alphabet(QPainter& p)
     p.drawLine(QPointF(22, 17), QPointF(18, 21));
 }
 
-void numbered(QPainter& p)
-{
+void numbered(QPainter& p) {
     QFont f = p.font();
     f.setPixelSize(8);
     f.setBold(true);
@@ -31,8 +29,7 @@ void numbered(QPainter& p)
     }
 }
 
-void calendar(QPainter& p)
-{
+void calendar(QPainter& p) {
     p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
     p.drawLine(QPointF(3, 9), QPointF(21, 9));
     p.drawLine(QPointF(8, 2), QPointF(8, 6));
@@ -42,8 +39,7 @@ void calendar(QPainter& p)
             p.drawPoint(QPointF(7.5 + c * 4.5, 13 + r * 4));
 }
 
-void book(QPainter& p)
-{
+void book(QPainter& p) {
     QPainterPath path;
     path.moveTo(12, 7);
     path.cubicTo(9, 4, 5, 4, 2, 5);
@@ -56,16 +52,15 @@ void book(QPainter& p)
     p.drawPath(path);
 }
 
-void trend(QPainter& p, bool up)
-{
+void trend(QPainter& p, bool up) {
     const qreal a = up ? 18 : 6, b = up ? 6 : 18;
-    p.drawPolyline(QPolygonF({QPointF(2, a), QPointF(9, up ? 11 : 13), QPointF(13, up ? 15 : 9), QPointF(21, b)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(2, a), QPointF(9, up ? 11 : 13), QPointF(13, up ? 15 : 9), QPointF(21, b)}));
     p.drawLine(QPointF(21, b), QPointF(15, b));
     p.drawLine(QPointF(21, b), QPointF(21, up ? b + 6 : b - 6));
 }
 
-void person(QPainter& p)
-{
+void person(QPainter& p) {
     p.drawEllipse(QRectF(8, 3, 8, 8));
     QPainterPath path;
     path.moveTo(4, 21);
@@ -73,16 +68,14 @@ void person(QPainter& p)
     p.drawPath(path);
 }
 
-void map(QPainter& p)
-{
-    p.drawPolygon(QPolygonF({QPointF(2, 5), QPointF(8, 3), QPointF(16, 6), QPointF(22, 4), QPointF(22, 19),
-                             QPointF(16, 21), QPointF(8, 18), QPointF(2, 20)}));
+void map(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(2, 5), QPointF(8, 3), QPointF(16, 6), QPointF(22, 4),
+                             QPointF(22, 19), QPointF(16, 21), QPointF(8, 18), QPointF(2, 20)}));
     p.drawLine(QPointF(8, 3), QPointF(8, 18));
     p.drawLine(QPointF(16, 6), QPointF(16, 21));
 }
 
-void tree(QPainter& p)
-{
+void tree(QPainter& p) {
     p.drawRect(QRectF(2, 3, 7, 5));
     p.drawRect(QRectF(14, 10, 8, 4));
     p.drawRect(QRectF(14, 17, 8, 4));
@@ -90,8 +83,7 @@ void tree(QPainter& p)
     p.drawLine(QPointF(5.5, 12), QPointF(14, 12));
 }
 
-void filterList(QPainter& p)
-{
+void filterList(QPainter& p) {
     p.drawLine(QPointF(3, 6), QPointF(21, 6));
     p.drawLine(QPointF(6, 12), QPointF(18, 12));
     p.drawLine(QPointF(9, 18), QPointF(15, 18));
@@ -99,8 +91,7 @@ void filterList(QPainter& p)
 
 } // namespace
 
-QIcon reportIcon(int index)
-{
+QIcon reportIcon(int index) {
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -109,24 +100,43 @@ QIcon reportIcon(int index)
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     switch (index) {
-    case 0: alphabet(p); break;
-    case 1: numbered(p); break;
-    case 2: calendar(p); break;
-    case 3: book(p); break;
-    case 4: trend(p, true); break;
-    case 5: trend(p, false); break;
-    case 6: person(p); break;
-    case 7: map(p); break;
-    case 8: tree(p); break;
-    default: filterList(p); break;
+    case 0:
+        alphabet(p);
+        break;
+    case 1:
+        numbered(p);
+        break;
+    case 2:
+        calendar(p);
+        break;
+    case 3:
+        book(p);
+        break;
+    case 4:
+        trend(p, true);
+        break;
+    case 5:
+        trend(p, false);
+        break;
+    case 6:
+        person(p);
+        break;
+    case 7:
+        map(p);
+        break;
+    case 8:
+        tree(p);
+        break;
+    default:
+        filterList(p);
+        break;
     }
     p.end();
     return QIcon(pm);
 }
 
 namespace {
-QPixmap drawn(const QColor& color, void (*draw)(QPainter&))
-{
+QPixmap drawn(const QColor& color, void (*draw)(QPainter&)) {
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -141,8 +151,7 @@ QPixmap drawn(const QColor& color, void (*draw)(QPainter&))
 }
 } // namespace
 
-QPixmap padlockIcon(const QColor& color)
-{
+QPixmap padlockIcon(const QColor& color) {
     return drawn(color, [](QPainter& p) {
         p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
         QPainterPath shackle;
@@ -155,11 +164,10 @@ QPixmap padlockIcon(const QColor& color)
     });
 }
 
-QPixmap flaskIcon(const QColor& color)
-{
+QPixmap flaskIcon(const QColor& color) {
     return drawn(color, [](QPainter& p) {
-        p.drawPolygon(QPolygonF({QPointF(9, 3), QPointF(15, 3), QPointF(15, 9), QPointF(21, 20), QPointF(20, 21),
-                                 QPointF(4, 21), QPointF(3, 20), QPointF(9, 9)}));
+        p.drawPolygon(QPolygonF({QPointF(9, 3), QPointF(15, 3), QPointF(15, 9), QPointF(21, 20),
+                                 QPointF(20, 21), QPointF(4, 21), QPointF(3, 20), QPointF(9, 9)}));
         p.drawLine(QPointF(6, 15), QPointF(18, 15));
     });
 }

@@ -2,8 +2,7 @@
 #include "screens/reports_screen.h"
 #include "screens/screen_factory.h"
 
-QWidget* createReportsScreen(ScreenContext ctx)
-{
+QWidget* createReportsScreen(ScreenContext ctx) {
     DesktopShareOrSave::installIfNone();
     return new ReportsScreen(ctx.scope, ctx.navigator);
 }

@@ -51,8 +51,7 @@ const Entry kEntries[10] = {
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
+        : QWidget(parent) {
         setFixedSize(36, 36);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
@@ -63,8 +62,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(theme::primary, 4, Qt::SolidLine, Qt::RoundCap));
@@ -80,11 +78,8 @@ class CoverFilter : public QObject {
 public:
     CoverFilter(QWidget* cover, QObject* parent)
         : QObject(parent)
-        , m_cover(cover)
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+        , m_cover(cover) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize)
             m_cover->setGeometry(static_cast<QWidget*>(watched)->rect());
         return false;
@@ -94,20 +89,20 @@ private:
     QWidget* m_cover;
 };
 
-QPushButton* filledButton(const QString& text, const char* name, QWidget* parent)
-{
+QPushButton* filledButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px; padding: 6px 14px; }"
-                                    "QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
-                         .arg(kDarkPurple.name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border-radius: 4px; padding: 6px 14px; }"
+            "QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
+            .arg(kDarkPurple.name()));
     return b;
 }
 
 // Opens the dialog and waits until it closes, then drops it. The dialog is not deleted on close:
 // the awaited signal arrives queued, and a dialog already deleted would never deliver it.
-QCoro::Task<> untilClosed(QPointer<QDialog> dlg)
-{
+QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
     dlg->open();
     const int closedWith = co_await qCoro(dlg.data(), &QDialog::finished);
     Q_UNUSED(closedWith);
@@ -119,8 +114,7 @@ QCoro::Task<> untilClosed(QPointer<QDialog> dlg)
 
 ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
     : Page(navigator, QStringLiteral("Reports"), parent)
-    , m_scope(scope)
-{
+    , m_scope(scope) {
     setObjectName(QStringLiteral("reportsScreen"));
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -164,10 +158,12 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
         b->setObjectName(QLatin1String(kEntries[i].objectName));
         b->setIconSize(QSize(22, 22));
         b->setMinimumHeight(44);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; text-align: left;"
-                                        " padding: 8px 16px; font-weight: bold; }"
-                                        "QPushButton:disabled { background: #B39DDB; color: #F3E5F5; }")
-                             .arg(theme::primary.name()));
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border-radius: 6px; text-align: left;"
+                " padding: 8px 16px; font-weight: bold; }"
+                "QPushButton:disabled { background: #B39DDB; color: #F3E5F5; }")
+                .arg(theme::primary.name()));
         connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
         m_buttons.push_back(b);
         col->addWidget(b);
@@ -200,13 +196,13 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     body()->installEventFilter(new CoverFilter(m_overlay, m_overlay));
     m_overlay->hide();
 
-    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this, &ReportsScreen::rebuild);
+    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
+            &ReportsScreen::rebuild);
     connect(&scope.dbMode(), &DbModeNotifier::modeChanged, this, &ReportsScreen::rebuild);
     rebuild();
 }
 
-QWidget* ReportsScreen::buildBanner()
-{
+QWidget* ReportsScreen::buildBanner() {
     m_banner = new QWidget;
     m_banner->setObjectName(QStringLiteral("modeBanner"));
     m_banner->setAttribute(Qt::WA_StyledBackground, true);
@@ -225,21 +221,22 @@ QWidget* ReportsScreen::buildBanner()
     return m_banner;
 }
 
-void ReportsScreen::showBanner()
-{
+void ReportsScreen::showBanner() {
     const bool actual = m_scope.dbMode().mode() == DbMode::actual;
     const QString band = actual ? QStringLiteral("#C8E6C9") : QStringLiteral("#FFECB3");
     const QString ink = actual ? QStringLiteral("#1B5E20") : QStringLiteral("#FF6F00");
-    m_banner->setStyleSheet(QStringLiteral("#modeBanner { background: %1; border-radius: 6px; }").arg(band));
-    m_bannerIcon->setPixmap(actual ? padlockIcon(QColor(0x2E, 0x7D, 0x32)) : flaskIcon(QColor(0xFF, 0x6F, 0x00)));
-    m_bannerText->setText(actual ? QStringLiteral("ACTUAL DATABASE — Your Real Data")
-                                 : QStringLiteral("SAMPLE DATABASE — Demo Data (reports show fictitious demo data)"));
+    m_banner->setStyleSheet(
+        QStringLiteral("#modeBanner { background: %1; border-radius: 6px; }").arg(band));
+    m_bannerIcon->setPixmap(actual ? padlockIcon(QColor(0x2E, 0x7D, 0x32))
+                                   : flaskIcon(QColor(0xFF, 0x6F, 0x00)));
+    m_bannerText->setText(
+        actual ? QStringLiteral("ACTUAL DATABASE — Your Real Data")
+               : QStringLiteral("SAMPLE DATABASE — Demo Data (reports show fictitious demo data)"));
     m_bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
     m_banner->setProperty("mode", dbModeName(m_scope.dbMode().mode()));
 }
 
-void ReportsScreen::rebuild()
-{
+void ReportsScreen::rebuild() {
     m_settings = m_scope.settings();
     m_db = m_scope.database();
     m_orgName->setText(m_settings.orgName);
@@ -247,8 +244,7 @@ void ReportsScreen::rebuild()
     setBusy(m_busy);
 }
 
-void ReportsScreen::setBusy(bool busy)
-{
+void ReportsScreen::setBusy(bool busy) {
     m_busy = busy;
     for (auto* b : m_buttons)
         b->setEnabled(!busy);
@@ -258,8 +254,7 @@ void ReportsScreen::setBusy(bool busy)
         m_overlay->raise();
 }
 
-QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action)
-{
+QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action) {
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
@@ -284,8 +279,7 @@ QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action)
     emit runFinished();
 }
 
-QCoro::Task<> ReportsScreen::press(int index)
-{
+QCoro::Task<> ReportsScreen::press(int index) {
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
@@ -295,7 +289,9 @@ QCoro::Task<> ReportsScreen::press(int index)
     switch (index) {
     case 0:
     case 1:
-        action = [db, s, alpha = index == 0] { return ReportService::generateSummaryOfAccounts(alpha, db, s); };
+        action = [db, s, alpha = index == 0] {
+            return ReportService::generateSummaryOfAccounts(alpha, db, s);
+        };
         break;
     case 2:
         action = [db, s] { return ReportService::generateCashBookDateOrder(db, s); };
@@ -305,7 +301,9 @@ QCoro::Task<> ReportsScreen::press(int index)
         break;
     case 4:
     case 5:
-        action = [db, s, income = index == 4] { return ReportService::generateLedger(db, income, s); };
+        action = [db, s, income = index == 4] {
+            return ReportService::generateLedger(db, income, s);
+        };
         break;
     case 6: {
         auto asking = _askDonorCode();
@@ -326,7 +324,9 @@ QCoro::Task<> ReportsScreen::press(int index)
         const std::optional<RegionAndHead> choice = co_await std::move(asking);
         if (!self || !choice)
             co_return;
-        action = [db, s, c = *choice] { return ReportService::generateRegionHeadLedger(db, c.headId, c.regionCode, s); };
+        action = [db, s, c = *choice] {
+            return ReportService::generateRegionHeadLedger(db, c.headId, c.regionCode, s);
+        };
         break;
     }
     }
@@ -334,8 +334,7 @@ QCoro::Task<> ReportsScreen::press(int index)
     co_await std::move(running);
 }
 
-QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode()
-{
+QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
     QPointer<QDialog> dlg = new QDialog(this);
     dlg->setObjectName(QStringLiteral("donorCodeDialog"));
     dlg->setWindowTitle(QStringLiteral("Donor / Member Statement"));
@@ -346,7 +345,8 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode()
     tf.setPointSize(tf.pointSize() + 2);
     title->setFont(tf);
     col->addWidget(title);
-    col->addWidget(new QLabel(QStringLiteral("Enter the Donor Code to generate the statement:"), dlg));
+    col->addWidget(
+        new QLabel(QStringLiteral("Enter the Donor Code to generate the statement:"), dlg));
     auto* fieldLabel = new QLabel(QStringLiteral("Donor Code"), dlg);
     fieldLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
     col->addWidget(fieldLabel);
@@ -354,7 +354,8 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode()
     field->setObjectName(QStringLiteral("donorCodeField"));
     field->setPlaceholderText(QStringLiteral("Donor Code"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
     col->addWidget(field);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -386,8 +387,7 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode()
 std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QString>& regionCode,
                                                        const std::vector<AccountHead>& heads,
                                                        const std::vector<Donor>& donors,
-                                                       const std::vector<Transaction>& vouchers)
-{
+                                                       const std::vector<Transaction>& vouchers) {
     if (!regionCode)
         return {};
     QSet<QString> donorIds;
@@ -402,13 +402,13 @@ std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QStri
     for (const auto& h : heads)
         if (headIds.contains(h.id))
             out.push_back(h);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const AccountHead& a, const AccountHead& b) { return a.headName < b.headName; });
+    std::stable_sort(out.begin(), out.end(), [](const AccountHead& a, const AccountHead& b) {
+        return a.headName < b.headName;
+    });
     return out;
 }
 
-QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead()
-{
+QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead() {
     QPointer<ReportsScreen> self(this);
     struct Lists {
         std::vector<Region> regions;
@@ -418,15 +418,18 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     };
     auto db = m_scope.database();
     auto reading = db->run([](Sql& sql) {
-        return Lists{sql.select<Region>(QStringLiteral("ORDER BY region_name ASC")), sql.select<AccountHead>(),
-                     sql.select<Donor>(), sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
+        return Lists{sql.select<Region>(QStringLiteral("ORDER BY region_name ASC")),
+                     sql.select<AccountHead>(), sql.select<Donor>(),
+                     sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
     });
     Lists lists;
     try {
         lists = co_await reading;
     } catch (const std::exception& e) {
         if (self)
-            showSnack(this, QStringLiteral("Error generating report: ") + QString::fromUtf8(e.what()), kErrorRed);
+            showSnack(this,
+                      QStringLiteral("Error generating report: ") + QString::fromUtf8(e.what()),
+                      kErrorRed);
         co_return std::nullopt;
     }
     if (!self)
@@ -448,7 +451,8 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     auto* regionBox = new QComboBox(dlg);
     regionBox->setObjectName(QStringLiteral("regionCombo"));
     for (const auto& r : data->regions)
-        regionBox->addItem(r.regionName + QStringLiteral(" (") + r.regionCode + QLatin1Char(')'), r.regionCode);
+        regionBox->addItem(r.regionName + QStringLiteral(" (") + r.regionCode + QLatin1Char(')'),
+                           r.regionCode);
     col->addWidget(regionBox);
     auto* headLabel = new QLabel(dlg);
     headLabel->setObjectName(QStringLiteral("headLabel"));
@@ -458,11 +462,13 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     col->addWidget(headBox);
     auto* notice = new QFrame(dlg);
     notice->setObjectName(QStringLiteral("noDonorNotice"));
-    notice->setStyleSheet(QStringLiteral("#noDonorNotice { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 4px; }"));
+    notice->setStyleSheet(QStringLiteral(
+        "#noDonorNotice { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 4px; }"));
     auto* noticeRow = new QHBoxLayout(notice);
     auto* noticeIcon = new QLabel(QStringLiteral("ⓘ"), notice);
     noticeIcon->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 16px;"));
-    auto* noticeText = new QLabel(QStringLiteral("No donor-linked transactions found for this region."), notice);
+    auto* noticeText =
+        new QLabel(QStringLiteral("No donor-linked transactions found for this region."), notice);
     noticeText->setObjectName(QStringLiteral("noDonorNoticeText"));
     noticeText->setWordWrap(true);
     noticeText->setStyleSheet(QStringLiteral("color: #EF6C00;"));
@@ -482,13 +488,16 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     // Rebuilds the head list for the selected region; the first candidate is selected.
     const auto showHeads = [=] {
         const std::optional<QString> region =
-            regionBox->currentIndex() < 0 ? std::nullopt : std::optional<QString>(regionBox->currentData().toString());
+            regionBox->currentIndex() < 0
+                ? std::nullopt
+                : std::optional<QString>(regionBox->currentData().toString());
         const auto candidates = _filteredHeads(region, data->heads, data->donors, data->vouchers);
         headBox->clear();
         for (const auto& h : candidates)
             headBox->addItem(h.headName, h.id);
         const bool any = !candidates.empty();
-        headLabel->setText(QStringLiteral("Account Head (%1 with donor transactions)").arg(candidates.size()));
+        headLabel->setText(
+            QStringLiteral("Account Head (%1 with donor transactions)").arg(candidates.size()));
         headLabel->setVisible(any);
         headBox->setVisible(any);
         notice->setVisible(!any);
@@ -504,7 +513,8 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     connect(generate, &QPushButton::clicked, dlg, [d = dlg.data(), regionBox, headBox, result] {
         if (regionBox->currentIndex() < 0 || headBox->currentIndex() < 0)
             return;
-        *result = RegionAndHead{regionBox->currentData().toString(), headBox->currentData().toString()};
+        *result =
+            RegionAndHead{regionBox->currentData().toString(), headBox->currentData().toString()};
         d->accept();
     });
     co_await untilClosed(dlg);

@@ -8,15 +8,16 @@
 
 using namespace report_colors;
 
-qint64 manualPage(qint64 reference)
-{
+qint64 manualPage(qint64 reference) {
     qint64 page = reference / 100;
     if (reference % 100 < 0)
         --page;
     return page;
 }
 
-int manualLine(qint64 reference) { return int(reference - manualPage(reference) * 100); }
+int manualLine(qint64 reference) {
+    return int(reference - manualPage(reference) * 100);
+}
 
 namespace {
 
@@ -29,8 +30,8 @@ struct OrderKey {
 
 } // namespace
 
-CashBookFigures computeCashBook(std::vector<Transaction> vouchers, const std::vector<AccountHead>& heads, bool manual)
-{
+CashBookFigures computeCashBook(std::vector<Transaction> vouchers,
+                                const std::vector<AccountHead>& heads, bool manual) {
     CashBookFigures f;
     f.manual = manual;
     f.vouchers = std::move(vouchers);
@@ -139,21 +140,35 @@ namespace {
 
 const std::vector<int> kCashFlex{1, 2, 2, 2, 3, 6, 2, 2, 2, 2, 2};
 
-QStringList cashHeaders(bool manual, const QString& symbol)
-{
+QStringList cashHeaders(bool manual, const QString& symbol) {
     const QString income = QStringLiteral("Income (") + symbol + QLatin1Char(')');
     const QString expense = QStringLiteral("Expense (") + symbol + QLatin1Char(')');
     if (manual)
-        return {QStringLiteral("Line"), QStringLiteral("Type"), QStringLiteral("Date"), QStringLiteral("R/V No"),
-                QStringLiteral("Account Head"), QStringLiteral("Description"), income, expense,
-                QStringLiteral("Total Income"), QStringLiteral("Total Expense"), QStringLiteral("Balance")};
-    return {QStringLiteral("Ln"), QStringLiteral("Ref"), QStringLiteral("Type"), QStringLiteral("R/V"),
-            QStringLiteral("Account Head"), QStringLiteral("Description"), income, expense,
-            QStringLiteral("Total Income"), QStringLiteral("Total Expense"), QStringLiteral("Balance")};
+        return {QStringLiteral("Line"),
+                QStringLiteral("Type"),
+                QStringLiteral("Date"),
+                QStringLiteral("R/V No"),
+                QStringLiteral("Account Head"),
+                QStringLiteral("Description"),
+                income,
+                expense,
+                QStringLiteral("Total Income"),
+                QStringLiteral("Total Expense"),
+                QStringLiteral("Balance")};
+    return {QStringLiteral("Ln"),
+            QStringLiteral("Ref"),
+            QStringLiteral("Type"),
+            QStringLiteral("R/V"),
+            QStringLiteral("Account Head"),
+            QStringLiteral("Description"),
+            income,
+            expense,
+            QStringLiteral("Total Income"),
+            QStringLiteral("Total Expense"),
+            QStringLiteral("Balance")};
 }
 
-std::vector<Qt::Alignment> cashAligns(bool manual)
-{
+std::vector<Qt::Alignment> cashAligns(bool manual) {
     const Qt::Alignment C = Qt::AlignHCenter, L = Qt::AlignLeft, R = Qt::AlignRight;
     if (manual)
         return {C, C, L, L, L, L, R, R, R, R, R};
@@ -163,18 +178,15 @@ std::vector<Qt::Alignment> cashAligns(bool manual)
 // Makes the body's blocks one at a time from the figures: label, rows, band and gap per group.
 class CashBookBody {
 public:
-    CashBookBody(std::shared_ptr<const CashBookFigures> f, std::shared_ptr<const std::vector<Donor>> donors,
-                 GlobalSettings s)
+    CashBookBody(std::shared_ptr<const CashBookFigures> f,
+                 std::shared_ptr<const std::vector<Donor>> donors, GlobalSettings s)
         : m_f(std::move(f))
         , m_donors(std::move(donors))
         , m_index(donorsById(*m_donors))
         , m_s(std::move(s))
-        , m_aligns(cashAligns(m_f->manual))
-    {
-    }
+        , m_aligns(cashAligns(m_f->manual)) {}
 
-    BlockPtr next()
-    {
+    BlockPtr next() {
         while (m_group < m_f->groups.size()) {
             const CashBookGroup& g = m_f->groups[m_group];
             switch (m_phase) {
@@ -202,21 +214,20 @@ public:
 private:
     enum class Phase { Label, Rows, Band, Gap };
 
-    QString groupName(const CashBookGroup& g) const
-    {
-        return m_f->manual ? QStringLiteral("Page ") + QString::number(g.page) : m_s.formatDate(g.dateText);
+    QString groupName(const CashBookGroup& g) const {
+        return m_f->manual ? QStringLiteral("Page ") + QString::number(g.page)
+                           : m_s.formatDate(g.dateText);
     }
 
-    BlockPtr label(const CashBookGroup& g) const
-    {
+    BlockPtr label(const CashBookGroup& g) const {
         const QString text = m_f->manual ? QStringLiteral("Page: ") + QString::number(g.page)
                                          : QStringLiteral("Date: ") + m_s.formatDate(g.dateText);
-        return std::make_unique<TextBlock>(text, pdfStyle(headerPurple, 9, {.bold = true}), TextBlock::Placement::Left,
-                                           Insets{6, 4, 6, 4}, bandLavender, false);
+        return std::make_unique<TextBlock>(text, pdfStyle(headerPurple, 9, {.bold = true}),
+                                           TextBlock::Placement::Left, Insets{6, 4, 6, 4},
+                                           bandLavender, false);
     }
 
-    BlockPtr row(const CashBookLine& l) const
-    {
+    BlockPtr row(const CashBookLine& l) const {
         const Transaction& v = m_f->vouchers[l.voucher];
         const QString type = l.income ? QStringLiteral("Income") : QStringLiteral("Expense");
         const QString amount = ReportService::_fmt(m_s, v.amount);
@@ -226,7 +237,8 @@ private:
         if (m_f->manual)
             cells << type << m_s.formatDate(v.transactionDate);
         else
-            cells << (v.preDigitizationRef ? QString::number(*v.preDigitizationRef) : QString()) << type;
+            cells << (v.preDigitizationRef ? QString::number(*v.preDigitizationRef) : QString())
+                  << type;
         cells << v.voucherNo << l.headName << ReportService::_computedDesc(v, m_index)
               << (l.income ? amount : QString()) << (l.income ? QString() : amount)
               << ReportService::_fmt(m_s, l.runIncome) << ReportService::_fmt(m_s, l.runExpense)
@@ -238,19 +250,22 @@ private:
         else
             colors[7] = expenseRed;
         colors[10] = l.runBalance() >= 0 ? incomeGreen : expenseRed;
-        return PdfHelper::dataRow(cells, l.rowIndex, kCashFlex, {.aligns = m_aligns, .cellColors = std::move(colors)});
+        return PdfHelper::dataRow(cells, l.rowIndex, kCashFlex,
+                                  {.aligns = m_aligns, .cellColors = std::move(colors)});
     }
 
-    BlockPtr band(const CashBookGroup& g) const
-    {
+    BlockPtr band(const CashBookGroup& g) const {
         const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
-        return PdfHelper::dataRow({QStringLiteral("Total of ") + groupName(g), ReportService::_fmt(m_s, g.income),
-                                   ReportService::_fmt(m_s, g.expense), ReportService::_fmt(m_s, g.runIncome),
-                                   ReportService::_fmt(m_s, g.runExpense),
-                                   ReportService::_fmt(m_s, g.runIncome - g.runExpense)},
-                                  0, {16, 2, 2, 2, 2, 2},
-                                  {.aligns = {L, R, R, R, R, R}, .bgColor = bandLavender, .bold = true,
-                                   .textColor = headerPurple});
+        return PdfHelper::dataRow(
+            {QStringLiteral("Total of ") + groupName(g), ReportService::_fmt(m_s, g.income),
+             ReportService::_fmt(m_s, g.expense), ReportService::_fmt(m_s, g.runIncome),
+             ReportService::_fmt(m_s, g.runExpense),
+             ReportService::_fmt(m_s, g.runIncome - g.runExpense)},
+            0, {16, 2, 2, 2, 2, 2},
+            {.aligns = {L, R, R, R, R, R},
+             .bgColor = bandLavender,
+             .bold = true,
+             .textColor = headerPurple});
     }
 
     std::shared_ptr<const CashBookFigures> m_f;
@@ -265,9 +280,9 @@ private:
 
 } // namespace
 
-PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> f, std::shared_ptr<const std::vector<Donor>> donors,
-                             const GlobalSettings& s)
-{
+PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> f,
+                             std::shared_ptr<const std::vector<Donor>> donors,
+                             const GlobalSettings& s) {
     const QString org = s.orgName, period = ReportService::_periodLabel(s);
     const QStringList headers = cashHeaders(f->manual, s.currencySymbol);
     const QString income = ReportService::_fmt(s, f->periodIncome);

@@ -80,7 +80,8 @@ using BlockPtr = std::unique_ptr<Block>;
 // Empty vertical space.
 class GapBlock : public Block {
 public:
-    explicit GapBlock(qreal height) : height(height) {}
+    explicit GapBlock(qreal height)
+        : height(height) {}
     qreal layout(qreal) override { return height; }
     void paint(QPainter&, QPointF) const override {}
     qreal height;
@@ -91,8 +92,9 @@ public:
 class TextBlock : public Block {
 public:
     enum class Placement { Left, Center, Right };
-    TextBlock(QString text, TextStyle style, Placement placement = Placement::Left, Insets insets = {},
-              std::optional<QColor> background = std::nullopt, bool fullWidth = false);
+    TextBlock(QString text, TextStyle style, Placement placement = Placement::Left,
+              Insets insets = {}, std::optional<QColor> background = std::nullopt,
+              bool fullWidth = false);
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
 
@@ -118,7 +120,9 @@ private:
 class RuleBlock : public Block {
 public:
     RuleBlock(QColor color, qreal thickness, qreal bandHeight)
-        : color(color), thickness(thickness), bandHeight(bandHeight) {}
+        : color(color)
+        , thickness(thickness)
+        , bandHeight(bandHeight) {}
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
     QColor color;
@@ -132,7 +136,8 @@ private:
 // Blocks stacked top to bottom, each laid out in the full width.
 class ColumnBlock : public Block {
 public:
-    explicit ColumnBlock(std::vector<BlockPtr> children) : children(std::move(children)) {}
+    explicit ColumnBlock(std::vector<BlockPtr> children)
+        : children(std::move(children)) {}
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
     std::vector<BlockPtr> children;
@@ -153,7 +158,8 @@ struct RowCell {
 // wraps and the row grows taller.
 class RowBlock : public Block {
 public:
-    RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold, Insets cellInsets);
+    RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold,
+             Insets cellInsets);
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
 
@@ -189,17 +195,18 @@ private:
 
 // Options of PdfHelper::dataRow (named arguments).
 struct DataRowOptions {
-    std::vector<Qt::Alignment> aligns;                       // shorter or empty: last right, rest left
-    std::optional<QColor> bgColor;                           // default: rowColor(rowIndex)
+    std::vector<Qt::Alignment> aligns; // shorter or empty: last right, rest left
+    std::optional<QColor> bgColor;     // default: rowColor(rowIndex)
     bool bold = false;
     std::optional<std::vector<std::optional<QColor>>> cellColors;
-    std::optional<QColor> textColor;                         // default: ink
+    std::optional<QColor> textColor; // default: ink
 };
 
 // The shared pieces of every report.
 class PdfHelper {
 public:
-    static BlockPtr reportHeader(const QString& orgName, const QString& periodLine, const QString& title);
+    static BlockPtr reportHeader(const QString& orgName, const QString& periodLine,
+                                 const QString& title);
     static BlockPtr tableHeader(const QStringList& headers, const std::vector<double>& weights);
     static BlockPtr dataRow(const QStringList& cells, int rowIndex, const std::vector<int>& flex,
                             const DataRowOptions& options = {});
@@ -207,7 +214,8 @@ public:
     static BlockPtr subtotalRow(const QStringList& cells, const std::vector<int>& flex);
     static BlockPtr grandTotalRow(const QStringList& cells, const std::vector<int>& flex);
     static BlockPtr sectionTitle(const QString& text);
-    static BlockPtr summaryBox(const QString& income, const QString& expense, const QString& balance);
+    static BlockPtr summaryBox(const QString& income, const QString& expense,
+                               const QString& balance);
     // A rule as under the page header: header purple, 1.5 points thick, in a band 16 high.
     static BlockPtr headerRule();
     // "Print Date: " + today as dd-MMM-yyyy.

@@ -14,8 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-BodySource bodyFromList(std::vector<BlockPtr> blocks)
-{
+BodySource bodyFromList(std::vector<BlockPtr> blocks) {
     auto list = std::make_shared<std::vector<BlockPtr>>(std::move(blocks));
     auto next = std::make_shared<size_t>(0);
     return [list, next]() -> BlockPtr {
@@ -35,8 +34,7 @@ public:
     Pager(QPdfWriter& writer, QPainter& painter, const PdfDocument& doc)
         : m_writer(writer)
         , m_painter(painter)
-        , m_doc(doc)
-    {
+        , m_doc(doc) {
         const qreal pageWidth = doc.format.landscape ? kA4Height : kA4Width;
         const qreal pageHeight = doc.format.landscape ? kA4Width : kA4Height;
         const QMarginsF& m = doc.format.margins;
@@ -48,8 +46,7 @@ public:
 
     int pages() const { return m_page; }
 
-    void startPage()
-    {
+    void startPage() {
         if (m_page > 0 && !m_writer.newPage())
             throw std::runtime_error("The PDF could not start a new page.");
         ++m_page;
@@ -67,12 +64,13 @@ public:
     qreal width() const { return m_width; }
 
     // Places a block already laid out in the body width.
-    void place(Block& block, qreal h)
-    {
+    void place(Block& block, qreal h) {
         if (m_y + h > m_bottom + kSlack) {
             if (m_bodyTop + h > m_bottom + kSlack)
                 throw std::runtime_error(
-                    QStringLiteral("A block of the report (%1 points high) is taller than a page.").arg(h, 0, 'f', 1).toStdString());
+                    QStringLiteral("A block of the report (%1 points high) is taller than a page.")
+                        .arg(h, 0, 'f', 1)
+                        .toStdString());
             startPage();
         }
         block.paint(m_painter, QPointF(m_left, m_y));
@@ -93,11 +91,8 @@ private:
 class LayoutAhead {
 public:
     LayoutAhead(BodySource body, qreal width)
-        : m_thread([this, body = std::move(body), width] { produce(body, width); })
-    {
-    }
-    ~LayoutAhead()
-    {
+        : m_thread([this, body = std::move(body), width] { produce(body, width); }) {}
+    ~LayoutAhead() {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -107,8 +102,7 @@ public:
     }
 
     // The next block and its height; no block at the end. Rethrows a failure of the body.
-    std::pair<BlockPtr, qreal> next()
-    {
+    std::pair<BlockPtr, qreal> next() {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return !m_queue.empty() || m_done; });
         if (m_queue.empty()) {
@@ -126,8 +120,7 @@ public:
 private:
     static constexpr size_t kAhead = 256;
 
-    void produce(const BodySource& body, qreal width)
-    {
+    void produce(const BodySource& body, qreal width) {
         try {
             while (BlockPtr block = body()) {
                 const qreal h = block->layout(width);
@@ -161,9 +154,9 @@ private:
 
 } // namespace
 
-FinishedPdf renderPdf(PdfDocument doc)
-{
-    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quenvale-report-XXXXXX.pdf"));
+FinishedPdf renderPdf(PdfDocument doc) {
+    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/quenvale-report-XXXXXX.pdf"));
     if (!file->open())
         throw std::runtime_error(QStringLiteral("Cannot create a temporary file for the report: %1")
                                      .arg(file->errorString())
@@ -174,9 +167,10 @@ FinishedPdf renderPdf(PdfDocument doc)
         writer.setCreator(QStringLiteral("Quenvale"));
         writer.setTitle(doc.title);
         writer.setResolution(int(72 * pdf_text::kUnitsPerPoint));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         doc.format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4),
+                        doc.format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                        QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         QPainter painter;
         if (!painter.begin(&writer))
             throw std::runtime_error("The PDF could not be started.");

@@ -4,8 +4,7 @@
 
 namespace pdf_text {
 
-const Face& face(const QFont& font)
-{
+const Face& face(const QFont& font) {
     // Few distinct fonts exist per report; a short list searched by equality is enough.
     thread_local std::vector<std::unique_ptr<Face>> cache;
     for (const auto& f : cache)
@@ -20,13 +19,11 @@ const Face& face(const QFont& font)
     return *cache.back();
 }
 
-qreal advance(const Face& face, const QString& text)
-{
+qreal advance(const Face& face, const QString& text) {
     return text.isEmpty() ? 0 : face.metrics->horizontalAdvance(text) / kUnitsPerPoint;
 }
 
-std::vector<Line> wrap(const Face& face, const QString& text, qreal width)
-{
+std::vector<Line> wrap(const Face& face, const QString& text, qreal width) {
     if (!text.contains(QLatin1Char('\n'))) {
         const qreal a = advance(face, text);
         if (a <= width)

@@ -22,8 +22,8 @@ struct SummaryFigures {
     std::vector<HeadTotal> income, expense;
     double incomeTotal = 0, expenseTotal = 0, balance = 0;
 };
-SummaryFigures computeSummary(const std::vector<AccountHead>& heads, const std::vector<Transaction>& vouchers,
-                              bool alphabetical);
+SummaryFigures computeSummary(const std::vector<AccountHead>& heads,
+                              const std::vector<Transaction>& vouchers, bool alphabetical);
 PdfDocument summaryDocument(const SummaryFigures& figures, const GlobalSettings& settings);
 
 // ---- Ledger of one category
@@ -45,17 +45,17 @@ PdfDocument ledgerDocument(const LedgerFigures& figures, const std::vector<Donor
 
 // ---- Cash books
 struct CashBookLine {
-    size_t voucher = 0;  // index into CashBookFigures::vouchers
+    size_t voucher = 0; // index into CashBookFigures::vouchers
     QString headName;
     bool income = true;
-    int line = 0;        // within the day (from 1) or the paper-ledger line (0..99)
-    int rowIndex = 0;    // for the shading
+    int line = 0;     // within the day (from 1) or the paper-ledger line (0..99)
+    int rowIndex = 0; // for the shading
     double runIncome = 0, runExpense = 0;
     double runBalance() const { return runIncome - runExpense; }
 };
 struct CashBookGroup {
-    QString dateText;    // date order
-    qint64 page = 0;     // manual order
+    QString dateText; // date order
+    qint64 page = 0;  // manual order
     std::vector<CashBookLine> lines;
     double income = 0, expense = 0;
     double runIncome = 0, runExpense = 0; // after the group's last line
@@ -70,10 +70,11 @@ struct CashBookFigures {
 qint64 manualPage(qint64 reference);
 int manualLine(qint64 reference);
 // `vouchers` in query order: by date (date order) or by reference (manual order).
-CashBookFigures computeCashBook(std::vector<Transaction> vouchers, const std::vector<AccountHead>& heads,
-                                bool manual);
+CashBookFigures computeCashBook(std::vector<Transaction> vouchers,
+                                const std::vector<AccountHead>& heads, bool manual);
 // The body rows are made from the figures as they are painted.
-PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> figures, std::shared_ptr<const std::vector<Donor>> donors,
+PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> figures,
+                             std::shared_ptr<const std::vector<Donor>> donors,
                              const GlobalSettings& settings);
 
 // ---- Donor statement
@@ -86,9 +87,12 @@ struct DonorStatementFigures {
     std::vector<DonorStatementRow> rows;
     double total = 0;
 };
-DonorStatementFigures computeDonorStatement(const Donor& donor, const std::vector<Transaction>& vouchers,
-                                            const std::vector<AccountHead>& heads, const GlobalSettings& settings);
-PdfDocument donorStatementDocument(const DonorStatementFigures& figures, const GlobalSettings& settings);
+DonorStatementFigures computeDonorStatement(const Donor& donor,
+                                            const std::vector<Transaction>& vouchers,
+                                            const std::vector<AccountHead>& heads,
+                                            const GlobalSettings& settings);
+PdfDocument donorStatementDocument(const DonorStatementFigures& figures,
+                                   const GlobalSettings& settings);
 
 // ---- Region summary
 // All regions by name, comparing character codes.
@@ -98,9 +102,11 @@ struct RegionSummaryFigures {
     std::map<QString, double> totalsByCode; // every code met, known or not
     double grandTotal = 0;
 };
-RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions, const std::vector<Donor>& donors,
+RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
+                                          const std::vector<Donor>& donors,
                                           const std::vector<Transaction>& vouchers);
-PdfDocument regionSummaryDocument(const RegionSummaryFigures& figures, const GlobalSettings& settings);
+PdfDocument regionSummaryDocument(const RegionSummaryFigures& figures,
+                                  const GlobalSettings& settings);
 
 // ---- Region account head summary
 struct RegionHeadEntry {
@@ -126,7 +132,8 @@ RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regi
                                                  const std::vector<AccountHead>& heads,
                                                  const std::vector<Donor>& donors,
                                                  const std::vector<Transaction>& vouchers);
-PdfDocument regionAccountDocument(const RegionAccountFigures& figures, const GlobalSettings& settings);
+PdfDocument regionAccountDocument(const RegionAccountFigures& figures,
+                                  const GlobalSettings& settings);
 
 // ---- Account head ledger for a region
 struct RegionHeadLedgerFigures {
@@ -137,5 +144,6 @@ struct RegionHeadLedgerFigures {
 RegionHeadLedgerFigures computeRegionHeadLedger(const AccountHead& head, const Region& region,
                                                 const std::vector<Donor>& regionDonors,
                                                 const std::vector<Transaction>& headVouchers);
-PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& figures, const std::vector<Donor>& donors,
+PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& figures,
+                                     const std::vector<Donor>& donors,
                                      const GlobalSettings& settings);

@@ -31,9 +31,9 @@ enum class ReportKind {
 // What a report needs besides the database and the settings.
 struct ReportRequest {
     ReportKind kind = ReportKind::SummaryAlpha;
-    qint64 donorCode = 0;   // DonorStatement
-    QString regionCode;     // RegionHeadLedger
-    QString headId;         // RegionHeadLedger
+    qint64 donorCode = 0; // DonorStatement
+    QString regionCode;   // RegionHeadLedger
+    QString headId;       // RegionHeadLedger
 };
 
 // A built report, or the reason why the report ends quietly without a document.
@@ -46,15 +46,21 @@ struct BuiltReport {
 // then hand off. Failures propagate to the caller unchanged.
 class ReportService {
 public:
-    static QCoro::Task<> generateSummaryOfAccounts(bool alphabetical, std::shared_ptr<AppDatabase> db,
+    static QCoro::Task<> generateSummaryOfAccounts(bool alphabetical,
+                                                   std::shared_ptr<AppDatabase> db,
                                                    GlobalSettings settings);
-    static QCoro::Task<> generateLedger(std::shared_ptr<AppDatabase> db, bool income, GlobalSettings settings);
-    static QCoro::Task<> generateCashBookDateOrder(std::shared_ptr<AppDatabase> db, GlobalSettings settings);
-    static QCoro::Task<> generateCashBookManualOrder(std::shared_ptr<AppDatabase> db, GlobalSettings settings);
+    static QCoro::Task<> generateLedger(std::shared_ptr<AppDatabase> db, bool income,
+                                        GlobalSettings settings);
+    static QCoro::Task<> generateCashBookDateOrder(std::shared_ptr<AppDatabase> db,
+                                                   GlobalSettings settings);
+    static QCoro::Task<> generateCashBookManualOrder(std::shared_ptr<AppDatabase> db,
+                                                     GlobalSettings settings);
     static QCoro::Task<> generateDonorStatement(std::shared_ptr<AppDatabase> db, qint64 donorCode,
                                                 GlobalSettings settings);
-    static QCoro::Task<> generateRegionSummary(std::shared_ptr<AppDatabase> db, GlobalSettings settings);
-    static QCoro::Task<> generateRegionAccountSummary(std::shared_ptr<AppDatabase> db, GlobalSettings settings);
+    static QCoro::Task<> generateRegionSummary(std::shared_ptr<AppDatabase> db,
+                                               GlobalSettings settings);
+    static QCoro::Task<> generateRegionAccountSummary(std::shared_ptr<AppDatabase> db,
+                                                      GlobalSettings settings);
     static QCoro::Task<> generateRegionHeadLedger(std::shared_ptr<AppDatabase> db, QString headId,
                                                   QString regionCode, GlobalSettings settings);
 
@@ -72,7 +78,8 @@ public:
     static QString _periodLabel(const GlobalSettings& settings);
     static QString _computedDesc(const Transaction& voucher, const std::vector<Donor>& donors);
     // Faster form for long reports: the donors by id.
-    static QString _computedDesc(const Transaction& voucher, const QHash<QString, const Donor*>& donorsById);
+    static QString _computedDesc(const Transaction& voucher,
+                                 const QHash<QString, const Donor*>& donorsById);
     // The period filter as a query tail: "WHERE transaction_date >= ? AND transaction_date <= ?".
     static QString periodCondition();
     static std::vector<SqlValue> periodArgs(const GlobalSettings& settings);

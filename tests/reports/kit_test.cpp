@@ -13,8 +13,7 @@ using namespace report_colors;
 
 namespace {
 
-RowBlock& asRow(const BlockPtr& b)
-{
+RowBlock& asRow(const BlockPtr& b) {
     auto* row = dynamic_cast<RowBlock*>(b.get());
     if (!row)
         throw std::runtime_error("not a row");
@@ -23,8 +22,7 @@ RowBlock& asRow(const BlockPtr& b)
 
 } // namespace
 
-TEST(PdfKit, RowColorShadesEvenIndexes)
-{
+TEST(PdfKit, RowColorShadesEvenIndexes) {
     EXPECT_EQ(PdfHelper::rowColor(0), shadeGrey);
     EXPECT_EQ(PdfHelper::rowColor(1), white);
     EXPECT_EQ(PdfHelper::rowColor(2), shadeGrey);
@@ -32,27 +30,29 @@ TEST(PdfKit, RowColorShadesEvenIndexes)
     EXPECT_EQ(asRow(PdfHelper::dataRow({"a", "b"}, 1, {4, 2})).background, white);
 }
 
-TEST(PdfKit, DataRowFillsMissingWeightsAlignsAndColours)
-{
+TEST(PdfKit, DataRowFillsMissingWeightsAlignsAndColours) {
     const QColor custom(1, 2, 3);
-    auto block = PdfHelper::dataRow({"a", "b", "c"}, 3, {4, 2},
-                                    {.aligns = {Qt::AlignHCenter, Qt::AlignHCenter},
-                                     .cellColors = std::vector<std::optional<QColor>>{incomeGreen, std::nullopt},
-                                     .textColor = custom});
+    auto block = PdfHelper::dataRow(
+        {"a", "b", "c"}, 3, {4, 2},
+        {.aligns = {Qt::AlignHCenter, Qt::AlignHCenter},
+         .cellColors = std::vector<std::optional<QColor>>{incomeGreen, std::nullopt},
+         .textColor = custom});
     const RowBlock& row = asRow(block);
     ASSERT_EQ(row.cells.size(), 3u);
     EXPECT_EQ(row.cells[0].flex, 4);
     EXPECT_EQ(row.cells[1].flex, 2);
     EXPECT_EQ(row.cells[2].flex, 1);
     EXPECT_EQ(row.cells[0].align, Qt::AlignHCenter);
-    EXPECT_EQ(row.cells[2].align, Qt::AlignRight) << "the last cell without an alignment is right-aligned";
+    EXPECT_EQ(row.cells[2].align, Qt::AlignRight)
+        << "the last cell without an alignment is right-aligned";
     EXPECT_EQ(row.cells[0].color, incomeGreen);
     EXPECT_EQ(row.cells[1].color, custom) << "a hole in cellColors falls back to textColor";
     EXPECT_EQ(row.cells[2].color, custom) << "a short cellColors list falls back to textColor";
     EXPECT_EQ(row.textSize, 9);
     EXPECT_FALSE(row.bold);
 
-    auto plainBlock = PdfHelper::dataRow({"a", "b", "c"}, 0, {}, {.cellColors = std::vector<std::optional<QColor>>{}});
+    auto plainBlock = PdfHelper::dataRow({"a", "b", "c"}, 0, {},
+                                         {.cellColors = std::vector<std::optional<QColor>>{}});
     const RowBlock& plain = asRow(plainBlock);
     EXPECT_EQ(plain.cells[0].align, Qt::AlignLeft);
     EXPECT_EQ(plain.cells[1].align, Qt::AlignLeft);
@@ -63,8 +63,7 @@ TEST(PdfKit, DataRowFillsMissingWeightsAlignsAndColours)
     }
 }
 
-TEST(PdfKit, TotalRowsAndTableHeader)
-{
+TEST(PdfKit, TotalRowsAndTableHeader) {
     auto subBlock = PdfHelper::subtotalRow({"Sub", "1"}, {4, 2});
     const RowBlock& sub = asRow(subBlock);
     EXPECT_EQ(sub.background, bandLavender);
@@ -83,8 +82,7 @@ TEST(PdfKit, TotalRowsAndTableHeader)
     EXPECT_EQ(header.cellInsets.top, 5);
 }
 
-TEST(PdfKit, ComputedDescription)
-{
+TEST(PdfKit, ComputedDescription) {
     const std::vector<Donor> donors{
         {"d1", 7, "Asha", QStringLiteral(""), {}, {}, {}, {}, {}},
         {"d2", 8, "Ravi", QStringLiteral("Nair"), {}, {}, {}, {}, {}},
@@ -113,17 +111,17 @@ TEST(PdfKit, ComputedDescription)
     }
 }
 
-TEST(PdfKit, PeriodLabelAndAmounts)
-{
+TEST(PdfKit, PeriodLabelAndAmounts) {
     GlobalSettings s = settings();
     EXPECT_EQ(ReportService::_periodLabel(s), "Period: 01/04/2026 to 31/03/2027");
     EXPECT_EQ(ReportService::_fmt(s, 1437542), "14,37,542");
-    EXPECT_EQ(ReportService::_fmt(s.copyWith({.thousandsSep = QStringLiteral("international")}), 1437542), "1,437,542");
+    EXPECT_EQ(
+        ReportService::_fmt(s.copyWith({.thousandsSep = QStringLiteral("international")}), 1437542),
+        "1,437,542");
     EXPECT_EQ(ReportService::_fmt(s, -800.4), "-800");
 }
 
-TEST(PdfKit, PeriodFilterIncludesBothEnds)
-{
+TEST(PdfKit, PeriodFilterIncludesBothEnds) {
     auto db = testing_support::emptyDatabase();
     write(*db, [](LedgerWriter& w) {
         w.head("h", "Gifts", "Income");
@@ -134,38 +132,41 @@ TEST(PdfKit, PeriodFilterIncludesBothEnds)
     });
     const GlobalSettings s = settings();
     const auto rows = db->runSync([&](Sql& sql) {
-        return sql.select<Transaction>(ReportService::periodCondition() + " ORDER BY rowid", ReportService::periodArgs(s));
+        return sql.select<Transaction>(ReportService::periodCondition() + " ORDER BY rowid",
+                                       ReportService::periodArgs(s));
     });
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, "first");
     EXPECT_EQ(rows[1].id, "last");
 }
 
-TEST(PdfKit, ReportFacesAreNotoOrHelveticaInBothSlots)
-{
+TEST(PdfKit, ReportFacesAreNotoOrHelveticaInBothSlots) {
     PinnedToday today;
     auto db = testing_support::emptyDatabase();
     auto noto = build({ReportKind::SummaryAlpha}, db, settings());
     ASSERT_TRUE(noto.pdf);
     const QStringList notoFonts = fontNames(*noto.pdf);
-    EXPECT_TRUE(notoFonts.join(' ').contains("NotoSans-Bold")) << notoFonts.join(", ").toStdString();
+    EXPECT_TRUE(notoFonts.join(' ').contains("NotoSans-Bold"))
+        << notoFonts.join(", ").toStdString();
     EXPECT_TRUE(notoFonts.join(' ').contains("NotoSans-Regular"));
 
     MissingReportFaces missing;
     ReportFaces::setCurrent(&missing);
-    // "Rs": the Helvetica-compatible face has no rupee sign, which would be borrowed from another face.
-    auto fallback = build({ReportKind::SummaryAlpha}, db, settings().copyWith({.currencySymbol = QStringLiteral("Rs")}));
+    // "Rs": the Helvetica-compatible face has no rupee sign, which would be borrowed from another
+    // face.
+    auto fallback = build({ReportKind::SummaryAlpha}, db,
+                          settings().copyWith({.currencySymbol = QStringLiteral("Rs")}));
     ReportFaces::setCurrent(nullptr);
     loadFonts();
     ASSERT_TRUE(fallback.pdf) << "the report is still produced without the faces";
     const QStringList fonts = fontNames(*fallback.pdf);
     EXPECT_FALSE(fonts.join(" ").contains("Noto")) << fonts.join(", ").toStdString();
-    EXPECT_FALSE(fonts.join(' ').contains("Bold")) << "bold texts print in the regular fallback face";
+    EXPECT_FALSE(fonts.join(' ').contains("Bold"))
+        << "bold texts print in the regular fallback face";
     EXPECT_TRUE(pageTexts(*fallback.pdf).join('\n').contains("Summary of Accounts"));
 }
 
-TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader)
-{
+TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader) {
     std::vector<BlockPtr> body;
     for (int i = 0; i < 200; ++i)
         body.push_back(PdfHelper::dataRow({QStringLiteral("row %1").arg(i), "x"}, i, {4, 2}));
@@ -189,8 +190,7 @@ TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader)
     EXPECT_EQ(rowsSeen, 200) << "every row is printed once, none split or lost";
 }
 
-TEST(PdfKit, WrappedCellsGrowTheRowAndABlockTallerThanAPageFails)
-{
+TEST(PdfKit, WrappedCellsGrowTheRowAndABlockTallerThanAPageFails) {
     auto shortRow = PdfHelper::dataRow({"short", "1"}, 0, {4, 2});
     auto longRow = PdfHelper::dataRow({QString("word ").repeated(60), "1"}, 0, {4, 2});
     loadFonts();

@@ -13,8 +13,7 @@ namespace {
 
 // Heads, two regions, three donors and `count` vouchers a day apart from 2026-04-01, alternating
 // income and expense, every fifth without a paper reference, every seventh without description.
-std::shared_ptr<AppDatabase> ledger(int count)
-{
+std::shared_ptr<AppDatabase> ledger(int count) {
     auto db = testing_support::emptyDatabase();
     write(*db, [count](LedgerWriter& w) {
         w.head("gift", "Gifts", "Income", 1);
@@ -27,21 +26,24 @@ std::shared_ptr<AppDatabase> ledger(int count)
         for (int i = 0; i < count; ++i) {
             const bool income = i % 2 == 0;
             const QString date = QDate(2026, 4, 1).addDays(i / 3).toString(Qt::ISODate);
-            w.voucher(QStringLiteral("v%1").arg(i), income ? "gift" : "rent", 100 + i, date, QString::number(i + 1),
+            w.voucher(QStringLiteral("v%1").arg(i), income ? "gift" : "rent", 100 + i, date,
+                      QString::number(i + 1),
                       income && i % 4 == 0 ? std::optional<QString>("d1") : std::nullopt,
-                      i % 7 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("item %1").arg(i)),
+                      i % 7 == 0 ? std::nullopt
+                                 : std::optional<QString>(QStringLiteral("item %1").arg(i)),
                       i % 5 == 0 ? std::nullopt : std::optional<qint64>(100 + i));
         }
     });
     return db;
 }
 
-QString all(const QStringList& pages) { return pages.join(QLatin1Char('\n')); }
+QString all(const QStringList& pages) {
+    return pages.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
-TEST(ReportLayout, CashBookRepeatsHeadersAndShowsTheSummaryBoxOnPageOneOnly)
-{
+TEST(ReportLayout, CashBookRepeatsHeadersAndShowsTheSummaryBoxOnPageOneOnly) {
     PinnedToday today;
     auto db = ledger(90);
     for (ReportKind kind : {ReportKind::CashBookDate, ReportKind::CashBookManual}) {
@@ -72,13 +74,13 @@ TEST(ReportLayout, CashBookRepeatsHeadersAndShowsTheSummaryBoxOnPageOneOnly)
             EXPECT_EQ(built.pdf->fileName(), "CashBook_ManualOrder_20261215.pdf");
             EXPECT_TRUE(text.contains("Page: 1"));
             EXPECT_TRUE(text.contains("Total of Page 1"));
-            EXPECT_FALSE(text.contains("item 5 ")) << "a voucher without reference is not in the manual order";
+            EXPECT_FALSE(text.contains("item 5 "))
+                << "a voucher without reference is not in the manual order";
         }
     }
 }
 
-TEST(ReportLayout, EmptyPeriodGivesHeadersZerosAndNoRows)
-{
+TEST(ReportLayout, EmptyPeriodGivesHeadersZerosAndNoRows) {
     PinnedToday today;
     auto db = ledger(10);
     const GlobalSettings empty = settings("2030-04-01", "2031-03-31");
@@ -99,11 +101,11 @@ TEST(ReportLayout, EmptyPeriodGivesHeadersZerosAndNoRows)
     EXPECT_FALSE(ledgerText.contains("Sub Total"));
 }
 
-TEST(ReportLayout, LedgerRepeatsColumnHeadersButSummaryShowsThemOncePerSection)
-{
+TEST(ReportLayout, LedgerRepeatsColumnHeadersButSummaryShowsThemOncePerSection) {
     PinnedToday today;
     auto db = ledger(160);
-    const QStringList ledgerPages = pageTexts(*build({ReportKind::LedgerIncome}, db, settings()).pdf);
+    const QStringList ledgerPages =
+        pageTexts(*build({ReportKind::LedgerIncome}, db, settings()).pdf);
     ASSERT_GT(ledgerPages.size(), 1);
     for (const QString& page : ledgerPages) {
         EXPECT_TRUE(page.contains("Ledger Report"));
@@ -119,13 +121,14 @@ TEST(ReportLayout, LedgerRepeatsColumnHeadersButSummaryShowsThemOncePerSection)
     EXPECT_EQ(text.count("Account Head"), 2);
 }
 
-TEST(ReportLayout, DonorStatementCoversAllPeriodsWithItsOwnHelveticaHeader)
-{
+TEST(ReportLayout, DonorStatementCoversAllPeriodsWithItsOwnHelveticaHeader) {
     PinnedToday today;
     auto db = ledger(6);
     write(*db, [](LedgerWriter& w) {
-        w.voucher("old", "gift", 77, "2019-06-01", "5", QStringLiteral("d1"), QStringLiteral("long ago"));
-        w.voucher("other", "gift", 88, "2026-04-03", "6", QStringLiteral("d2"), QStringLiteral("not hers"));
+        w.voucher("old", "gift", 77, "2019-06-01", "5", QStringLiteral("d1"),
+                  QStringLiteral("long ago"));
+        w.voucher("other", "gift", 88, "2026-04-03", "6", QStringLiteral("d2"),
+                  QStringLiteral("not hers"));
     });
     const BuiltReport built = build({ReportKind::DonorStatement, 101}, db, settings());
     ASSERT_TRUE(built.pdf);
@@ -145,8 +148,7 @@ TEST(ReportLayout, DonorStatementCoversAllPeriodsWithItsOwnHelveticaHeader)
     EXPECT_FALSE(none.pdf);
 }
 
-TEST(ReportLayout, RegionReportsAndTheirQuietEnds)
-{
+TEST(ReportLayout, RegionReportsAndTheirQuietEnds) {
     PinnedToday today;
     auto db = ledger(40);
     const QString summary = all(pageTexts(*build({ReportKind::RegionSummary}, db, settings()).pdf));
@@ -178,8 +180,7 @@ TEST(ReportLayout, RegionReportsAndTheirQuietEnds)
     EXPECT_FALSE(build(r, db, settings()).pdf);
 }
 
-TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName)
-{
+TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName) {
     PinnedToday today;
     auto db = ledger(4);
     RecordingShareOrSave recorder;

@@ -6,8 +6,7 @@
 
 namespace report_testing {
 
-QStringList pageTexts(const QString& path)
-{
+QStringList pageTexts(const QString& path) {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
     if (!doc)
         return {};
@@ -17,10 +16,11 @@ QStringList pageTexts(const QString& path)
     return pages;
 }
 
-QStringList pageTexts(const FinishedPdf& pdf) { return pageTexts(pdf.renderedPath()); }
+QStringList pageTexts(const FinishedPdf& pdf) {
+    return pageTexts(pdf.renderedPath());
+}
 
-QStringList fontNames(const FinishedPdf& pdf)
-{
+QStringList fontNames(const FinishedPdf& pdf) {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf.renderedPath());
     QStringList names;
     if (!doc)

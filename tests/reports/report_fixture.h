@@ -20,19 +20,20 @@ struct LedgerWriter {
     Sql& sql;
     void head(const QString& id, const QString& name, const QString& category, qint64 sequence = 0);
     void region(const QString& id, const QString& name, const QString& code);
-    void donor(const QString& id, qint64 code, const QString& name, std::optional<QString> family = std::nullopt,
+    void donor(const QString& id, qint64 code, const QString& name,
+               std::optional<QString> family = std::nullopt,
                std::optional<QString> regionCode = std::nullopt);
     void voucher(const QString& id, const QString& headId, double amount, const QString& date,
-                 const QString& voucherNo = QStringLiteral("1"), std::optional<QString> memberId = std::nullopt,
-                 std::optional<QString> description = std::nullopt, std::optional<qint64> ref = std::nullopt);
+                 const QString& voucherNo = QStringLiteral("1"),
+                 std::optional<QString> memberId = std::nullopt,
+                 std::optional<QString> description = std::nullopt,
+                 std::optional<qint64> ref = std::nullopt);
     // Lets a voucher name a head or donor that does not exist (as an old file may).
     void foreignKeys(bool on);
 };
 
 // Runs fn(LedgerWriter&) on the database.
-template <class F>
-void write(AppDatabase& db, F fn)
-{
+template <class F> void write(AppDatabase& db, F fn) {
     db.runSync([&](Sql& sql) {
         LedgerWriter w{sql};
         fn(w);
@@ -40,7 +41,8 @@ void write(AppDatabase& db, F fn)
 }
 
 // Builds a report and waits for it.
-BuiltReport build(const ReportRequest& request, std::shared_ptr<AppDatabase> db, const GlobalSettings& s);
+BuiltReport build(const ReportRequest& request, std::shared_ptr<AppDatabase> db,
+                  const GlobalSettings& s);
 // The text of each page, read back with poppler.
 QStringList pageTexts(const FinishedPdf& pdf);
 QStringList pageTexts(const QString& path);

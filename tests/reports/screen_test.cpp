@@ -22,8 +22,7 @@ namespace {
 // A facility that refuses every document.
 class FailingShareOrSave : public ShareOrSave {
 public:
-    QCoro::Task<> handOff(FinishedPdf) override
-    {
+    QCoro::Task<> handOff(FinishedPdf) override {
         throw std::runtime_error("disk full");
         co_return;
     }
@@ -37,8 +36,7 @@ struct ScreenFixture : ::testing::Test {
     PinnedToday today;
     ReportsScreen* screen = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ShareOrSave::setCurrent(&recorder);
         ts.scope->setMode(DbMode::actual);
         write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
@@ -57,17 +55,15 @@ struct ScreenFixture : ::testing::Test {
         screen = new ReportsScreen(*ts.scope, navigator);
         navigator.push(screen);
     }
-    void TearDown() override
-    {
-        ShareOrSave::setCurrent(nullptr);
-    }
+    void TearDown() override { ShareOrSave::setCurrent(nullptr); }
     QPushButton* button(int i) const { return screen->reportButtons().at(size_t(i)); }
-    bool waitIdle() { return waitUntil([&] { return !screen->isBusy(); }, 20000); }
+    bool waitIdle() {
+        return waitUntil([&] { return !screen->isBusy(); }, 20000);
+    }
 };
 
 // The text of a PDF by pdftotext: this test links our Page widget, so it cannot load poppler.
-QString pdfText(const FinishedPdf& pdf)
-{
+QString pdfText(const FinishedPdf& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf.renderedPath(), QStringLiteral("-")});
     p.waitForFinished(30000);
@@ -76,13 +72,18 @@ QString pdfText(const FinishedPdf& pdf)
 
 } // namespace
 
-TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheTenReportsInOrder)
-{
+TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheTenReportsInOrder) {
     EXPECT_EQ(screen->findChild<QLabel*>("orgName")->text(), ts.scope->settings().orgName);
-    const QStringList labels{"Summary of Accounts (Alphabetical)", "Summary of Accounts (Sequence)",
-                             "Cash Book – Date Order", "Cash Book – Manual Ledger Order", "Ledger – Income",
-                             "Ledger – Expense", "Donor / Member Statement", "Region Summary",
-                             "Region Account Head Summary", "Account Head Ledger for a Region"};
+    const QStringList labels{"Summary of Accounts (Alphabetical)",
+                             "Summary of Accounts (Sequence)",
+                             "Cash Book – Date Order",
+                             "Cash Book – Manual Ledger Order",
+                             "Ledger – Income",
+                             "Ledger – Expense",
+                             "Donor / Member Statement",
+                             "Region Summary",
+                             "Region Account Head Summary",
+                             "Account Head Ledger for a Region"};
     ASSERT_EQ(screen->reportButtons().size(), 10u);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(button(i)->text(), labels[i]);
@@ -95,15 +96,17 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheTenReportsInOrder)
     EXPECT_TRUE(banner->text().contains("demo data"));
 }
 
-TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay)
-{
+TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay) {
     button(2)->click();
     EXPECT_TRUE(screen->isBusy());
     for (auto* b : screen->reportButtons())
         EXPECT_FALSE(b->isEnabled());
     EXPECT_TRUE(screen->findChild<QWidget*>("busyOverlay")->isVisible());
     EXPECT_EQ(screen->findChild<QLabel*>("busyText")->text(), "Generating PDF…");
-    screen->_run([]() -> QCoro::Task<> { throw std::runtime_error("must not start"); co_return; });
+    screen->_run([]() -> QCoro::Task<> {
+        throw std::runtime_error("must not start");
+        co_return;
+    });
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(button(0)->isEnabled());
     EXPECT_FALSE(screen->findChild<QWidget*>("busyOverlay")->isVisible());
@@ -112,8 +115,7 @@ TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay)
     EXPECT_TRUE(SnackBarHost::forWidget(screen)->history().empty()) << "no message on success";
 }
 
-TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable)
-{
+TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable) {
     FailingShareOrSave failing;
     ShareOrSave::setCurrent(&failing);
     button(0)->click();
@@ -125,8 +127,7 @@ TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable)
     EXPECT_TRUE(button(0)->isEnabled());
 }
 
-TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly)
-{
+TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly) {
     button(6)->click();
     QDialog* dlg = waitForDialog("donorCodeDialog");
     ASSERT_TRUE(dlg);
@@ -153,8 +154,7 @@ TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly)
     EXPECT_EQ(recorder.received.size(), 1u);
 }
 
-TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate)
-{
+TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate) {
     button(9)->click();
     QDialog* dlg = waitForDialog("regionHeadDialog");
     ASSERT_TRUE(dlg);
@@ -167,9 +167,11 @@ TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate)
     EXPECT_FALSE(generate->isEnabled());
     regions->setCurrentIndex(1);
     EXPECT_TRUE(dlg->findChild<QWidget*>("noDonorNotice")->isHidden());
-    EXPECT_EQ(dlg->findChild<QLabel*>("headLabel")->text(), "Account Head (2 with donor transactions)");
+    EXPECT_EQ(dlg->findChild<QLabel*>("headLabel")->text(),
+              "Account Head (2 with donor transactions)");
     EXPECT_EQ(heads->itemText(0), "Gifts of the test") << "capitals before lower case";
-    EXPECT_EQ(heads->itemText(1), "alms") << "a head with vouchers only outside the period is offered";
+    EXPECT_EQ(heads->itemText(1), "alms")
+        << "a head with vouchers only outside the period is offered";
     EXPECT_TRUE(generate->isEnabled());
     heads->setCurrentIndex(1);
     generate->click();
@@ -179,9 +181,9 @@ TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate)
     ASSERT_TRUE(waitIdle());
 }
 
-TEST(ReportsScreenHeads, FilteredHeadsOfARegion)
-{
-    const std::vector<AccountHead> heads{{"a", "b-head", "Income", 0}, {"b", "A-head", "Income", 0}, {"c", "C", "Expense", 0}};
+TEST(ReportsScreenHeads, FilteredHeadsOfARegion) {
+    const std::vector<AccountHead> heads{
+        {"a", "b-head", "Income", 0}, {"b", "A-head", "Income", 0}, {"c", "C", "Expense", 0}};
     std::vector<Donor> donors(2);
     donors[0].id = "d1";
     donors[0].regionCode = QString("N");
@@ -204,8 +206,7 @@ TEST(ReportsScreenHeads, FilteredHeadsOfARegion)
     EXPECT_TRUE(names(std::nullopt).isEmpty());
 }
 
-TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
-{
+TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate) {
     write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
         w.sql.exec("DELETE FROM transactions");
         w.sql.exec("DELETE FROM donors");
@@ -216,7 +217,8 @@ TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->findChild<QComboBox*>("regionCombo")->count(), 0);
     EXPECT_FALSE(dlg->findChild<QWidget*>("noDonorNotice")->isHidden());
-    EXPECT_EQ(dlg->findChild<QLabel*>("noDonorNoticeText")->text(), "No donor-linked transactions found for this region.");
+    EXPECT_EQ(dlg->findChild<QLabel*>("noDonorNoticeText")->text(),
+              "No donor-linked transactions found for this region.");
     EXPECT_FALSE(dlg->findChild<QPushButton*>("generateButton")->isEnabled());
     clickButton(dlg, "cancelButton");
     EXPECT_TRUE(waitUntil([] { return !visibleDialog("regionHeadDialog"); }));
@@ -224,8 +226,7 @@ TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
     EXPECT_TRUE(recorder.received.empty());
 }
 
-TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase)
-{
+TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase) {
     button(0)->click();
     ASSERT_TRUE(waitIdle());
     ts.scope->setMode(DbMode::sample);
@@ -233,5 +234,6 @@ TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase)
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(recorder.received.size(), 2u);
     EXPECT_TRUE(pdfText(recorder.received[0]).contains("Gifts of the test"));
-    EXPECT_FALSE(pdfText(recorder.received[1]).contains("Gifts of the test")) << "the Sample database has no such head";
+    EXPECT_FALSE(pdfText(recorder.received[1]).contains("Gifts of the test"))
+        << "the Sample database has no such head";
 }
