@@ -26,6 +26,7 @@ public:
         throw std::runtime_error("disk full");
         co_return;
     }
+    int calls = 0;
 };
 
 struct ScreenFixture : ::testing::Test {
@@ -236,4 +237,24 @@ TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase) {
     EXPECT_TRUE(pdfText(recorder.received[0]).contains("Gifts of the test"));
     EXPECT_FALSE(pdfText(recorder.received[1]).contains("Gifts of the test"))
         << "the Sample database has no such head";
+}
+
+TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff) {
+    button(4)->click();
+    ASSERT_TRUE(screen->isBusy());
+    screen->close();
+    screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }, 20000));
+    EXPECT_EQ(recorder.received[0].fileName(), "Ledger_Income_20261215.pdf");
+
+    FailingShareOrSave failing;
+    ShareOrSave::setCurrent(&failing);
+    auto* second = new ReportsScreen(*ts.scope, navigator);
+    navigator.push(second);
+    second->reportButtons().at(0)->click();
+    second->close();
+    // The failure of a closed screen is dropped without a message or a crash.
+    ASSERT_TRUE(waitUntil([&] { return failing.calls == 1; }, 20000));
+    QTest::qWait(50);
+    ShareOrSave::setCurrent(&recorder);
 }
