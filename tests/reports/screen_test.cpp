@@ -23,6 +23,7 @@ namespace {
 class FailingShareOrSave : public ShareOrSave {
 public:
     QCoro::Task<> handOff(FinishedPdf) override {
+        ++calls;
         throw std::runtime_error("disk full");
         co_return;
     }
