@@ -81,6 +81,9 @@ qreal alignedX(Qt::Alignment align, qreal left, qreal width, qreal advance) {
 } // namespace
 
 void loadFonts() {
+    // Usually called on the thread that starts a report; the lock keeps two starts apart.
+    static std::mutex loading;
+    std::lock_guard loadLock(loading);
     const ReportFaces& source = ReportFaces::current();
     const auto regular = registerFace(source.regular());
     const auto bold = registerFace(source.bold());
