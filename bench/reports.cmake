@@ -1,1 +1,4 @@
 # Benchmarks of this feature.
+add_executable(report_bench report_bench.cpp synthetic_ledger.cpp synthetic_ledger.h)
+target_include_directories(report_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(report_bench PRIVATE quenvale_core)

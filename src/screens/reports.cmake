@@ -1,3 +1,6 @@
 target_sources(quenvale_ui PRIVATE
   reports_factory.cpp
+  reports_screen.cpp reports_screen.h
+  report_icons.cpp report_icons.h
+  desktop_share_or_save.cpp desktop_share_or_save.h
 )

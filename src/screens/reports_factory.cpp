@@ -1,4 +1,8 @@
+#include "screens/desktop_share_or_save.h"
+#include "screens/reports_screen.h"
 #include "screens/screen_factory.h"
-#include "widgets/empty_page.h"
 
-QWidget* createReportsScreen(ScreenContext ctx) { return new EmptyPage(ctx.navigator, QStringLiteral("Reports")); }
+QWidget* createReportsScreen(ScreenContext ctx) {
+    DesktopShareOrSave::installIfNone();
+    return new ReportsScreen(ctx.scope, ctx.navigator);
+}

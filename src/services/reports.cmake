@@ -1,1 +1,11 @@
 # Report layout kit and generators.
+target_sources(quenvale_core PRIVATE
+  pdf_helper.cpp pdf_helper.h
+  pdf_paginator.cpp pdf_paginator.h
+  pdf_text.cpp pdf_text.h
+  report_figures.h
+  report_service.cpp report_service.h
+  summary_ledger_report.cpp
+  cash_book_report.cpp
+  donor_region_report.cpp
+)

@@ -1,0 +1,522 @@
+#include "screens/reports_screen.h"
+
+#include "database/app_database.h"
+#include "providers/app_scope.h"
+#include "screens/report_icons.h"
+#include "services/report_service.h"
+#include "widgets/app_bar.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QColor kErrorRed(0xF4, 0x43, 0x36);
+const QColor kDarkPurple(0x4A, 0x14, 0x8C);
+
+struct Entry {
+    const char* label;
+    const char* objectName;
+};
+const Entry kEntries[10] = {
+    {"Summary of Accounts (Alphabetical)", "summaryAlphaButton"},
+    {"Summary of Accounts (Sequence)", "summarySeqButton"},
+    {"Cash Book – Date Order", "cashBookDateButton"},
+    {"Cash Book – Manual Ledger Order", "cashBookManualButton"},
+    {"Ledger – Income", "ledgerIncomeButton"},
+    {"Ledger – Expense", "ledgerExpenseButton"},
+    {"Donor / Member Statement", "donorStatementButton"},
+    {"Region Summary", "regionSummaryButton"},
+    {"Region Account Head Summary", "regionAccountSummaryButton"},
+    {"Account Head Ledger for a Region", "regionHeadLedgerButton"},
+};
+
+// A turning arc: the circular progress indicator of the busy card.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(36, 36);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        timer->start(80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::primary, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(4, 4, 28, 28), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
+// Keeps the overlay over the whole body.
+class CoverFilter : public QObject {
+public:
+    CoverFilter(QWidget* cover, QObject* parent)
+        : QObject(parent)
+        , m_cover(cover) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            m_cover->setGeometry(static_cast<QWidget*>(watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* m_cover;
+};
+
+QPushButton* filledButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border-radius: 4px; padding: 6px 14px; }"
+            "QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
+            .arg(kDarkPurple.name()));
+    return b;
+}
+
+// Opens the dialog and waits until it closes, then drops it. The dialog is not deleted on close:
+// the awaited signal arrives queued, and a dialog already deleted would never deliver it.
+QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
+    dlg->open();
+    const int closedWith = co_await qCoro(dlg.data(), &QDialog::finished);
+    Q_UNUSED(closedWith);
+    if (dlg)
+        dlg->deleteLater();
+}
+
+} // namespace
+
+ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
+    : Page(navigator, QStringLiteral("Reports"), parent)
+    , m_scope(scope) {
+    setObjectName(QStringLiteral("reportsScreen"));
+    auto* bodyLayout = new QVBoxLayout(body());
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(body());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bodyLayout->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* outer = new QHBoxLayout(content);
+    outer->addStretch(1);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(560);
+    column->setMinimumWidth(320);
+    outer->addWidget(column, 4);
+    outer->addStretch(1);
+    scroll->setWidget(content);
+
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(16, 24, 16, 24);
+    col->setSpacing(10);
+    m_orgName = new QLabel(column);
+    m_orgName->setObjectName(QStringLiteral("orgName"));
+    m_orgName->setAlignment(Qt::AlignCenter);
+    QFont orgFont = m_orgName->font();
+    orgFont.setBold(true);
+    orgFont.setPointSize(orgFont.pointSize() + 6);
+    m_orgName->setFont(orgFont);
+    col->addWidget(m_orgName);
+    auto* subtitle = new QLabel(QStringLiteral("Reports"), column);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
+    col->addWidget(subtitle);
+    col->addWidget(buildBanner());
+    col->addSpacing(6);
+
+    for (int i = 0; i < 10; ++i) {
+        auto* b = new QPushButton(reportIcon(i), QString::fromUtf8(kEntries[i].label), column);
+        b->setObjectName(QLatin1String(kEntries[i].objectName));
+        b->setIconSize(QSize(22, 22));
+        b->setMinimumHeight(44);
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border-radius: 6px; text-align: left;"
+                " padding: 8px 16px; font-weight: bold; }"
+                "QPushButton:disabled { background: #B39DDB; color: #F3E5F5; }")
+                .arg(theme::primary.name()));
+        connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
+        m_buttons.push_back(b);
+        col->addWidget(b);
+    }
+    col->addSpacing(6);
+    auto* back = new QPushButton(QStringLiteral("← Back to Home"), column);
+    back->setObjectName(QStringLiteral("backHomeButton"));
+    back->setFlat(true);
+    back->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
+    connect(back, &QPushButton::clicked, this, &Page::close);
+    col->addWidget(back, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+
+    // The busy overlay: a dark veil over the body with a card in its middle.
+    m_overlay = new QWidget(body());
+    m_overlay->setObjectName(QStringLiteral("busyOverlay"));
+    m_overlay->setAttribute(Qt::WA_StyledBackground, true);
+    m_overlay->setStyleSheet(QStringLiteral("#busyOverlay { background: rgba(0, 0, 0, 120); }"));
+    auto* veil = new QVBoxLayout(m_overlay);
+    auto* card = new QFrame(m_overlay);
+    card->setObjectName(QStringLiteral("busyCard"));
+    card->setStyleSheet(QStringLiteral("#busyCard { background: white; border-radius: 8px; }"));
+    auto* cardRow = new QVBoxLayout(card);
+    cardRow->setContentsMargins(32, 24, 32, 24);
+    cardRow->addWidget(new Spinner(card), 0, Qt::AlignHCenter);
+    auto* busyText = new QLabel(QStringLiteral("Generating PDF…"), card);
+    busyText->setObjectName(QStringLiteral("busyText"));
+    cardRow->addWidget(busyText, 0, Qt::AlignHCenter);
+    veil->addWidget(card, 0, Qt::AlignCenter);
+    body()->installEventFilter(new CoverFilter(m_overlay, m_overlay));
+    m_overlay->hide();
+
+    connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
+            &ReportsScreen::rebuild);
+    connect(&scope.dbMode(), &DbModeNotifier::modeChanged, this, &ReportsScreen::rebuild);
+    rebuild();
+}
+
+QWidget* ReportsScreen::buildBanner() {
+    m_banner = new QWidget;
+    m_banner->setObjectName(QStringLiteral("modeBanner"));
+    m_banner->setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(12, 8, 12, 8);
+    m_bannerIcon = new QLabel(m_banner);
+    m_bannerIcon->setObjectName(QStringLiteral("modeBannerIcon"));
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setObjectName(QStringLiteral("modeBannerText"));
+    m_bannerText->setWordWrap(true);
+    QFont f = m_bannerText->font();
+    f.setBold(true);
+    m_bannerText->setFont(f);
+    row->addWidget(m_bannerIcon);
+    row->addWidget(m_bannerText, 1);
+    return m_banner;
+}
+
+void ReportsScreen::showBanner() {
+    const bool actual = m_scope.dbMode().mode() == DbMode::actual;
+    const QString band = actual ? QStringLiteral("#C8E6C9") : QStringLiteral("#FFECB3");
+    const QString ink = actual ? QStringLiteral("#1B5E20") : QStringLiteral("#FF6F00");
+    m_banner->setStyleSheet(
+        QStringLiteral("#modeBanner { background: %1; border-radius: 6px; }").arg(band));
+    m_bannerIcon->setPixmap(actual ? padlockIcon(QColor(0x2E, 0x7D, 0x32))
+                                   : flaskIcon(QColor(0xFF, 0x6F, 0x00)));
+    m_bannerText->setText(
+        actual ? QStringLiteral("ACTUAL DATABASE — Your Real Data")
+               : QStringLiteral("SAMPLE DATABASE — Demo Data (reports show fictitious demo data)"));
+    m_bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
+    m_banner->setProperty("mode", dbModeName(m_scope.dbMode().mode()));
+}
+
+void ReportsScreen::rebuild() {
+    m_settings = m_scope.settings();
+    m_db = m_scope.database();
+    m_orgName->setText(m_settings.orgName);
+    showBanner();
+    setBusy(m_busy);
+}
+
+void ReportsScreen::setBusy(bool busy) {
+    m_busy = busy;
+    for (auto* b : m_buttons)
+        b->setEnabled(!busy);
+    m_overlay->setGeometry(body()->rect());
+    m_overlay->setVisible(busy);
+    if (busy)
+        m_overlay->raise();
+}
+
+QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action) {
+    if (m_busy)
+        co_return;
+    QPointer<ReportsScreen> self(this);
+    setBusy(true);
+    QString failure;
+    bool failed = false;
+    try {
+        auto task = action();
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("unknown error");
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        showSnack(this, QStringLiteral("Error generating report: ") + failure, kErrorRed);
+    setBusy(false);
+    emit runFinished();
+}
+
+QCoro::Task<> ReportsScreen::press(int index) {
+    if (m_busy)
+        co_return;
+    QPointer<ReportsScreen> self(this);
+    auto db = m_db;
+    const GlobalSettings s = m_settings;
+    std::function<QCoro::Task<>()> action;
+    switch (index) {
+    case 0:
+    case 1:
+        action = [db, s, alpha = index == 0] {
+            return ReportService::generateSummaryOfAccounts(alpha, db, s);
+        };
+        break;
+    case 2:
+        action = [db, s] { return ReportService::generateCashBookDateOrder(db, s); };
+        break;
+    case 3:
+        action = [db, s] { return ReportService::generateCashBookManualOrder(db, s); };
+        break;
+    case 4:
+    case 5:
+        action = [db, s, income = index == 4] {
+            return ReportService::generateLedger(db, income, s);
+        };
+        break;
+    case 6: {
+        auto asking = _askDonorCode();
+        const std::optional<qint64> code = co_await std::move(asking);
+        if (!self || !code)
+            co_return;
+        action = [db, s, c = *code] { return ReportService::generateDonorStatement(db, c, s); };
+        break;
+    }
+    case 7:
+        action = [db, s] { return ReportService::generateRegionSummary(db, s); };
+        break;
+    case 8:
+        action = [db, s] { return ReportService::generateRegionAccountSummary(db, s); };
+        break;
+    default: {
+        auto asking = _askRegionAndHead();
+        const std::optional<RegionAndHead> choice = co_await std::move(asking);
+        if (!self || !choice)
+            co_return;
+        action = [db, s, c = *choice] {
+            return ReportService::generateRegionHeadLedger(db, c.headId, c.regionCode, s);
+        };
+        break;
+    }
+    }
+    auto running = _run(std::move(action));
+    co_await std::move(running);
+}
+
+QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
+    QPointer<QDialog> dlg = new QDialog(this);
+    dlg->setObjectName(QStringLiteral("donorCodeDialog"));
+    dlg->setWindowTitle(QStringLiteral("Donor / Member Statement"));
+    auto* col = new QVBoxLayout(dlg);
+    auto* title = new QLabel(QStringLiteral("Donor / Member Statement"), dlg);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSize(tf.pointSize() + 2);
+    title->setFont(tf);
+    col->addWidget(title);
+    col->addWidget(
+        new QLabel(QStringLiteral("Enter the Donor Code to generate the statement:"), dlg));
+    auto* fieldLabel = new QLabel(QStringLiteral("Donor Code"), dlg);
+    fieldLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
+    col->addWidget(fieldLabel);
+    auto* field = new QLineEdit(dlg);
+    field->setObjectName(QStringLiteral("donorCodeField"));
+    field->setPlaceholderText(QStringLiteral("Donor Code"));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
+    col->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dlg);
+    buttons->addWidget(cancel);
+    buttons->addWidget(generate);
+    col->addLayout(buttons);
+
+    auto result = std::make_shared<std::optional<qint64>>();
+    connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    const auto tryGenerate = [d = dlg.data(), field, result] {
+        bool ok = false;
+        const qint64 code = field->text().trimmed().toLongLong(&ok);
+        if (!ok)
+            return; // not a whole number: the dialog stays open
+        *result = code;
+        d->accept();
+    };
+    connect(generate, &QPushButton::clicked, dlg, tryGenerate);
+    connect(field, &QLineEdit::returnPressed, dlg, tryGenerate);
+    field->setFocus();
+    co_await untilClosed(dlg);
+    co_return *result;
+}
+
+std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QString>& regionCode,
+                                                       const std::vector<AccountHead>& heads,
+                                                       const std::vector<Donor>& donors,
+                                                       const std::vector<Transaction>& vouchers) {
+    if (!regionCode)
+        return {};
+    QSet<QString> donorIds;
+    for (const auto& d : donors)
+        if (d.regionCode == *regionCode)
+            donorIds.insert(d.id);
+    QSet<QString> headIds;
+    for (const auto& v : vouchers)
+        if (v.memberId && donorIds.contains(*v.memberId))
+            headIds.insert(v.headId);
+    std::vector<AccountHead> out;
+    for (const auto& h : heads)
+        if (headIds.contains(h.id))
+            out.push_back(h);
+    std::stable_sort(out.begin(), out.end(), [](const AccountHead& a, const AccountHead& b) {
+        return a.headName < b.headName;
+    });
+    return out;
+}
+
+QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead() {
+    QPointer<ReportsScreen> self(this);
+    struct Lists {
+        std::vector<Region> regions;
+        std::vector<AccountHead> heads;
+        std::vector<Donor> donors;
+        std::vector<Transaction> vouchers;
+    };
+    auto db = m_scope.database();
+    auto reading = db->run([](Sql& sql) {
+        return Lists{sql.select<Region>(QStringLiteral("ORDER BY region_name ASC")),
+                     sql.select<AccountHead>(), sql.select<Donor>(),
+                     sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
+    });
+    Lists lists;
+    try {
+        lists = co_await reading;
+    } catch (const std::exception& e) {
+        if (self)
+            showSnack(this,
+                      QStringLiteral("Error generating report: ") + QString::fromUtf8(e.what()),
+                      kErrorRed);
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    auto data = std::make_shared<Lists>(std::move(lists));
+
+    QPointer<QDialog> dlg = new QDialog(this);
+    dlg->setObjectName(QStringLiteral("regionHeadDialog"));
+    dlg->setWindowTitle(QStringLiteral("Account Head Ledger for a Region"));
+    dlg->setMinimumWidth(420);
+    auto* col = new QVBoxLayout(dlg);
+    auto* title = new QLabel(QStringLiteral("Account Head Ledger for a Region"), dlg);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSize(tf.pointSize() + 2);
+    title->setFont(tf);
+    col->addWidget(title);
+    col->addWidget(new QLabel(QStringLiteral("Region"), dlg));
+    auto* regionBox = new QComboBox(dlg);
+    regionBox->setObjectName(QStringLiteral("regionCombo"));
+    for (const auto& r : data->regions)
+        regionBox->addItem(r.regionName + QStringLiteral(" (") + r.regionCode + QLatin1Char(')'),
+                           r.regionCode);
+    col->addWidget(regionBox);
+    auto* headLabel = new QLabel(dlg);
+    headLabel->setObjectName(QStringLiteral("headLabel"));
+    col->addWidget(headLabel);
+    auto* headBox = new QComboBox(dlg);
+    headBox->setObjectName(QStringLiteral("headCombo"));
+    col->addWidget(headBox);
+    auto* notice = new QFrame(dlg);
+    notice->setObjectName(QStringLiteral("noDonorNotice"));
+    notice->setStyleSheet(QStringLiteral(
+        "#noDonorNotice { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 4px; }"));
+    auto* noticeRow = new QHBoxLayout(notice);
+    auto* noticeIcon = new QLabel(QStringLiteral("ⓘ"), notice);
+    noticeIcon->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 16px;"));
+    auto* noticeText =
+        new QLabel(QStringLiteral("No donor-linked transactions found for this region."), notice);
+    noticeText->setObjectName(QStringLiteral("noDonorNoticeText"));
+    noticeText->setWordWrap(true);
+    noticeText->setStyleSheet(QStringLiteral("color: #EF6C00;"));
+    noticeRow->addWidget(noticeIcon);
+    noticeRow->addWidget(noticeText, 1);
+    col->addWidget(notice);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dlg);
+    buttons->addWidget(cancel);
+    buttons->addWidget(generate);
+    col->addLayout(buttons);
+
+    // Rebuilds the head list for the selected region; the first candidate is selected.
+    const auto showHeads = [=] {
+        const std::optional<QString> region =
+            regionBox->currentIndex() < 0
+                ? std::nullopt
+                : std::optional<QString>(regionBox->currentData().toString());
+        const auto candidates = _filteredHeads(region, data->heads, data->donors, data->vouchers);
+        headBox->clear();
+        for (const auto& h : candidates)
+            headBox->addItem(h.headName, h.id);
+        const bool any = !candidates.empty();
+        headLabel->setText(
+            QStringLiteral("Account Head (%1 with donor transactions)").arg(candidates.size()));
+        headLabel->setVisible(any);
+        headBox->setVisible(any);
+        notice->setVisible(!any);
+        generate->setEnabled(headBox->currentIndex() >= 0);
+    };
+    connect(regionBox, &QComboBox::currentIndexChanged, dlg, showHeads);
+    connect(headBox, &QComboBox::currentIndexChanged, dlg,
+            [headBox, generate] { generate->setEnabled(headBox->currentIndex() >= 0); });
+    showHeads();
+
+    auto result = std::make_shared<std::optional<RegionAndHead>>();
+    connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    connect(generate, &QPushButton::clicked, dlg, [d = dlg.data(), regionBox, headBox, result] {
+        if (regionBox->currentIndex() < 0 || headBox->currentIndex() < 0)
+            return;
+        *result =
+            RegionAndHead{regionBox->currentData().toString(), headBox->currentData().toString()};
+        d->accept();
+    });
+    co_await untilClosed(dlg);
+    co_return *result;
+}

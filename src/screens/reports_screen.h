@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database/rows.h"
+#include "providers/global_settings.h"
+#include "widgets/empty_page.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+class AppScope;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The reports menu: which database the reports read, the ten report buttons, the two prompts,
+// and a busy overlay while one report is being made. Reading and layout run off the UI thread.
+class ReportsScreen : public Page {
+    Q_OBJECT
+public:
+    ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    const std::vector<QPushButton*>& reportButtons() const { return m_buttons; }
+
+    // Runs one report under the busy flag; a failure becomes the red snack bar.
+    QCoro::Task<> _run(std::function<QCoro::Task<>()> action);
+    // The donor code prompt: a whole number, or nothing.
+    QCoro::Task<std::optional<qint64>> _askDonorCode();
+    struct RegionAndHead {
+        QString regionCode;
+        QString headId;
+    };
+    // The region and head prompt.
+    QCoro::Task<std::optional<RegionAndHead>> _askRegionAndHead();
+    // The heads that have vouchers from donors of the region, by name (character codes).
+    static std::vector<AccountHead> _filteredHeads(const std::optional<QString>& regionCode,
+                                                   const std::vector<AccountHead>& heads,
+                                                   const std::vector<Donor>& donors,
+                                                   const std::vector<Transaction>& vouchers);
+
+signals:
+    // A report run has finished (with or without a document or an error).
+    void runFinished();
+
+private:
+    void rebuild();
+    void setBusy(bool busy);
+    QCoro::Task<> press(int index);
+    QWidget* buildBanner();
+    void showBanner();
+
+    AppScope& m_scope;
+    GlobalSettings m_settings;
+    std::shared_ptr<AppDatabase> m_db;
+    bool m_busy = false;
+    QLabel* m_orgName = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerIcon = nullptr;
+    QLabel* m_bannerText = nullptr;
+    QWidget* m_overlay = nullptr;
+    std::vector<QPushButton*> m_buttons;
+};

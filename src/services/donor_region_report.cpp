@@ -1,0 +1,271 @@
+// The donor statement and the three region reports.
+#include "services/pdf_helper.h"
+#include "services/report_figures.h"
+#include "services/report_service.h"
+
+#include <QSet>
+#include <algorithm>
+#include <unordered_map>
+
+using namespace report_colors;
+
+namespace {
+
+QString amountHeader(const GlobalSettings& s, const QString& label) {
+    return label + QStringLiteral(" (") + s.currencySymbol + QLatin1Char(')');
+}
+
+QString regionLabel(const Region& r) {
+    return r.regionName + QStringLiteral(" (") + r.regionCode + QLatin1Char(')');
+}
+
+// The region code of a voucher's donor, or nullopt when the voucher is left out of the region
+// reports (no donor, or a donor without a region).
+std::optional<QString> regionOf(const Transaction& v, const QHash<QString, const Donor*>& donors) {
+    if (!v.memberId)
+        return std::nullopt;
+    const auto it = donors.constFind(*v.memberId);
+    if (it == donors.cend() || !(*it)->regionCode)
+        return std::nullopt;
+    return (*it)->regionCode;
+}
+
+PdfDocument portrait(const QString& title, QMarginsF margins, HeaderProducer header,
+                     std::vector<BlockPtr> body) {
+    PdfDocument doc;
+    doc.title = title;
+    doc.format = {false, margins};
+    doc.header = std::move(header);
+    doc.body = bodyFromList(std::move(body));
+    return doc;
+}
+
+HeaderProducer standardHeader(const GlobalSettings& s, const QString& title,
+                              const QStringList& columns, const std::vector<double>& weights) {
+    const QString org = s.orgName, period = ReportService::_periodLabel(s);
+    return [=](int) {
+        std::vector<BlockPtr> h;
+        h.push_back(PdfHelper::reportHeader(org, period, title));
+        h.push_back(PdfHelper::tableHeader(columns, weights));
+        return h;
+    };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- donor statement
+
+DonorStatementFigures computeDonorStatement(const Donor& donor,
+                                            const std::vector<Transaction>& vouchers,
+                                            const std::vector<AccountHead>& heads,
+                                            const GlobalSettings& s) {
+    const auto index = headsById(heads);
+    DonorStatementFigures f;
+    f.statementName = donor.donorName;
+    if (donor.donorFamilyName)
+        f.statementName += QLatin1Char(' ') + *donor.donorFamilyName;
+    f.statementName += QStringLiteral(" (") + QString::number(donor.donorCode) + QLatin1Char(')');
+    for (const auto& v : vouchers) {
+        const auto it = index.constFind(v.headId);
+        f.rows.push_back({s.formatDate(v.transactionDate), v.voucherNo,
+                          it == index.cend() ? QStringLiteral("Unknown") : (*it)->headName,
+                          v.description.value_or(QString()), v.amount});
+        f.total += v.amount;
+    }
+    return f;
+}
+
+PdfDocument donorStatementDocument(const DonorStatementFigures& f, const GlobalSettings& s) {
+    const std::vector<int> flex{2, 2, 3, 4, 2};
+    std::vector<BlockPtr> body;
+    body.push_back(PdfHelper::tableHeader(
+        {QStringLiteral("Date"), QStringLiteral("Voucher"), QStringLiteral("Account Head"),
+         QStringLiteral("Description"), amountHeader(s, QStringLiteral("Amount"))},
+        {2, 2, 3, 4, 2}));
+    for (size_t i = 0; i < f.rows.size(); ++i) {
+        const auto& r = f.rows[i];
+        body.push_back(PdfHelper::dataRow(
+            {r.date, r.voucherNo, r.headName, r.description, ReportService::_fmt(s, r.amount)},
+            int(i), flex));
+    }
+    body.push_back(PdfHelper::grandTotalRow(
+        {QString(), QString(), QString(), QStringLiteral("Total"), ReportService::_fmt(s, f.total)},
+        flex));
+
+    // This header is set in the Helvetica face, not in the report faces.
+    const QString name = f.statementName;
+    HeaderProducer header = [name](int) {
+        using P = TextBlock::Placement;
+        auto helvetica = [](const QColor& c, qreal size, bool bold) {
+            TextStyle st = pdfStyle(c, size, {.bold = bold});
+            st.ownFace = helveticaFont(bold);
+            return st;
+        };
+        std::vector<BlockPtr> lines;
+        lines.push_back(std::make_unique<TextBlock>(QStringLiteral("Donor Statement of ") + name,
+                                                    helvetica(headerPurple, 13, true), P::Center));
+        lines.push_back(std::make_unique<GapBlock>(4));
+        lines.push_back(
+            std::make_unique<TextBlock>(QStringLiteral("For All Periods (Complete History)"),
+                                        helvetica(captionGrey, 10, false), P::Center));
+        lines.push_back(std::make_unique<TextBlock>(PdfHelper::printDateLine(),
+                                                    helvetica(captionGrey, 9, false), P::Center));
+        lines.push_back(PdfHelper::headerRule());
+        lines.push_back(std::make_unique<GapBlock>(6));
+        std::vector<BlockPtr> h;
+        h.push_back(std::make_unique<ColumnBlock>(std::move(lines)));
+        return h;
+    };
+    return portrait(QStringLiteral("Donor Statement"), QMarginsF(32, 32, 32, 32), std::move(header),
+                    std::move(body));
+}
+
+// ---------------------------------------------------------------- region summary
+
+std::vector<Region> regionsInOrder(std::vector<Region> regions) {
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const Region& a, const Region& b) { return a.regionName < b.regionName; });
+    return regions;
+}
+
+RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
+                                          const std::vector<Donor>& donors,
+                                          const std::vector<Transaction>& vouchers) {
+    RegionSummaryFigures f;
+    f.regions = regionsInOrder(regions);
+    const auto index = donorsById(donors);
+    for (const auto& v : vouchers) {
+        if (const auto code = regionOf(v, index))
+            f.totalsByCode[*code] += v.amount;
+    }
+    for (const auto& [code, total] : f.totalsByCode)
+        f.grandTotal += total;
+    return f;
+}
+
+PdfDocument regionSummaryDocument(const RegionSummaryFigures& f, const GlobalSettings& s) {
+    const std::vector<int> flex{4, 2};
+    std::vector<BlockPtr> body;
+    for (size_t i = 0; i < f.regions.size(); ++i) {
+        const auto it = f.totalsByCode.find(f.regions[i].regionCode);
+        if (it == f.totalsByCode.end() || it->second == 0)
+            continue;
+        body.push_back(PdfHelper::dataRow(
+            {regionLabel(f.regions[i]), ReportService::_fmt(s, it->second)}, int(i), flex));
+    }
+    body.push_back(PdfHelper::grandTotalRow(
+        {QStringLiteral("Grand Total"), ReportService::_fmt(s, f.grandTotal)}, flex));
+    return portrait(
+        QStringLiteral("Region Summary"), QMarginsF(64, 32, 64, 32),
+        standardHeader(s, QStringLiteral("Region Summary"),
+                       {QStringLiteral("Region"), amountHeader(s, QStringLiteral("Total Amount"))},
+                       {4, 2}),
+        std::move(body));
+}
+
+// ---------------------------------------------------------------- region account head summary
+
+RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regions,
+                                                 const std::vector<AccountHead>& heads,
+                                                 const std::vector<Donor>& donors,
+                                                 const std::vector<Transaction>& vouchers) {
+    const auto donorIndex = donorsById(donors);
+    const auto headIndex = headsById(heads);
+    // Per region code, the heads in the order their first voucher was met.
+    std::unordered_map<QString, std::vector<RegionHeadEntry>> entries;
+    for (const auto& v : vouchers) {
+        const auto code = regionOf(v, donorIndex);
+        if (!code)
+            continue;
+        auto& list = entries[*code];
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const RegionHeadEntry& e) { return e.headId == v.headId; });
+        if (it == list.end())
+            list.push_back({v.headId, v.amount});
+        else
+            it->total += v.amount;
+    }
+    RegionAccountFigures f;
+    for (const Region& region : regionsInOrder(regions)) {
+        const auto found = entries.find(region.regionCode);
+        if (found == entries.end() || found->second.empty())
+            continue;
+        RegionAccountSection sec;
+        sec.region = region;
+        for (size_t i = 0; i < found->second.size(); ++i) {
+            const RegionHeadEntry& e = found->second[i];
+            const auto head = headIndex.constFind(e.headId);
+            if (head == headIndex.cend())
+                continue;
+            sec.rows.push_back({int(i), sec.rows.empty() ? regionLabel(region) : QString(),
+                                (*head)->headName, e.total});
+            sec.total += e.total;
+        }
+        f.grandTotal += sec.total;
+        f.sections.push_back(std::move(sec));
+    }
+    return f;
+}
+
+PdfDocument regionAccountDocument(const RegionAccountFigures& f, const GlobalSettings& s) {
+    const std::vector<int> flex{3, 4, 2};
+    std::vector<BlockPtr> body;
+    for (const auto& sec : f.sections) {
+        for (const auto& r : sec.rows)
+            body.push_back(PdfHelper::dataRow(
+                {r.regionLabel, r.headName, ReportService::_fmt(s, r.total)}, r.rowIndex, flex));
+        body.push_back(
+            PdfHelper::subtotalRow({QStringLiteral("Total of ") + regionLabel(sec.region),
+                                    ReportService::_fmt(s, sec.total)},
+                                   {7, 2}));
+        body.push_back(std::make_unique<GapBlock>(10));
+    }
+    body.push_back(PdfHelper::grandTotalRow(
+        {QStringLiteral("Grand Total"), ReportService::_fmt(s, f.grandTotal)}, {7, 2}));
+    return portrait(QStringLiteral("Region Account Head Summary"), QMarginsF(32, 32, 32, 32),
+                    standardHeader(s, QStringLiteral("Region Account Head Summary"),
+                                   {QStringLiteral("Region"), QStringLiteral("Account Head"),
+                                    amountHeader(s, QStringLiteral("Amount"))},
+                                   {3, 4, 2}),
+                    std::move(body));
+}
+
+// ---------------------------------------------------------------- account head ledger for a region
+
+RegionHeadLedgerFigures computeRegionHeadLedger(const AccountHead& head, const Region& region,
+                                                const std::vector<Donor>& regionDonors,
+                                                const std::vector<Transaction>& headVouchers) {
+    QSet<QString> ids;
+    for (const auto& d : regionDonors)
+        ids.insert(d.id);
+    RegionHeadLedgerFigures f;
+    f.ledgerName = head.headName + QStringLiteral(" – ") + regionLabel(region);
+    for (const auto& v : headVouchers) {
+        if (v.memberId && ids.contains(*v.memberId)) {
+            f.vouchers.push_back(v);
+            f.total += v.amount;
+        }
+    }
+    return f;
+}
+
+PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& f,
+                                     const std::vector<Donor>& donors, const GlobalSettings& s) {
+    const auto index = donorsById(donors);
+    std::vector<BlockPtr> body;
+    for (size_t i = 0; i < f.vouchers.size(); ++i) {
+        const auto& v = f.vouchers[i];
+        body.push_back(
+            PdfHelper::dataRow({QString::number(i + 1), ReportService::_computedDesc(v, index),
+                                ReportService::_fmt(s, v.amount)},
+                               int(i), {1, 6, 2}));
+    }
+    body.push_back(PdfHelper::grandTotalRow(
+        {QStringLiteral("Total ") + f.ledgerName, ReportService::_fmt(s, f.total)}, {7, 2}));
+    return portrait(f.ledgerName, QMarginsF(32, 32, 32, 32),
+                    standardHeader(s, f.ledgerName,
+                                   {QStringLiteral("#"), QStringLiteral("Description"),
+                                    amountHeader(s, QStringLiteral("Amount"))},
+                                   {1, 6, 2}),
+                    std::move(body));
+}

@@ -1,0 +1,469 @@
+#include "services/pdf_helper.h"
+
+#include "platform/clock.h"
+#include "platform/report_faces.h"
+#include "services/pdf_text.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+using namespace report_colors;
+using pdf_text::kUnitsPerPoint;
+
+namespace {
+
+std::mutex g_slotsMutex;
+ReportFaceSlots g_slots;
+bool g_loaded = false;
+std::atomic<int> g_generation{0};
+
+// Registers a face with the font database once per distinct file; nullopt when it is unusable.
+std::optional<QString> registerFace(const QByteArray& bytes) {
+    static QHash<QByteArray, QString> registered;
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const QByteArray key =
+        QByteArray::number(qHash(bytes)) + ':' + QByteArray::number(bytes.size());
+    if (auto it = registered.constFind(key); it != registered.cend())
+        return *it;
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    const QStringList families =
+        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return std::nullopt;
+    registered.insert(key, families.first());
+    return families.first();
+}
+
+QFont prepared(QFont f) {
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    // Plain glyphs: no ligatures, so the PDF's text reads back and searches as typed ("fi", not
+    // "ﬁ").
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// A point on the page in device units.
+QPointF dev(qreal x, qreal y) {
+    return QPointF(x * kUnitsPerPoint, y * kUnitsPerPoint);
+}
+QRectF devRect(qreal x, qreal y, qreal w, qreal h) {
+    return QRectF(x * kUnitsPerPoint, y * kUnitsPerPoint, w * kUnitsPerPoint, h * kUnitsPerPoint);
+}
+
+void drawLine(QPainter& p, const QFont& font, const QColor& color, qreal x, qreal baseline,
+              const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (p.font() != font)
+        p.setFont(font);
+    if (p.pen().color() != color)
+        p.setPen(color);
+    p.drawText(dev(x, baseline), text);
+}
+
+qreal alignedX(Qt::Alignment align, qreal left, qreal width, qreal advance) {
+    if (align & Qt::AlignRight)
+        return left + width - advance;
+    if (align & Qt::AlignHCenter)
+        return left + (width - advance) / 2;
+    return left;
+}
+
+} // namespace
+
+void loadFonts() {
+    // Usually called on the thread that starts a report; the lock keeps two starts apart.
+    static std::mutex loading;
+    std::lock_guard loadLock(loading);
+    const ReportFaces& source = ReportFaces::current();
+    const auto regular = registerFace(source.regular());
+    const auto bold = registerFace(source.bold());
+    ReportFaceSlots faces;
+    faces.regular = regular ? prepared(QFont(*regular)) : helveticaFont(false);
+    faces.regular.setWeight(QFont::Normal);
+    if (bold) {
+        faces.bold = prepared(QFont(*bold));
+        faces.bold.setWeight(QFont::Bold);
+    } else {
+        faces.bold = helveticaFont(false);
+    }
+    faces.noto = regular && bold;
+    std::lock_guard lock(g_slotsMutex);
+    g_slots = faces;
+    g_loaded = true;
+    ++g_generation;
+}
+
+ReportFaceSlots reportFaceSlots() {
+    {
+        std::lock_guard lock(g_slotsMutex);
+        if (g_loaded)
+            return g_slots;
+    }
+    loadFonts();
+    std::lock_guard lock(g_slotsMutex);
+    return g_slots;
+}
+
+QFont helveticaFont(bool bold) {
+    QFont f(QStringLiteral("Helvetica"));
+    f.setStyleHint(QFont::Helvetica);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return prepared(f);
+}
+
+QFont TextStyle::font() const {
+    QFont f;
+    if (ownFace) {
+        f = *ownFace;
+    } else {
+        const ReportFaceSlots faces = reportFaceSlots();
+        f = bold ? faces.bold : faces.regular;
+    }
+    f.setPixelSize(qRound(size * kUnitsPerPoint));
+    return f;
+}
+
+const pdf_text::Face& TextStyle::measured() const {
+    if (ownFace)
+        return pdf_text::face(font());
+    thread_local int generation = -1;
+    thread_local std::map<std::pair<bool, int>, const pdf_text::Face*> byStyle;
+    if (generation != g_generation.load()) {
+        reportFaceSlots();
+        byStyle.clear();
+        generation = g_generation.load();
+    }
+    const std::pair<bool, int> key{bold, qRound(size * kUnitsPerPoint)};
+    auto it = byStyle.find(key);
+    if (it == byStyle.end())
+        it = byStyle.emplace(key, &pdf_text::face(font())).first;
+    return *it->second;
+}
+
+TextStyle pdfStyle(const QColor& color, qreal size, PdfStyleOptions options) {
+    return TextStyle{color, size, options.bold, std::nullopt};
+}
+
+// ---------------------------------------------------------------- TextBlock
+
+TextBlock::TextBlock(QString text, TextStyle style, Placement placement, Insets insets,
+                     std::optional<QColor> background, bool fullWidth)
+    : text(std::move(text))
+    , style(std::move(style))
+    , placement(placement)
+    , insets(insets)
+    , background(std::move(background))
+    , fullWidth(fullWidth) {}
+
+qreal TextBlock::layout(qreal availableWidth) {
+    const pdf_text::Face& face = style.measured();
+    const qreal inner = std::max<qreal>(1, availableWidth - insets.left - insets.right);
+    m_lines.clear();
+    qreal widest = 0;
+    for (auto& l : pdf_text::wrap(face, text, inner)) {
+        widest = std::max(widest, l.advance);
+        m_lines.push_back({std::move(l.text), l.advance});
+    }
+    m_available = availableWidth;
+    m_width =
+        fullWidth ? availableWidth : std::min(availableWidth, widest + insets.left + insets.right);
+    m_height = insets.top + insets.bottom + face.lineHeight * qreal(m_lines.size());
+    return m_height;
+}
+
+void TextBlock::paint(QPainter& p, QPointF topLeft) const {
+    qreal x = topLeft.x();
+    if (placement == Placement::Center)
+        x += (m_available - m_width) / 2;
+    else if (placement == Placement::Right)
+        x += m_available - m_width;
+    if (background)
+        p.fillRect(devRect(x, topLeft.y(), m_width, m_height), *background);
+    const pdf_text::Face& face = style.measured();
+    const qreal lh = face.lineHeight;
+    const qreal asc = face.ascent;
+    const qreal innerLeft = x + insets.left;
+    const qreal innerWidth = m_width - insets.left - insets.right;
+    const Qt::Alignment align = placement == Placement::Center  ? Qt::AlignHCenter
+                                : placement == Placement::Right ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
+    qreal y = topLeft.y() + insets.top;
+    for (const Line& line : m_lines) {
+        drawLine(p, face.font, style.color, alignedX(align, innerLeft, innerWidth, line.advance),
+                 y + asc, line.text);
+        y += lh;
+    }
+}
+
+// ---------------------------------------------------------------- RuleBlock, ColumnBlock
+
+qreal RuleBlock::layout(qreal availableWidth) {
+    m_width = availableWidth;
+    return bandHeight;
+}
+
+void RuleBlock::paint(QPainter& p, QPointF topLeft) const {
+    p.fillRect(devRect(topLeft.x(), topLeft.y() + (bandHeight - thickness) / 2, m_width, thickness),
+               color);
+}
+
+qreal ColumnBlock::layout(qreal availableWidth) {
+    m_heights.clear();
+    qreal total = 0;
+    for (auto& child : children) {
+        m_heights.push_back(child->layout(availableWidth));
+        total += m_heights.back();
+    }
+    return total;
+}
+
+void ColumnBlock::paint(QPainter& p, QPointF topLeft) const {
+    qreal y = topLeft.y();
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->paint(p, QPointF(topLeft.x(), y));
+        y += m_heights[i];
+    }
+}
+
+// ---------------------------------------------------------------- RowBlock
+
+RowBlock::RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold,
+                   Insets cellInsets)
+    : cells(std::move(cells))
+    , background(background)
+    , textSize(textSize)
+    , bold(bold)
+    , cellInsets(cellInsets) {}
+
+qreal RowBlock::layout(qreal availableWidth) {
+    const pdf_text::Face& face = pdfStyle(ink, textSize, {.bold = bold}).measured();
+    const qreal lh = face.lineHeight;
+    int totalFlex = 0;
+    for (const auto& c : cells)
+        totalFlex += std::max(0, c.flex);
+    m_laid.assign(cells.size(), {});
+    m_width = availableWidth;
+    size_t most = 1;
+    qreal x = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const qreal w = totalFlex > 0 ? availableWidth * std::max(0, cells[i].flex) / totalFlex : 0;
+        Laid& laid = m_laid[i];
+        laid.x = x;
+        laid.width = w;
+        x += w;
+        const qreal inner = std::max<qreal>(1, w - cellInsets.left - cellInsets.right);
+        for (auto& line : pdf_text::wrap(face, cells[i].text, inner)) {
+            laid.lines.push_back(std::move(line.text));
+            laid.advances.push_back(line.advance);
+        }
+        most = std::max(most, laid.lines.size());
+    }
+    m_height = cellInsets.top + cellInsets.bottom + lh * qreal(most);
+    return m_height;
+}
+
+void RowBlock::paint(QPainter& p, QPointF topLeft) const {
+    p.fillRect(devRect(topLeft.x(), topLeft.y(), m_width, m_height), background);
+    const pdf_text::Face& face = pdfStyle(ink, textSize, {.bold = bold}).measured();
+    const qreal lh = face.lineHeight;
+    const qreal asc = face.ascent;
+    const qreal innerHeight = m_height - cellInsets.top - cellInsets.bottom;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Laid& laid = m_laid[i];
+        const qreal left = topLeft.x() + laid.x + cellInsets.left;
+        const qreal width = laid.width - cellInsets.left - cellInsets.right;
+        // Cells shorter than the row stand in its middle.
+        qreal y = topLeft.y() + cellInsets.top + (innerHeight - lh * qreal(laid.lines.size())) / 2;
+        for (size_t l = 0; l < laid.lines.size(); ++l) {
+            drawLine(p, face.font, cells[i].color,
+                     alignedX(cells[i].align, left, width, laid.advances[l]), y + asc,
+                     laid.lines[l]);
+            y += lh;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- SummaryBoxBlock
+
+namespace {
+constexpr qreal kBoxBorder = 0.5;
+constexpr qreal kBoxRadius = 4;
+constexpr qreal kBoxSpaceBelow = 12;
+constexpr qreal kDividerWidth = 0.5;
+constexpr qreal kDividerHeight = 40;
+constexpr Insets kSummaryCellInsets{6, 8, 6, 8};
+
+struct SummaryCellLook {
+    const char* label;
+    QColor color;
+    bool large;
+};
+
+qreal summaryCellHeight(bool large) {
+    return kSummaryCellInsets.top + pdfStyle(captionGrey, 9).measured().lineHeight + 2 +
+           pdfStyle(ink, large ? 13 : 11, {.bold = true}).measured().lineHeight +
+           kSummaryCellInsets.bottom;
+}
+
+// `_summaryCell`: the label over the value, centred in the cell.
+void paintSummaryCell(QPainter& p, qreal x, qreal top, qreal width, qreal boxHeight,
+                      const SummaryCellLook& look, const QString& value) {
+    const pdf_text::Face& labelFace = pdfStyle(captionGrey, 9).measured();
+    const pdf_text::Face& valueFace =
+        pdfStyle(look.color, look.large ? 13 : 11, {.bold = true}).measured();
+    const qreal contentHeight = labelFace.lineHeight + 2 + valueFace.lineHeight;
+    const qreal y = top + (boxHeight - contentHeight) / 2;
+    const qreal left = x + kSummaryCellInsets.left;
+    const qreal inner = width - kSummaryCellInsets.left - kSummaryCellInsets.right;
+    const QString label = QString::fromLatin1(look.label);
+    drawLine(p, labelFace.font, captionGrey,
+             alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(labelFace, label)),
+             y + labelFace.ascent, label);
+    const qreal valueTop = y + labelFace.lineHeight + 2;
+    drawLine(p, valueFace.font, look.color,
+             alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(valueFace, value)),
+             valueTop + valueFace.ascent, value);
+}
+} // namespace
+
+SummaryBoxBlock::SummaryBoxBlock(QString income, QString expense, QString balance)
+    : income(std::move(income))
+    , expense(std::move(expense))
+    , balance(std::move(balance)) {}
+
+qreal SummaryBoxBlock::layout(qreal availableWidth) {
+    m_width = availableWidth;
+    m_boxHeight = std::max({summaryCellHeight(false), summaryCellHeight(true), kDividerHeight}) +
+                  2 * kBoxBorder;
+    return m_boxHeight + kBoxSpaceBelow;
+}
+
+void SummaryBoxBlock::paint(QPainter& p, QPointF topLeft) const {
+    const qreal x0 = topLeft.x() + kBoxBorder;
+    const qreal top = topLeft.y() + kBoxBorder;
+    const qreal innerHeight = m_boxHeight - 2 * kBoxBorder;
+    const qreal cellWidth = (m_width - 2 * kBoxBorder - 2 * kDividerWidth) / 3;
+    const SummaryCellLook looks[3] = {{"Income", incomeGreen, false},
+                                      {"Balance", headerPurple, true},
+                                      {"Expense", expenseRed, false}};
+    const QString* values[3] = {&income, &balance, &expense};
+    qreal x = x0;
+    for (int i = 0; i < 3; ++i) {
+        paintSummaryCell(p, x, top, cellWidth, innerHeight, looks[i], *values[i]);
+        x += cellWidth;
+        if (i < 2) {
+            // `_summaryDivider`
+            p.fillRect(
+                devRect(x, top + (innerHeight - kDividerHeight) / 2, kDividerWidth, kDividerHeight),
+                bandLavender);
+            x += kDividerWidth;
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(headerPurple, kBoxBorder * kUnitsPerPoint));
+    const qreal half = kBoxBorder / 2;
+    p.drawRoundedRect(devRect(topLeft.x() + half, topLeft.y() + half, m_width - kBoxBorder,
+                              m_boxHeight - kBoxBorder),
+                      kBoxRadius * kUnitsPerPoint, kBoxRadius * kUnitsPerPoint);
+}
+
+// ---------------------------------------------------------------- PdfHelper
+
+QString PdfHelper::printDateLine() {
+    return QStringLiteral("Print Date: ") +
+           QLocale(QLocale::English, QLocale::UnitedStates)
+               .toString(Clock::current().today(), QStringLiteral("dd-MMM-yyyy"));
+}
+
+BlockPtr PdfHelper::headerRule() {
+    return std::make_unique<RuleBlock>(headerPurple, 1.5, 16);
+}
+
+BlockPtr PdfHelper::reportHeader(const QString& orgName, const QString& periodLine,
+                                 const QString& title) {
+    using P = TextBlock::Placement;
+    std::vector<BlockPtr> lines;
+    lines.push_back(std::make_unique<TextBlock>(orgName, pdfStyle(headerPurple, 14, {.bold = true}),
+                                                P::Center));
+    lines.push_back(std::make_unique<GapBlock>(4));
+    lines.push_back(
+        std::make_unique<TextBlock>(title, pdfStyle(ink, 13, {.bold = true}), P::Center));
+    lines.push_back(std::make_unique<GapBlock>(2));
+    lines.push_back(std::make_unique<TextBlock>(periodLine, pdfStyle(captionGrey, 10), P::Center));
+    lines.push_back(std::make_unique<GapBlock>(2));
+    lines.push_back(
+        std::make_unique<TextBlock>(printDateLine(), pdfStyle(captionGrey, 9), P::Right));
+    lines.push_back(headerRule());
+    lines.push_back(std::make_unique<GapBlock>(6));
+    return std::make_unique<ColumnBlock>(std::move(lines));
+}
+
+BlockPtr PdfHelper::tableHeader(const QStringList& headers, const std::vector<double>& weights) {
+    std::vector<RowCell> cells;
+    for (int i = 0; i < headers.size(); ++i) {
+        const int flex = size_t(i) < weights.size() ? int(weights[size_t(i)]) : 1;
+        cells.push_back(RowCell{headers[i], flex,
+                                i == headers.size() - 1 ? Qt::AlignRight : Qt::AlignLeft, white});
+    }
+    return std::make_unique<RowBlock>(std::move(cells), headerPurple, 9, true, Insets{6, 5, 6, 5});
+}
+
+QColor PdfHelper::rowColor(int rowIndex) {
+    return rowIndex % 2 == 0 ? shadeGrey : white;
+}
+
+BlockPtr PdfHelper::dataRow(const QStringList& texts, int rowIndex, const std::vector<int>& flex,
+                            const DataRowOptions& o) {
+    std::vector<RowCell> cells;
+    cells.reserve(size_t(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        const size_t at = size_t(i);
+        RowCell c;
+        c.text = texts[i];
+        c.flex = at < flex.size() ? flex[at] : 1;
+        c.align = at < o.aligns.size() ? o.aligns[at]
+                                       : (i == texts.size() - 1 ? Qt::AlignRight : Qt::AlignLeft);
+        if (o.cellColors && at < o.cellColors->size() && (*o.cellColors)[at])
+            c.color = *(*o.cellColors)[at];
+        else
+            c.color = o.textColor.value_or(ink);
+        cells.push_back(std::move(c));
+    }
+    return std::make_unique<RowBlock>(std::move(cells), o.bgColor.value_or(rowColor(rowIndex)), 9,
+                                      o.bold, Insets{6, 4, 6, 4});
+}
+
+BlockPtr PdfHelper::subtotalRow(const QStringList& cells, const std::vector<int>& flex) {
+    return dataRow(cells, 0, flex,
+                   {.bgColor = bandLavender, .bold = true, .textColor = headerPurple});
+}
+
+BlockPtr PdfHelper::grandTotalRow(const QStringList& cells, const std::vector<int>& flex) {
+    return dataRow(cells, 0, flex, {.bgColor = headerPurple, .bold = true, .textColor = white});
+}
+
+BlockPtr PdfHelper::sectionTitle(const QString& text) {
+    return std::make_unique<TextBlock>(text, pdfStyle(ink, 12, {.bold = true}),
+                                       TextBlock::Placement::Left, Insets{0, 8, 0, 8});
+}
+
+BlockPtr PdfHelper::summaryBox(const QString& income, const QString& expense,
+                               const QString& balance) {
+    return std::make_unique<SummaryBoxBlock>(income, expense, balance);
+}
+
+QCoro::Task<> PdfHelper::savePdf(FinishedPdf document, const QString& name) {
+    ShareOrSave& facility = ShareOrSave::current();
+    auto handOff = facility.handOff(document.named(name + QStringLiteral(".pdf")));
+    co_await std::move(handOff);
+}

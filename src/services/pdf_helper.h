@@ -1,0 +1,225 @@
+#pragma once
+
+#include "platform/share_or_save.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// The report colours every report uses.
+namespace report_colors {
+inline const QColor headerPurple{0x7B, 0x1F, 0xA2};
+inline const QColor bandLavender{0xED, 0xE7, 0xF6};
+inline const QColor shadeGrey{0xF5, 0xF5, 0xF5};
+inline const QColor white{0xFF, 0xFF, 0xFF};
+inline const QColor ink{0x1A, 0x1A, 0x2E};
+inline const QColor captionGrey{0x75, 0x75, 0x75};
+inline const QColor incomeGreen{0x2E, 0x7D, 0x32};
+inline const QColor expenseRed{0xC6, 0x28, 0x28};
+} // namespace report_colors
+
+// The two report face slots. Both hold the Helvetica-compatible regular face when Noto Sans is
+// not available, so bold texts then print regular.
+struct ReportFaceSlots {
+    QFont regular;
+    QFont bold;
+    bool noto = false;
+};
+
+// Fills the face slots from the report-faces seam (replacing what they held).
+void loadFonts();
+ReportFaceSlots reportFaceSlots();
+// The Helvetica-compatible face (the donor statement's own header uses it).
+QFont helveticaFont(bool bold);
+
+// A text style: colour, size in points, bold flag; its face comes from the slots.
+namespace pdf_text {
+struct Face;
+}
+
+struct TextStyle {
+    QColor color;
+    qreal size = 9;
+    bool bold = false;
+    // Set when the style names its own face instead of a slot.
+    std::optional<QFont> ownFace;
+
+    QFont font() const;
+    // The font with its metrics, cached per thread.
+    const pdf_text::Face& measured() const;
+};
+struct PdfStyleOptions {
+    bool bold = false;
+};
+TextStyle pdfStyle(const QColor& color, qreal size, PdfStyleOptions options = {});
+
+struct Insets {
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One piece of a page: laid out for a width, then painted at a place. Blocks are made, placed,
+// painted and dropped one at a time, so a long report never holds its pages.
+class Block {
+public:
+    virtual ~Block() = default;
+    // Lays the block out in `availableWidth`; returns its height.
+    virtual qreal layout(qreal availableWidth) = 0;
+    // Paints the laid-out block with its top left corner at `topLeft`.
+    virtual void paint(QPainter& painter, QPointF topLeft) const = 0;
+};
+using BlockPtr = std::unique_ptr<Block>;
+
+// Empty vertical space.
+class GapBlock : public Block {
+public:
+    explicit GapBlock(qreal height)
+        : height(height) {}
+    qreal layout(qreal) override { return height; }
+    void paint(QPainter&, QPointF) const override {}
+    qreal height;
+};
+
+// A text that wraps within its width. Full width, or only as wide as the text plus its inset,
+// placed at the left, centred or at the right of the available width.
+class TextBlock : public Block {
+public:
+    enum class Placement { Left, Center, Right };
+    TextBlock(QString text, TextStyle style, Placement placement = Placement::Left,
+              Insets insets = {}, std::optional<QColor> background = std::nullopt,
+              bool fullWidth = false);
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+
+    QString text;
+    TextStyle style;
+    Placement placement;
+    Insets insets;
+    std::optional<QColor> background;
+    bool fullWidth;
+
+private:
+    qreal m_available = 0;
+    qreal m_width = 0;
+    qreal m_height = 0;
+    struct Line {
+        QString text;
+        qreal advance = 0;
+    };
+    std::vector<Line> m_lines;
+};
+
+// A horizontal rule across the full width, centred in a band.
+class RuleBlock : public Block {
+public:
+    RuleBlock(QColor color, qreal thickness, qreal bandHeight)
+        : color(color)
+        , thickness(thickness)
+        , bandHeight(bandHeight) {}
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+    QColor color;
+    qreal thickness;
+    qreal bandHeight;
+
+private:
+    qreal m_width = 0;
+};
+
+// Blocks stacked top to bottom, each laid out in the full width.
+class ColumnBlock : public Block {
+public:
+    explicit ColumnBlock(std::vector<BlockPtr> children)
+        : children(std::move(children)) {}
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+    std::vector<BlockPtr> children;
+
+private:
+    std::vector<qreal> m_heights;
+};
+
+// One cell of a row: text, flex weight, alignment and colour.
+struct RowCell {
+    QString text;
+    int flex = 1;
+    Qt::Alignment align = Qt::AlignLeft;
+    QColor color;
+};
+
+// A full-width row of cells sharing the width by flex weight; a text that does not fit its cell
+// wraps and the row grows taller.
+class RowBlock : public Block {
+public:
+    RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold,
+             Insets cellInsets);
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+
+    std::vector<RowCell> cells;
+    QColor background;
+    qreal textSize;
+    bool bold;
+    Insets cellInsets;
+
+private:
+    struct Laid {
+        qreal x = 0, width = 0;
+        std::vector<QString> lines;
+        std::vector<qreal> advances;
+    };
+    std::vector<Laid> m_laid;
+    qreal m_width = 0;
+    qreal m_height = 0;
+};
+
+// The Income / Balance / Expense box.
+class SummaryBoxBlock : public Block {
+public:
+    SummaryBoxBlock(QString income, QString expense, QString balance);
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+    QString income, expense, balance;
+
+private:
+    qreal m_width = 0;
+    qreal m_boxHeight = 0;
+};
+
+// Options of PdfHelper::dataRow (named arguments).
+struct DataRowOptions {
+    std::vector<Qt::Alignment> aligns; // shorter or empty: last right, rest left
+    std::optional<QColor> bgColor;     // default: rowColor(rowIndex)
+    bool bold = false;
+    std::optional<std::vector<std::optional<QColor>>> cellColors;
+    std::optional<QColor> textColor; // default: ink
+};
+
+// The shared pieces of every report.
+class PdfHelper {
+public:
+    static BlockPtr reportHeader(const QString& orgName, const QString& periodLine,
+                                 const QString& title);
+    static BlockPtr tableHeader(const QStringList& headers, const std::vector<double>& weights);
+    static BlockPtr dataRow(const QStringList& cells, int rowIndex, const std::vector<int>& flex,
+                            const DataRowOptions& options = {});
+    static QColor rowColor(int rowIndex);
+    static BlockPtr subtotalRow(const QStringList& cells, const std::vector<int>& flex);
+    static BlockPtr grandTotalRow(const QStringList& cells, const std::vector<int>& flex);
+    static BlockPtr sectionTitle(const QString& text);
+    static BlockPtr summaryBox(const QString& income, const QString& expense,
+                               const QString& balance);
+    // A rule as under the page header: header purple, 1.5 points thick, in a band 16 high.
+    static BlockPtr headerRule();
+    // "Print Date: " + today as dd-MMM-yyyy.
+    static QString printDateLine();
+    // Hands a finished document to the share-or-save facility under `name` + ".pdf".
+    static QCoro::Task<> savePdf(FinishedPdf document, const QString& name);
+};

@@ -1,0 +1,193 @@
+#include "services/pdf_paginator.h"
+
+#include "services/pdf_text.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+BodySource bodyFromList(std::vector<BlockPtr> blocks) {
+    auto list = std::make_shared<std::vector<BlockPtr>>(std::move(blocks));
+    auto next = std::make_shared<size_t>(0);
+    return [list, next]() -> BlockPtr {
+        if (*next >= list->size())
+            return nullptr;
+        return std::move((*list)[(*next)++]);
+    };
+}
+
+namespace {
+
+// Rounding in the layout must not push a block that fits onto the next page.
+constexpr qreal kSlack = 0.01;
+
+class Pager {
+public:
+    Pager(QPdfWriter& writer, QPainter& painter, const PdfDocument& doc)
+        : m_writer(writer)
+        , m_painter(painter)
+        , m_doc(doc) {
+        const qreal pageWidth = doc.format.landscape ? kA4Height : kA4Width;
+        const qreal pageHeight = doc.format.landscape ? kA4Width : kA4Height;
+        const QMarginsF& m = doc.format.margins;
+        m_left = m.left();
+        m_width = pageWidth - m.left() - m.right();
+        m_top = m.top();
+        m_bottom = pageHeight - m.bottom();
+    }
+
+    int pages() const { return m_page; }
+
+    void startPage() {
+        if (m_page > 0 && !m_writer.newPage())
+            throw std::runtime_error("The PDF could not start a new page.");
+        ++m_page;
+        m_y = m_top;
+        for (auto& block : m_doc.header(m_page)) {
+            const qreal h = block->layout(m_width);
+            if (m_y + h > m_bottom + kSlack)
+                throw std::runtime_error("The page header does not fit on a page.");
+            block->paint(m_painter, QPointF(m_left, m_y));
+            m_y += h;
+        }
+        m_bodyTop = m_y;
+    }
+
+    qreal width() const { return m_width; }
+
+    // Places a block already laid out in the body width.
+    void place(Block& block, qreal h) {
+        if (m_y + h > m_bottom + kSlack) {
+            if (m_bodyTop + h > m_bottom + kSlack)
+                throw std::runtime_error(
+                    QStringLiteral("A block of the report (%1 points high) is taller than a page.")
+                        .arg(h, 0, 'f', 1)
+                        .toStdString());
+            startPage();
+        }
+        block.paint(m_painter, QPointF(m_left, m_y));
+        m_y += h;
+    }
+
+private:
+    QPdfWriter& m_writer;
+    QPainter& m_painter;
+    const PdfDocument& m_doc;
+    qreal m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
+    qreal m_y = 0, m_bodyTop = 0;
+    int m_page = 0;
+};
+
+// Lays the body's blocks out on a thread of its own while the pages are painted, so measuring
+// and painting overlap. The queue is short: only a few hundred blocks ever wait in memory.
+class LayoutAhead {
+public:
+    LayoutAhead(BodySource body, qreal width)
+        : m_thread([this, body = std::move(body), width] { produce(body, width); }) {}
+    ~LayoutAhead() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+    // The next block and its height; no block at the end. Rethrows a failure of the body.
+    std::pair<BlockPtr, qreal> next() {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return {nullptr, 0};
+        }
+        auto item = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        m_cv.notify_all();
+        return item;
+    }
+
+private:
+    static constexpr size_t kAhead = 256;
+
+    void produce(const BodySource& body, qreal width) {
+        try {
+            while (BlockPtr block = body()) {
+                const qreal h = block->layout(width);
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_queue.size() < kAhead || m_stop; });
+                if (m_stop)
+                    break;
+                m_queue.emplace_back(std::move(block), h);
+                lock.unlock();
+                m_cv.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::pair<BlockPtr, qreal>> m_queue;
+    bool m_done = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+} // namespace
+
+FinishedPdf renderPdf(PdfDocument doc) {
+    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/quenvale-report-XXXXXX.pdf"));
+    if (!file->open())
+        throw std::runtime_error(QStringLiteral("Cannot create a temporary file for the report: %1")
+                                     .arg(file->errorString())
+                                     .toStdString());
+    int pages = 0;
+    {
+        QPdfWriter writer(file.get());
+        writer.setCreator(QStringLiteral("Quenvale"));
+        writer.setTitle(doc.title);
+        writer.setResolution(int(72 * pdf_text::kUnitsPerPoint));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4),
+                        doc.format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                        QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw std::runtime_error("The PDF could not be started.");
+        Pager pager(writer, painter, doc);
+        try {
+            pager.startPage();
+            LayoutAhead ahead(std::move(doc.body), pager.width());
+            for (auto [block, height] = ahead.next(); block; std::tie(block, height) = ahead.next())
+                pager.place(*block, height);
+        } catch (...) {
+            painter.end();
+            throw;
+        }
+        painter.end();
+        pages = pager.pages();
+    }
+    if (!file->flush())
+        throw std::runtime_error("The report could not be written.");
+    return FinishedPdf(QString(), std::move(file), pages);
+}

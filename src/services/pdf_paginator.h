@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/share_or_save.h"
+#include "services/pdf_helper.h"
+
+#include <QMarginsF>
+#include <functional>
+#include <vector>
+
+// A4 in points.
+inline constexpr qreal kA4Width = 595.28;
+inline constexpr qreal kA4Height = 841.89;
+
+struct PageFormat {
+    bool landscape = false;
+    QMarginsF margins; // points
+};
+
+// The header at the top of a page; called anew for every page (1 for the first).
+using HeaderProducer = std::function<std::vector<BlockPtr>(int pageNumber)>;
+// The body, one block at a time; an empty pointer ends it. Pulling blocks lazily lets a report
+// of thousands of pages build each row only when it is painted.
+using BodySource = std::function<BlockPtr()>;
+
+struct PdfDocument {
+    PageFormat format;
+    HeaderProducer header;
+    BodySource body;
+    QString title;
+};
+
+// A body that hands out the blocks of a list, in order.
+BodySource bodyFromList(std::vector<BlockPtr> blocks);
+
+// Paints the document page by page into a temporary file: the header at the top of every page,
+// then the body's blocks flowing below it. A page ends between two blocks, never inside one; a
+// block taller than the space below the header throws std::runtime_error.
+FinishedPdf renderPdf(PdfDocument document);

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "database/rows.h"
+#include "providers/global_settings.h"
+#include "services/pdf_paginator.h"
+
+#include <QHash>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+// The figures of each report, computed from plain rows, and the documents laid out from them.
+// Reading is done by the report service; everything here is pure and runs on any thread.
+
+// ---- Summary of accounts
+struct HeadTotal {
+    AccountHead head;
+    double total = 0;
+};
+struct SummaryFigures {
+    std::vector<HeadTotal> income, expense;
+    double incomeTotal = 0, expenseTotal = 0, balance = 0;
+};
+SummaryFigures computeSummary(const std::vector<AccountHead>& heads,
+                              const std::vector<Transaction>& vouchers, bool alphabetical);
+PdfDocument summaryDocument(const SummaryFigures& figures, const GlobalSettings& settings);
+
+// ---- Ledger of one category
+struct LedgerSection {
+    AccountHead head;
+    std::vector<Transaction> vouchers;
+    double sum = 0;
+};
+struct LedgerFigures {
+    QString category;
+    std::vector<LedgerSection> sections;
+    double grandTotal = 0;
+};
+// `heads` in name order, `vouchers` in date then voucher-number order.
+LedgerFigures computeLedger(const QString& category, const std::vector<AccountHead>& heads,
+                            const std::vector<Transaction>& vouchers);
+PdfDocument ledgerDocument(const LedgerFigures& figures, const std::vector<Donor>& donors,
+                           const GlobalSettings& settings);
+
+// ---- Cash books
+struct CashBookLine {
+    size_t voucher = 0; // index into CashBookFigures::vouchers
+    QString headName;
+    bool income = true;
+    int line = 0;     // within the day (from 1) or the paper-ledger line (0..99)
+    int rowIndex = 0; // for the shading
+    double runIncome = 0, runExpense = 0;
+    double runBalance() const { return runIncome - runExpense; }
+};
+struct CashBookGroup {
+    QString dateText; // date order
+    qint64 page = 0;  // manual order
+    std::vector<CashBookLine> lines;
+    double income = 0, expense = 0;
+    double runIncome = 0, runExpense = 0; // after the group's last line
+};
+struct CashBookFigures {
+    bool manual = false;
+    std::vector<Transaction> vouchers;
+    double periodIncome = 0, periodExpense = 0;
+    std::vector<CashBookGroup> groups;
+};
+// Page and line of a paper-ledger reference (floor division by 100; the line is never negative).
+qint64 manualPage(qint64 reference);
+int manualLine(qint64 reference);
+// `vouchers` in query order: by date (date order) or by reference (manual order).
+CashBookFigures computeCashBook(std::vector<Transaction> vouchers,
+                                const std::vector<AccountHead>& heads, bool manual);
+// The body rows are made from the figures as they are painted.
+PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> figures,
+                             std::shared_ptr<const std::vector<Donor>> donors,
+                             const GlobalSettings& settings);
+
+// ---- Donor statement
+struct DonorStatementRow {
+    QString date, voucherNo, headName, description;
+    double amount = 0;
+};
+struct DonorStatementFigures {
+    QString statementName;
+    std::vector<DonorStatementRow> rows;
+    double total = 0;
+};
+DonorStatementFigures computeDonorStatement(const Donor& donor,
+                                            const std::vector<Transaction>& vouchers,
+                                            const std::vector<AccountHead>& heads,
+                                            const GlobalSettings& settings);
+PdfDocument donorStatementDocument(const DonorStatementFigures& figures,
+                                   const GlobalSettings& settings);
+
+// ---- Region summary
+// All regions by name, comparing character codes.
+std::vector<Region> regionsInOrder(std::vector<Region> regions);
+struct RegionSummaryFigures {
+    std::vector<Region> regions;            // in order
+    std::map<QString, double> totalsByCode; // every code met, known or not
+    double grandTotal = 0;
+};
+RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
+                                          const std::vector<Donor>& donors,
+                                          const std::vector<Transaction>& vouchers);
+PdfDocument regionSummaryDocument(const RegionSummaryFigures& figures,
+                                  const GlobalSettings& settings);
+
+// ---- Region account head summary
+struct RegionHeadEntry {
+    QString headId;
+    double total = 0;
+};
+struct RegionAccountRow {
+    int rowIndex = 0;
+    QString regionLabel; // only on the region's first printed row
+    QString headName;
+    double total = 0;
+};
+struct RegionAccountSection {
+    Region region;
+    std::vector<RegionAccountRow> rows;
+    double total = 0;
+};
+struct RegionAccountFigures {
+    std::vector<RegionAccountSection> sections;
+    double grandTotal = 0;
+};
+RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regions,
+                                                 const std::vector<AccountHead>& heads,
+                                                 const std::vector<Donor>& donors,
+                                                 const std::vector<Transaction>& vouchers);
+PdfDocument regionAccountDocument(const RegionAccountFigures& figures,
+                                  const GlobalSettings& settings);
+
+// ---- Account head ledger for a region
+struct RegionHeadLedgerFigures {
+    QString ledgerName;
+    std::vector<Transaction> vouchers;
+    double total = 0;
+};
+RegionHeadLedgerFigures computeRegionHeadLedger(const AccountHead& head, const Region& region,
+                                                const std::vector<Donor>& regionDonors,
+                                                const std::vector<Transaction>& headVouchers);
+PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& figures,
+                                     const std::vector<Donor>& donors,
+                                     const GlobalSettings& settings);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "database/rows.h"
+#include "database/sql_value.h"
+#include "platform/share_or_save.h"
+#include "providers/global_settings.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+
+// The ten reports.
+enum class ReportKind {
+    SummaryAlpha,
+    SummarySeq,
+    LedgerIncome,
+    LedgerExpense,
+    CashBookDate,
+    CashBookManual,
+    DonorStatement,
+    RegionSummary,
+    RegionAccountSummary,
+    RegionHeadLedger,
+};
+
+// What a report needs besides the database and the settings.
+struct ReportRequest {
+    ReportKind kind = ReportKind::SummaryAlpha;
+    qint64 donorCode = 0; // DonorStatement
+    QString regionCode;   // RegionHeadLedger
+    QString headId;       // RegionHeadLedger
+};
+
+// A built report, or the reason why the report ends quietly without a document.
+struct BuiltReport {
+    std::optional<FinishedPdf> pdf; // named: prefix + today's date + ".pdf"
+    QString whyNone;
+};
+
+// The reports: read on the database's worker, then compute, lay out and paint on a pool thread,
+// then hand off. Failures propagate to the caller unchanged.
+class ReportService {
+public:
+    static QCoro::Task<> generateSummaryOfAccounts(bool alphabetical,
+                                                   std::shared_ptr<AppDatabase> db,
+                                                   GlobalSettings settings);
+    static QCoro::Task<> generateLedger(std::shared_ptr<AppDatabase> db, bool income,
+                                        GlobalSettings settings);
+    static QCoro::Task<> generateCashBookDateOrder(std::shared_ptr<AppDatabase> db,
+                                                   GlobalSettings settings);
+    static QCoro::Task<> generateCashBookManualOrder(std::shared_ptr<AppDatabase> db,
+                                                     GlobalSettings settings);
+    static QCoro::Task<> generateDonorStatement(std::shared_ptr<AppDatabase> db, qint64 donorCode,
+                                                GlobalSettings settings);
+    static QCoro::Task<> generateRegionSummary(std::shared_ptr<AppDatabase> db,
+                                               GlobalSettings settings);
+    static QCoro::Task<> generateRegionAccountSummary(std::shared_ptr<AppDatabase> db,
+                                                      GlobalSettings settings);
+    static QCoro::Task<> generateRegionHeadLedger(std::shared_ptr<AppDatabase> db, QString headId,
+                                                  QString regionCode, GlobalSettings settings);
+
+    // Builds a report and hands it to the share-or-save facility; false when it ended quietly.
+    static QCoro::Task<bool> generate(ReportRequest request, std::shared_ptr<AppDatabase> db,
+                                      GlobalSettings settings);
+    // Builds a report without handing it off (the command line and the tests).
+    static QCoro::Task<BuiltReport> build(ReportRequest request, std::shared_ptr<AppDatabase> db,
+                                          GlobalSettings settings);
+    // The name handed to savePdf (without ".pdf"), with today's date.
+    static QString reportName(const ReportRequest& request);
+
+    // Shared rules of every report.
+    static QString _fmt(const GlobalSettings& settings, double amount);
+    static QString _periodLabel(const GlobalSettings& settings);
+    static QString _computedDesc(const Transaction& voucher, const std::vector<Donor>& donors);
+    // Faster form for long reports: the donors by id.
+    static QString _computedDesc(const Transaction& voucher,
+                                 const QHash<QString, const Donor*>& donorsById);
+    // The period filter as a query tail: "WHERE transaction_date >= ? AND transaction_date <= ?".
+    static QString periodCondition();
+    static std::vector<SqlValue> periodArgs(const GlobalSettings& settings);
+};
+
+// Index of the first donor with each id.
+QHash<QString, const Donor*> donorsById(const std::vector<Donor>& donors);
+// Index of the first head with each id.
+QHash<QString, const AccountHead*> headsById(const std::vector<AccountHead>& heads);

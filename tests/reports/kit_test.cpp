@@ -1,0 +1,208 @@
+// The layout kit: rows, colours, descriptions, the period filter, faces and pagination.
+#include "report_fixture.h"
+
+#include "platform/report_faces.h"
+#include "services/pdf_helper.h"
+#include "services/pdf_paginator.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace report_testing;
+using namespace report_colors;
+
+namespace {
+
+RowBlock& asRow(const BlockPtr& b) {
+    auto* row = dynamic_cast<RowBlock*>(b.get());
+    if (!row)
+        throw std::runtime_error("not a row");
+    return *row;
+}
+
+} // namespace
+
+TEST(PdfKit, RowColorShadesEvenIndexes) {
+    EXPECT_EQ(PdfHelper::rowColor(0), shadeGrey);
+    EXPECT_EQ(PdfHelper::rowColor(1), white);
+    EXPECT_EQ(PdfHelper::rowColor(2), shadeGrey);
+    EXPECT_EQ(asRow(PdfHelper::dataRow({"a", "b"}, 0, {4, 2})).background, shadeGrey);
+    EXPECT_EQ(asRow(PdfHelper::dataRow({"a", "b"}, 1, {4, 2})).background, white);
+}
+
+TEST(PdfKit, DataRowFillsMissingWeightsAlignsAndColours) {
+    const QColor custom(1, 2, 3);
+    auto block = PdfHelper::dataRow(
+        {"a", "b", "c"}, 3, {4, 2},
+        {.aligns = {Qt::AlignHCenter, Qt::AlignHCenter},
+         .cellColors = std::vector<std::optional<QColor>>{incomeGreen, std::nullopt},
+         .textColor = custom});
+    const RowBlock& row = asRow(block);
+    ASSERT_EQ(row.cells.size(), 3u);
+    EXPECT_EQ(row.cells[0].flex, 4);
+    EXPECT_EQ(row.cells[1].flex, 2);
+    EXPECT_EQ(row.cells[2].flex, 1);
+    EXPECT_EQ(row.cells[0].align, Qt::AlignHCenter);
+    EXPECT_EQ(row.cells[2].align, Qt::AlignRight)
+        << "the last cell without an alignment is right-aligned";
+    EXPECT_EQ(row.cells[0].color, incomeGreen);
+    EXPECT_EQ(row.cells[1].color, custom) << "a hole in cellColors falls back to textColor";
+    EXPECT_EQ(row.cells[2].color, custom) << "a short cellColors list falls back to textColor";
+    EXPECT_EQ(row.textSize, 9);
+    EXPECT_FALSE(row.bold);
+
+    auto plainBlock = PdfHelper::dataRow({"a", "b", "c"}, 0, {},
+                                         {.cellColors = std::vector<std::optional<QColor>>{}});
+    const RowBlock& plain = asRow(plainBlock);
+    EXPECT_EQ(plain.cells[0].align, Qt::AlignLeft);
+    EXPECT_EQ(plain.cells[1].align, Qt::AlignLeft);
+    EXPECT_EQ(plain.cells[2].align, Qt::AlignRight);
+    for (const auto& c : plain.cells) {
+        EXPECT_EQ(c.color, ink);
+        EXPECT_EQ(c.flex, 1);
+    }
+}
+
+TEST(PdfKit, TotalRowsAndTableHeader) {
+    auto subBlock = PdfHelper::subtotalRow({"Sub", "1"}, {4, 2});
+    const RowBlock& sub = asRow(subBlock);
+    EXPECT_EQ(sub.background, bandLavender);
+    EXPECT_TRUE(sub.bold);
+    EXPECT_EQ(sub.cells[0].color, headerPurple);
+    auto grandBlock = PdfHelper::grandTotalRow({"Grand", "1"}, {4, 2});
+    const RowBlock& grand = asRow(grandBlock);
+    EXPECT_EQ(grand.background, headerPurple);
+    EXPECT_EQ(grand.cells[1].color, white);
+    auto headerBlock = PdfHelper::tableHeader({"A", "B", "C"}, {1.0, 6.0, 2.0});
+    const RowBlock& header = asRow(headerBlock);
+    EXPECT_EQ(header.background, headerPurple);
+    EXPECT_EQ(header.cells[1].flex, 6);
+    EXPECT_EQ(header.cells[1].align, Qt::AlignLeft);
+    EXPECT_EQ(header.cells[2].align, Qt::AlignRight);
+    EXPECT_EQ(header.cellInsets.top, 5);
+}
+
+TEST(PdfKit, ComputedDescription) {
+    const std::vector<Donor> donors{
+        {"d1", 7, "Asha", QStringLiteral(""), {}, {}, {}, {}, {}},
+        {"d2", 8, "Ravi", QStringLiteral("Nair"), {}, {}, {}, {}, {}},
+        {"d3", 9, "Mina", std::nullopt, {}, {}, {}, {}, {}},
+    };
+    struct Case {
+        std::optional<QString> description;
+        std::optional<QString> member;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral(""), std::nullopt, "(No description)"},
+        {std::nullopt, std::nullopt, "(No description)"},
+        {QStringLiteral("Gift"), QStringLiteral("d1"), "Gift Asha (7)"},
+        {QStringLiteral("Gift"), QStringLiteral("d2"), "Gift Ravi Nair (8)"},
+        {std::nullopt, QStringLiteral("d3"), "Mina (9)"},
+        {QStringLiteral("Gift"), QStringLiteral("gone"), "Gift"},
+        {QStringLiteral(""), QStringLiteral("gone"), "(No description)"},
+        {QStringLiteral(" spaced "), std::nullopt, " spaced "},
+    };
+    for (const Case& c : cases) {
+        Transaction v;
+        v.description = c.description;
+        v.memberId = c.member;
+        EXPECT_EQ(ReportService::_computedDesc(v, donors), c.expected);
+    }
+}
+
+TEST(PdfKit, PeriodLabelAndAmounts) {
+    GlobalSettings s = settings();
+    EXPECT_EQ(ReportService::_periodLabel(s), "Period: 01/04/2026 to 31/03/2027");
+    EXPECT_EQ(ReportService::_fmt(s, 1437542), "14,37,542");
+    EXPECT_EQ(
+        ReportService::_fmt(s.copyWith({.thousandsSep = QStringLiteral("international")}), 1437542),
+        "1,437,542");
+    EXPECT_EQ(ReportService::_fmt(s, -800.4), "-800");
+}
+
+TEST(PdfKit, PeriodFilterIncludesBothEnds) {
+    auto db = testing_support::emptyDatabase();
+    write(*db, [](LedgerWriter& w) {
+        w.head("h", "Gifts", "Income");
+        w.voucher("before", "h", 1, "2026-03-31");
+        w.voucher("first", "h", 1, "2026-04-01");
+        w.voucher("last", "h", 1, "2027-03-31");
+        w.voucher("after", "h", 1, "2027-04-01");
+    });
+    const GlobalSettings s = settings();
+    const auto rows = db->runSync([&](Sql& sql) {
+        return sql.select<Transaction>(ReportService::periodCondition() + " ORDER BY rowid",
+                                       ReportService::periodArgs(s));
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, "first");
+    EXPECT_EQ(rows[1].id, "last");
+}
+
+TEST(PdfKit, ReportFacesAreNotoOrHelveticaInBothSlots) {
+    PinnedToday today;
+    auto db = testing_support::emptyDatabase();
+    auto noto = build({ReportKind::SummaryAlpha}, db, settings());
+    ASSERT_TRUE(noto.pdf);
+    const QStringList notoFonts = fontNames(*noto.pdf);
+    EXPECT_TRUE(notoFonts.join(' ').contains("NotoSans-Bold"))
+        << notoFonts.join(", ").toStdString();
+    EXPECT_TRUE(notoFonts.join(' ').contains("NotoSans-Regular"));
+
+    MissingReportFaces missing;
+    ReportFaces::setCurrent(&missing);
+    // "Rs": the Helvetica-compatible face has no rupee sign, which would be borrowed from another
+    // face.
+    auto fallback = build({ReportKind::SummaryAlpha}, db,
+                          settings().copyWith({.currencySymbol = QStringLiteral("Rs")}));
+    ReportFaces::setCurrent(nullptr);
+    loadFonts();
+    ASSERT_TRUE(fallback.pdf) << "the report is still produced without the faces";
+    const QStringList fonts = fontNames(*fallback.pdf);
+    EXPECT_FALSE(fonts.join(" ").contains("Noto")) << fonts.join(", ").toStdString();
+    EXPECT_FALSE(fonts.join(' ').contains("Bold"))
+        << "bold texts print in the regular fallback face";
+    EXPECT_TRUE(pageTexts(*fallback.pdf).join('\n').contains("Summary of Accounts"));
+}
+
+TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader) {
+    std::vector<BlockPtr> body;
+    for (int i = 0; i < 200; ++i)
+        body.push_back(PdfHelper::dataRow({QStringLiteral("row %1").arg(i), "x"}, i, {4, 2}));
+    PdfDocument doc;
+    doc.format = {false, QMarginsF(32, 32, 32, 32)};
+    doc.header = [](int page) {
+        std::vector<BlockPtr> h;
+        h.push_back(PdfHelper::sectionTitle(QStringLiteral("Header of page %1").arg(page)));
+        return h;
+    };
+    doc.body = bodyFromList(std::move(body));
+    const FinishedPdf pdf = renderPdf(std::move(doc));
+    const QStringList pages = pageTexts(pdf);
+    ASSERT_GT(pages.size(), 1);
+    EXPECT_EQ(pdf.pageCount(), pages.size());
+    int rowsSeen = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Header of page %1").arg(p + 1)));
+        rowsSeen += pages[p].count(QStringLiteral("row "));
+    }
+    EXPECT_EQ(rowsSeen, 200) << "every row is printed once, none split or lost";
+}
+
+TEST(PdfKit, WrappedCellsGrowTheRowAndABlockTallerThanAPageFails) {
+    auto shortRow = PdfHelper::dataRow({"short", "1"}, 0, {4, 2});
+    auto longRow = PdfHelper::dataRow({QString("word ").repeated(60), "1"}, 0, {4, 2});
+    loadFonts();
+    const qreal one = shortRow->layout(400);
+    const qreal many = longRow->layout(400);
+    EXPECT_GT(many, 2 * one);
+
+    std::vector<BlockPtr> body;
+    body.push_back(PdfHelper::dataRow({QString("word ").repeated(5000), "1"}, 0, {4, 2}));
+    PdfDocument doc;
+    doc.format = {false, QMarginsF(32, 32, 32, 32)};
+    doc.header = [](int) { return std::vector<BlockPtr>{}; };
+    doc.body = bodyFromList(std::move(body));
+    EXPECT_THROW(renderPdf(std::move(doc)), std::runtime_error);
+}

@@ -1,0 +1,194 @@
+// The reports read back from their PDFs: headers, column headers, the summary box, texts.
+#include "report_fixture.h"
+
+#include "platform/report_faces.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+using namespace report_testing;
+
+namespace {
+
+// Heads, two regions, three donors and `count` vouchers a day apart from 2026-04-01, alternating
+// income and expense, every fifth without a paper reference, every seventh without description.
+std::shared_ptr<AppDatabase> ledger(int count) {
+    auto db = testing_support::emptyDatabase();
+    write(*db, [count](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income", 1);
+        w.head("rent", "Rent", "Expense", 1);
+        w.region("rn", "North", "N");
+        w.region("rs", "South", "S");
+        w.donor("d1", 101, "Asha", QStringLiteral("Menon"), QStringLiteral("N"));
+        w.donor("d2", 102, "Ravi", std::nullopt, QStringLiteral("S"));
+        w.donor("d3", 103, "Mina", QStringLiteral(""), std::nullopt);
+        for (int i = 0; i < count; ++i) {
+            const bool income = i % 2 == 0;
+            const QString date = QDate(2026, 4, 1).addDays(i / 3).toString(Qt::ISODate);
+            w.voucher(QStringLiteral("v%1").arg(i), income ? "gift" : "rent", 100 + i, date,
+                      QString::number(i + 1),
+                      income && i % 4 == 0 ? std::optional<QString>("d1") : std::nullopt,
+                      i % 7 == 0 ? std::nullopt
+                                 : std::optional<QString>(QStringLiteral("item %1").arg(i)),
+                      i % 5 == 0 ? std::nullopt : std::optional<qint64>(100 + i));
+        }
+    });
+    return db;
+}
+
+QString all(const QStringList& pages) {
+    return pages.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(ReportLayout, CashBookRepeatsHeadersAndShowsTheSummaryBoxOnPageOneOnly) {
+    PinnedToday today;
+    auto db = ledger(90);
+    for (ReportKind kind : {ReportKind::CashBookDate, ReportKind::CashBookManual}) {
+        const BuiltReport built = build({kind}, db, settings());
+        ASSERT_TRUE(built.pdf);
+        const QStringList pages = pageTexts(*built.pdf);
+        ASSERT_GT(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_TRUE(pages[p].contains("Test Trust"));
+            EXPECT_TRUE(pages[p].contains("Cash Book"));
+            EXPECT_TRUE(pages[p].contains("Period: 01/04/2026 to 31/03/2027"));
+            EXPECT_TRUE(pages[p].contains("Print Date: 15-Dec-2026"));
+            EXPECT_TRUE(pages[p].contains("Account Head"));
+            EXPECT_TRUE(pages[p].contains("Description"));
+            EXPECT_TRUE(pages[p].contains(kind == ReportKind::CashBookDate ? "R/V" : "R/V No"));
+            // "Balance" heads a column on every page and labels the summary box on page 1.
+            EXPECT_EQ(pages[p].count("Balance"), p == 0 ? 2 : 1);
+        }
+        const QString text = all(pages);
+        EXPECT_TRUE(text.contains("(No description)"));
+        EXPECT_TRUE(text.contains("item 4 Asha Menon (101)"));
+        if (kind == ReportKind::CashBookDate) {
+            EXPECT_EQ(built.pdf->fileName(), "CashBook_DateOrder_20261215.pdf");
+            EXPECT_TRUE(text.contains("Date: 01/04/2026"));
+            EXPECT_TRUE(text.contains("Total of 01/04/2026"));
+        } else {
+            EXPECT_EQ(built.pdf->fileName(), "CashBook_ManualOrder_20261215.pdf");
+            EXPECT_TRUE(text.contains("Page: 1"));
+            EXPECT_TRUE(text.contains("Total of Page 1"));
+            EXPECT_FALSE(text.contains("item 5 "))
+                << "a voucher without reference is not in the manual order";
+        }
+    }
+}
+
+TEST(ReportLayout, EmptyPeriodGivesHeadersZerosAndNoRows) {
+    PinnedToday today;
+    auto db = ledger(10);
+    const GlobalSettings empty = settings("2030-04-01", "2031-03-31");
+    const QString cash = all(pageTexts(*build({ReportKind::CashBookDate}, db, empty).pdf));
+    EXPECT_TRUE(cash.contains("Account Head"));
+    EXPECT_EQ(cash.count(QRegularExpression("\\b0\\b")), 3) << cash.toStdString();
+    EXPECT_FALSE(cash.contains("Total of"));
+
+    const BuiltReport summary = build({ReportKind::SummaryAlpha}, db, empty);
+    const QString text = all(pageTexts(*summary.pdf));
+    EXPECT_EQ(text.count("Total Amount (₹)"), 2);
+    EXPECT_TRUE(text.contains("Sub Total of Income"));
+    EXPECT_TRUE(text.contains("Sub Total of Expense"));
+    EXPECT_EQ(text.count(QRegularExpression("\\b0\\b")), 5) << "two subtotals and three box values";
+
+    const QString ledgerText = all(pageTexts(*build({ReportKind::LedgerExpense}, db, empty).pdf));
+    EXPECT_TRUE(ledgerText.contains("Grand Total of Expense"));
+    EXPECT_FALSE(ledgerText.contains("Sub Total"));
+}
+
+TEST(ReportLayout, LedgerRepeatsColumnHeadersButSummaryShowsThemOncePerSection) {
+    PinnedToday today;
+    auto db = ledger(160);
+    const QStringList ledgerPages =
+        pageTexts(*build({ReportKind::LedgerIncome}, db, settings()).pdf);
+    ASSERT_GT(ledgerPages.size(), 1);
+    for (const QString& page : ledgerPages) {
+        EXPECT_TRUE(page.contains("Ledger Report"));
+        EXPECT_TRUE(page.contains("Amount (₹)"));
+        EXPECT_TRUE(page.contains("Description"));
+    }
+    EXPECT_TRUE(all(ledgerPages).contains("(No description)"));
+
+    const BuiltReport summary = build({ReportKind::SummarySeq}, db, settings());
+    EXPECT_EQ(summary.pdf->fileName(), "Summary_Seq_20261215.pdf");
+    const QString text = all(pageTexts(*summary.pdf));
+    EXPECT_TRUE(text.contains("Summary of Accounts"));
+    EXPECT_EQ(text.count("Account Head"), 2);
+}
+
+TEST(ReportLayout, DonorStatementCoversAllPeriodsWithItsOwnHelveticaHeader) {
+    PinnedToday today;
+    auto db = ledger(6);
+    write(*db, [](LedgerWriter& w) {
+        w.voucher("old", "gift", 77, "2019-06-01", "5", QStringLiteral("d1"),
+                  QStringLiteral("long ago"));
+        w.voucher("other", "gift", 88, "2026-04-03", "6", QStringLiteral("d2"),
+                  QStringLiteral("not hers"));
+    });
+    const BuiltReport built = build({ReportKind::DonorStatement, 101}, db, settings());
+    ASSERT_TRUE(built.pdf);
+    EXPECT_EQ(built.pdf->fileName(), "DonorStatement_101_20261215.pdf");
+    const QString text = all(pageTexts(*built.pdf));
+    EXPECT_TRUE(text.contains("Donor Statement of Asha Menon (101)"));
+    EXPECT_TRUE(text.contains("For All Periods (Complete History)"));
+    EXPECT_FALSE(text.contains("Period:"));
+    EXPECT_FALSE(text.contains("Test Trust"));
+    EXPECT_LT(text.indexOf("long ago"), text.indexOf("item 4"));
+    EXPECT_FALSE(text.contains("not hers"));
+    EXPECT_TRUE(text.contains("Total"));
+    EXPECT_TRUE(text.contains("281")) << "77 + 100 + 104";
+    EXPECT_TRUE(fontNames(*built.pdf).join(' ').contains("NimbusSans-Bold"));
+
+    const BuiltReport none = build({ReportKind::DonorStatement, 999}, db, settings());
+    EXPECT_FALSE(none.pdf);
+}
+
+TEST(ReportLayout, RegionReportsAndTheirQuietEnds) {
+    PinnedToday today;
+    auto db = ledger(40);
+    const QString summary = all(pageTexts(*build({ReportKind::RegionSummary}, db, settings()).pdf));
+    EXPECT_TRUE(summary.contains("Region Summary"));
+    EXPECT_TRUE(summary.contains("North (N)"));
+    EXPECT_FALSE(summary.contains("South (S)"));
+    EXPECT_TRUE(summary.contains("Grand Total"));
+
+    const BuiltReport heads = build({ReportKind::RegionAccountSummary}, db, settings());
+    EXPECT_EQ(heads.pdf->fileName(), "RegionAcctSummary_20261215.pdf");
+    const QString headText = all(pageTexts(*heads.pdf));
+    EXPECT_TRUE(headText.contains("Total of North (N)"));
+
+    ReportRequest r{ReportKind::RegionHeadLedger, 0, "N", "gift"};
+    const BuiltReport ledgerReport = build(r, db, settings());
+    ASSERT_TRUE(ledgerReport.pdf);
+    EXPECT_EQ(ledgerReport.pdf->fileName(), "RegionHeadLedger_N_20261215.pdf");
+    EXPECT_TRUE(all(pageTexts(*ledgerReport.pdf)).contains("Total Gifts – North (N)"));
+
+    r.regionCode = "S";
+    const QString south = all(pageTexts(*build(r, db, settings()).pdf));
+    EXPECT_TRUE(south.contains("Total Gifts – South (S)"));
+    EXPECT_FALSE(south.contains("item")) << "only the total band with zero";
+
+    r.regionCode = "X";
+    EXPECT_FALSE(build(r, db, settings()).pdf);
+    r.regionCode = "N";
+    r.headId = "nope";
+    EXPECT_FALSE(build(r, db, settings()).pdf);
+}
+
+TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName) {
+    PinnedToday today;
+    auto db = ledger(4);
+    RecordingShareOrSave recorder;
+    ShareOrSave::setCurrent(&recorder);
+    QCoro::waitFor(ReportService::generateRegionSummary(db, settings()));
+    QCoro::waitFor(ReportService::generateDonorStatement(db, 4242, settings()));
+    ShareOrSave::setCurrent(nullptr);
+    ASSERT_EQ(recorder.received.size(), 1u) << "an unknown donor code hands nothing off";
+    EXPECT_EQ(recorder.received[0].fileName(), "RegionSummary_20261215.pdf");
+    EXPECT_TRUE(recorder.received[0].bytes().startsWith("%PDF"));
+}
