@@ -129,7 +129,7 @@ public:
 // ---- screen ----
 
 CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent)
-    : Page(ctx.navigator, spec.title, parent)
+    : ScreenPage(ctx.navigator, spec.title, parent)
     , m_scope(ctx.scope)
     , m_spec(std::move(spec)) {
     setObjectName(QString::fromLatin1(m_spec.objectName));

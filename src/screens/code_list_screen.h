@@ -69,7 +69,7 @@ private:
 // with edit and delete buttons, an add / edit form, and a confirmation before deleting. A code is
 // trimmed and upper-cased, and cannot be changed once saved. When the database refuses a save or
 // a delete, the page keeps what it shows and says why in a snack bar.
-class CodeListScreen : public Page {
+class CodeListScreen : public ScreenPage {
     Q_OBJECT
 public:
     CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent = nullptr);

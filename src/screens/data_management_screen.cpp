@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("Data Edit / View"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("Data Edit / View"), parent)
 {
     setObjectName(QStringLiteral("dataManagementScreen"));
     auto* outer = new QHBoxLayout(body());
@@ -58,7 +58,7 @@ DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
     back->setObjectName(QStringLiteral("backToHome"));
     back->setFlat(true);
     back->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
-    connect(back, &QPushButton::clicked, this, &Page::close);
+    connect(back, &QPushButton::clicked, this, &ScreenPage::close);
     col->addWidget(back);
     col->addStretch(2);
 }

@@ -7,7 +7,7 @@
 
 // The Data Edit / View menu: leads to the regions, account heads, transactions, donors and
 // relationships screens. Holds no state.
-class DataManagementScreen : public Page {
+class DataManagementScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit DataManagementScreen(ScreenContext ctx, QWidget* parent = nullptr);

@@ -86,7 +86,7 @@ void selectOrAppend(QComboBox* combo, const QString& value) {
 } // namespace
 
 GlobalSettingsScreen::GlobalSettingsScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("Regional Formatting / Global Settings"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("Regional Formatting / Global Settings"), parent)
     , m_scope(ctx.scope) {
     setObjectName(QStringLiteral("globalSettingsScreen"));
     auto* col = new QVBoxLayout(body());

@@ -28,7 +28,7 @@ const std::vector<std::pair<QString, QString>>& groupingOptions();
 // symbol and digit grouping, with live previews. Fills itself from the stored settings once per
 // opening; saves through GlobalSettingsNotifier with the accounting period carried over, then
 // closes.
-class GlobalSettingsScreen : public Page {
+class GlobalSettingsScreen : public ScreenPage {
     Q_OBJECT
 public:
     static constexpr const char* kCustom = "Custom";

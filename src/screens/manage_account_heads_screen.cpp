@@ -229,7 +229,7 @@ public:
 // ---- screen ----
 
 ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("Edit Account Heads"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("Edit Account Heads"), parent)
     , m_scope(ctx.scope) {
     setObjectName(QStringLiteral("manageAccountHeadsScreen"));
     auto* add = appBar()->addTextAction(QStringLiteral("Add"), QStringLiteral("appBarAddButton"));

@@ -53,7 +53,7 @@ private:
 };
 
 // "Edit Account Heads": searches, adds, edits and deletes the chart of account heads.
-class ManageAccountHeadsScreen : public Page {
+class ManageAccountHeadsScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit ManageAccountHeadsScreen(ScreenContext ctx, QWidget* parent = nullptr);

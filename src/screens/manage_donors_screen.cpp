@@ -36,7 +36,7 @@ enum class SaveOutcome { Saved, Duplicate, Missing };
 } // namespace
 
 ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("Edit Donor Records"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("Edit Donor Records"), parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("manageDonorsScreen"));

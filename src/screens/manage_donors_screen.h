@@ -19,7 +19,7 @@ class Delegate;
 
 // The donor register: every donor in code order, filtered on name, family name and code as the
 // user types, with a form to add or edit a donor and a confirmed delete.
-class ManageDonorsScreen : public Page {
+class ManageDonorsScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit ManageDonorsScreen(ScreenContext ctx, QWidget* parent = nullptr);

@@ -113,7 +113,7 @@ QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
 } // namespace
 
 ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
-    : Page(navigator, QStringLiteral("Reports"), parent)
+    : ScreenPage(navigator, QStringLiteral("Reports"), parent)
     , m_scope(scope) {
     setObjectName(QStringLiteral("reportsScreen"));
     auto* bodyLayout = new QVBoxLayout(body());
@@ -173,7 +173,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     back->setObjectName(QStringLiteral("backHomeButton"));
     back->setFlat(true);
     back->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
-    connect(back, &QPushButton::clicked, this, &Page::close);
+    connect(back, &QPushButton::clicked, this, &ScreenPage::close);
     col->addWidget(back, 0, Qt::AlignHCenter);
     col->addStretch(1);
 

@@ -18,7 +18,7 @@ class QWidget;
 
 // The reports menu: which database the reports read, the ten report buttons, the two prompts,
 // and a busy overlay while one report is being made. Reading and layout run off the UI thread.
-class ReportsScreen : public Page {
+class ReportsScreen : public ScreenPage {
     Q_OBJECT
 public:
     ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent = nullptr);

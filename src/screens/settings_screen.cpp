@@ -165,7 +165,7 @@ void SettingsTile::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------------------------------------
 
 SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("Settings"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("Settings"), parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("settingsScreen"));

@@ -41,7 +41,7 @@ private:
 // The page that backs up, restores, merges, appends and erases the ledger's data. Every action
 // works on the database of the current mode at the moment it starts; the work is ExcelService's.
 // An export may run beside an import, but never two exports or two imports at once.
-class SettingsScreen : public Page {
+class SettingsScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit SettingsScreen(ScreenContext ctx, QWidget* parent = nullptr);

@@ -47,7 +47,7 @@ QWidget* strip(QWidget* parent, const QString& objectName, const QColor& backgro
 } // namespace
 
 ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* parent)
-    : Page(ctx.navigator, QStringLiteral("View / Edit / Delete Transactions"), parent)
+    : ScreenPage(ctx.navigator, QStringLiteral("View / Edit / Delete Transactions"), parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("viewTransactionsScreen"));

@@ -19,7 +19,7 @@ class Delegate;
 // The transactions browser: the vouchers of the accounting period, narrowed by a text search and
 // a date search on every keystroke, with an edit dialog for the fields that may be corrected and
 // a confirmed delete. Type, head and amount cannot be changed here.
-class ViewTransactionsScreen : public Page {
+class ViewTransactionsScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit ViewTransactionsScreen(ScreenContext ctx, QWidget* parent = nullptr);

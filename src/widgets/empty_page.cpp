@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-Page::Page(PageNavigator& navigator, const QString& title, QWidget* parent)
+ScreenPage::ScreenPage(PageNavigator& navigator, const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
 {
@@ -13,17 +13,17 @@ Page::Page(PageNavigator& navigator, const QString& title, QWidget* parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_appBar = new AppBar(title, true, this);
-    connect(m_appBar, &AppBar::backRequested, this, &Page::close);
+    connect(m_appBar, &AppBar::backRequested, this, &ScreenPage::close);
     col->addWidget(m_appBar);
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("pageBody"));
     col->addWidget(m_body, 1);
 }
 
-void Page::close() { m_navigator.pop(this); }
+void ScreenPage::close() { m_navigator.pop(this); }
 
 EmptyPage::EmptyPage(PageNavigator& navigator, const QString& title, QWidget* parent)
-    : Page(navigator, title, parent)
+    : ScreenPage(navigator, title, parent)
 {
     setObjectName(QStringLiteral("emptyPage"));
 }

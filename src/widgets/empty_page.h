@@ -6,10 +6,10 @@ class PageNavigator;
 class AppBar;
 
 // A page with an app bar (title and back arrow) and a body to fill. Screens derive from it.
-class Page : public QWidget {
+class ScreenPage : public QWidget {
     Q_OBJECT
 public:
-    Page(PageNavigator& navigator, const QString& title, QWidget* parent = nullptr);
+    ScreenPage(PageNavigator& navigator, const QString& title, QWidget* parent = nullptr);
     AppBar* appBar() const { return m_appBar; }
     QWidget* body() const { return m_body; }
     PageNavigator& navigator() const { return m_navigator; }
@@ -23,7 +23,7 @@ private:
 };
 
 // A titled page with nothing in it yet.
-class EmptyPage : public Page {
+class EmptyPage : public ScreenPage {
     Q_OBJECT
 public:
     EmptyPage(PageNavigator& navigator, const QString& title, QWidget* parent = nullptr);

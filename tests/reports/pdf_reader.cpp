@@ -1,5 +1,4 @@
-// Reads report PDFs back with poppler. Kept apart from the fixture: poppler exports a class named
-// Page, and a test that also links our Page widget must not load poppler into the same process.
+// Reads report PDFs back with poppler.
 #include "report_fixture.h"
 
 #include <poppler-qt6.h>

@@ -64,7 +64,7 @@ struct ScreenFixture : ::testing::Test {
     }
 };
 
-// The text of a PDF by pdftotext: this test links our Page widget, so it cannot load poppler.
+// The text of a PDF, read by pdftotext.
 QString pdfText(const FinishedPdf& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf.renderedPath(), QStringLiteral("-")});

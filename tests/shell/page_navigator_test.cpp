@@ -24,9 +24,9 @@ TEST(PageNavigator, PushResolvesWhenThePageClosesHoweverItCloses) {
     PageNavigator navigator(&stack);
     QStringList closed;
 
-    QPointer<Page> menu = new EmptyPage(navigator, QStringLiteral("Menu"));
+    QPointer<ScreenPage> menu = new EmptyPage(navigator, QStringLiteral("Menu"));
     pushAndLog(navigator, menu, &closed, QStringLiteral("menu"));
-    QPointer<Page> inner = new EmptyPage(navigator, QStringLiteral("Inner"));
+    QPointer<ScreenPage> inner = new EmptyPage(navigator, QStringLiteral("Inner"));
     pushAndLog(navigator, inner, &closed, QStringLiteral("inner"));
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(navigator.top(), inner);
@@ -41,7 +41,7 @@ TEST(PageNavigator, PushResolvesWhenThePageClosesHoweverItCloses) {
     EXPECT_TRUE(waitUntil([&] { return inner.isNull(); }));
 
     // Closing a lower page closes the ones above it first, each caller resuming in turn.
-    QPointer<Page> again = new EmptyPage(navigator, QStringLiteral("Again"));
+    QPointer<ScreenPage> again = new EmptyPage(navigator, QStringLiteral("Again"));
     pushAndLog(navigator, again, &closed, QStringLiteral("again"));
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return closed.size() == 3; }));
