@@ -1,6 +1,7 @@
 #include "screens/db_mode_bar.h"
 
 #include "providers/app_scope.h"
+#include "screens/report_icons.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 
@@ -14,12 +15,12 @@ struct Look {
     const char* band;
     const char* iconColor;
     const char* textColor;
-    const char* icon;
+    QPixmap (*icon)(const QColor&);
     const char* text;
 };
 // Sample is also what an unknown mode shows.
-const Look kSample{"#FFECB3", "#FF6F00", "#FF6F00", "⚗", "SAMPLE DATABASE — Demo Data  (tap to switch)"};
-const Look kActual{"#C8E6C9", "#2E7D32", "#1B5E20", "🔒", "ACTUAL DATABASE — Your Real Data  (tap to switch)"};
+const Look kSample{"#FFECB3", "#FF6F00", "#FF6F00", flaskIcon, "SAMPLE DATABASE — Demo Data  (tap to switch)"};
+const Look kActual{"#C8E6C9", "#2E7D32", "#1B5E20", padlockIcon, "ACTUAL DATABASE — Your Real Data  (tap to switch)"};
 } // namespace
 
 DbModeBar::DbModeBar(AppScope& scope, QWidget* parent)
@@ -52,8 +53,7 @@ void DbModeBar::showMode(DbMode mode)
 {
     const Look& look = mode == DbMode::actual ? kActual : kSample;
     setStyleSheet(QStringLiteral("#dbModeBar { background: %1; }").arg(QLatin1String(look.band)));
-    m_icon->setText(QString::fromUtf8(look.icon));
-    m_icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(look.iconColor)));
+    m_icon->setPixmap(look.icon(QColor(QLatin1String(look.iconColor))));
     m_text->setText(QString::fromUtf8(look.text));
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(look.textColor)));
     setProperty("mode", dbModeName(mode));
