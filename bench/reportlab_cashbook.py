@@ -116,9 +116,20 @@ def groups_by_date(heads, vouchers):
 
 
 def wrap(text, font, size, width):
-    if pdfmetrics.stringWidth(text, font, size) <= width:
+    """At word boundaries, or anywhere when a word alone is too wide (as ours wraps)."""
+    measure = pdfmetrics.stringWidth
+    if measure(text, font, size) <= width:
         return text
-    return "\n".join(simpleSplit(text, font, size, width))
+    lines = []
+    for line in simpleSplit(text, font, size, width):
+        while measure(line, font, size) > width and len(line) > 1:
+            cut = len(line) - 1
+            while cut > 1 and measure(line[:cut], font, size) > width:
+                cut -= 1
+            lines.append(line[:cut])
+            line = line[cut:]
+        lines.append(line)
+    return "\n".join(lines)
 
 
 def main():
@@ -260,7 +271,7 @@ def main():
         for n, v in enumerate(members):
             h = heads.get(v[0])
             income = h is None or h[1] == "Income"
-            amount = indian(v[1])
+            amount = wrap(indian(v[1]), REG, 9, inner_w[6])
             if income:
                 day_in += v[1]
                 run_in += v[1]
@@ -269,20 +280,22 @@ def main():
                 run_ex += v[1]
             balance = run_in - run_ex
             rows.append([
-                str(n + 1), "" if v[6] is None else str(v[6]),
+                str(n + 1), "" if v[6] is None else wrap(str(v[6]), REG, 9, inner_w[1]),
                 "Income" if income else "Expense", wrap(v[3], REG, 9, inner_w[3]),
                 wrap(h[0] if h else "Unknown", REG, 9, inner_w[4]),
                 wrap(description(v, donors), REG, 9, inner_w[5]),
                 amount if income else "", "" if income else amount,
-                indian(run_in), indian(run_ex), indian(balance)])
+                wrap(indian(run_in), REG, 9, inner_w[8]), wrap(indian(run_ex), REG, 9, inner_w[9]),
+                wrap(indian(balance), REG, 9, inner_w[10])])
             style.append(("TEXTCOLOR", (2, n), (2, n), INCOME_GREEN if income else EXPENSE_RED))
             style.append(("TEXTCOLOR", (10, n), (10, n),
                           INCOME_GREEN if balance >= 0 else EXPENSE_RED))
         # Rows alternate from grey on the first of each day, as ours do.
         style.append(("ROWBACKGROUNDS", (0, 0), (-1, len(rows) - 1), [SHADE_GREY, WHITE]))
         # The day's band spans the first six columns (their weights add up to its 16).
-        rows.append(["Total of " + date_text(date), "", "", "", "", "", indian(day_in),
-                     indian(day_ex), indian(run_in), indian(run_ex), indian(run_in - run_ex)])
+        rows.append(["Total of " + date_text(date), "", "", "", "", ""] + [
+            wrap(indian(a), BOLD, 9, inner_w[6 + i])
+            for i, a in enumerate((day_in, day_ex, run_in, run_ex, run_in - run_ex))])
         style += [("SPAN", (0, -1), (5, -1)), ("ALIGN", (0, -1), (0, -1), "LEFT"),
                   ("FONT", (0, -1), (-1, -1), BOLD, 9, lead9),
                   ("TEXTCOLOR", (0, -1), (-1, -1), HEADER_PURPLE),
