@@ -13,6 +13,7 @@ PACKAGES=(
   libpoppler-qt6-dev poppler-utils
   fonts-noto-core fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3-reportlab
   xvfb xauth ccache
 )
 

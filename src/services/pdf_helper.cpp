@@ -5,6 +5,7 @@
 #include "services/pdf_text.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QLocale>
 #include <QPainter>
@@ -59,15 +60,76 @@ QRectF devRect(qreal x, qreal y, qreal w, qreal h) {
     return QRectF(x * kUnitsPerPoint, y * kUnitsPerPoint, w * kUnitsPerPoint, h * kUnitsPerPoint);
 }
 
-void drawLine(QPainter& p, const QFont& font, const QColor& color, qreal x, qreal baseline,
-              const QString& text) {
-    if (text.isEmpty())
-        return;
-    if (p.font() != font)
-        p.setFont(font);
+void setPenColor(QPainter& p, const QColor& color) {
     if (p.pen().color() != color)
         p.setPen(color);
-    p.drawText(dev(x, baseline), text);
+}
+
+// Texts of one face and colour on one baseline, painted as one glyph run: their glyphs come from
+// the face's table (as measured), so nothing is laid out a second time, and the PDF gets one text
+// object where it would get one per text. A text the table cannot give is painted by Qt at once.
+class TextRuns {
+public:
+    void add(QPainter& p, const pdf_text::Face& face, const QColor& color, qreal x, qreal baseline,
+             const QString& text) {
+        if (text.isEmpty())
+            return;
+        const qreal y = baseline * kUnitsPerPoint;
+        Run* run = nullptr;
+        for (Run& r : m_runs)
+            if (r.face == &face && r.color == color && r.y == y)
+                run = &r;
+        if (!run) {
+            m_runs.push_back(Run{&face, color, y, {}, {}});
+            run = &m_runs.back();
+        }
+        const qsizetype before = run->glyphs.size();
+        qreal pen = x * kUnitsPerPoint;
+        const bool simple = pdf_text::forEachGlyph(face, text, [&](const pdf_text::Face::Glyph& g) {
+            run->glyphs.push_back(g.index);
+            run->positions.push_back(QPointF(pen, y));
+            pen += g.advance;
+        });
+        if (!simple) {
+            run->glyphs.resize(before);
+            run->positions.resize(before);
+            if (p.font() != face.font)
+                p.setFont(face.font);
+            setPenColor(p, color);
+            p.drawText(dev(x, baseline), text);
+        }
+    }
+
+    void paint(QPainter& p) {
+        for (Run& r : m_runs) {
+            if (r.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(r.face->raw);
+            run.setGlyphIndexes(r.glyphs);
+            run.setPositions(r.positions);
+            setPenColor(p, r.color);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        m_runs.clear();
+    }
+
+private:
+    struct Run {
+        const pdf_text::Face* face;
+        QColor color;
+        qreal y;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Run> m_runs;
+};
+
+void drawLine(QPainter& p, const pdf_text::Face& face, const QColor& color, qreal x,
+              qreal baseline, const QString& text) {
+    TextRuns runs;
+    runs.add(p, face, color, x, baseline, text);
+    runs.paint(p);
 }
 
 qreal alignedX(Qt::Alignment align, qreal left, qreal width, qreal advance) {
@@ -199,7 +261,7 @@ void TextBlock::paint(QPainter& p, QPointF topLeft) const {
                                                                 : Qt::AlignLeft;
     qreal y = topLeft.y() + insets.top;
     for (const Line& line : m_lines) {
-        drawLine(p, face.font, style.color, alignedX(align, innerLeft, innerWidth, line.advance),
+        drawLine(p, face, style.color, alignedX(align, innerLeft, innerWidth, line.advance),
                  y + asc, line.text);
         y += lh;
     }
@@ -278,6 +340,7 @@ void RowBlock::paint(QPainter& p, QPointF topLeft) const {
     const qreal lh = face.lineHeight;
     const qreal asc = face.ascent;
     const qreal innerHeight = m_height - cellInsets.top - cellInsets.bottom;
+    TextRuns runs;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Laid& laid = m_laid[i];
         const qreal left = topLeft.x() + laid.x + cellInsets.left;
@@ -285,12 +348,13 @@ void RowBlock::paint(QPainter& p, QPointF topLeft) const {
         // Cells shorter than the row stand in its middle.
         qreal y = topLeft.y() + cellInsets.top + (innerHeight - lh * qreal(laid.lines.size())) / 2;
         for (size_t l = 0; l < laid.lines.size(); ++l) {
-            drawLine(p, face.font, cells[i].color,
+            runs.add(p, face, cells[i].color,
                      alignedX(cells[i].align, left, width, laid.advances[l]), y + asc,
                      laid.lines[l]);
             y += lh;
         }
     }
+    runs.paint(p);
 }
 
 // ---------------------------------------------------------------- SummaryBoxBlock
@@ -326,11 +390,11 @@ void paintSummaryCell(QPainter& p, qreal x, qreal top, qreal width, qreal boxHei
     const qreal left = x + kSummaryCellInsets.left;
     const qreal inner = width - kSummaryCellInsets.left - kSummaryCellInsets.right;
     const QString label = QString::fromLatin1(look.label);
-    drawLine(p, labelFace.font, captionGrey,
+    drawLine(p, labelFace, captionGrey,
              alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(labelFace, label)),
              y + labelFace.ascent, label);
     const qreal valueTop = y + labelFace.lineHeight + 2;
-    drawLine(p, valueFace.font, look.color,
+    drawLine(p, valueFace, look.color,
              alignedX(Qt::AlignHCenter, left, inner, pdf_text::advance(valueFace, value)),
              valueTop + valueFace.ascent, value);
 }

@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,8 +19,28 @@ inline constexpr qreal kUnitsPerPoint = 10.0;
 struct Face {
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    // The face's own font file, for looking glyphs up one character at a time.
+    QRawFont raw;
     qreal ascent = 0;     // points
     qreal lineHeight = 0; // points
+
+    struct Glyph {
+        quint32 index = 0;
+        qreal advance = 0; // device units
+    };
+    // The glyph of a character when a text made of such characters needs no shaping and no other
+    // font: its glyphs and their advances are then those Qt's text layout would give, so a text
+    // is measured and painted from this table instead of being laid out by Qt twice. Null for any
+    // other character (the caller then takes Qt's full text path).
+    const Glyph* glyph(char16_t c) const;
+
+private:
+    // Filled lazily, 256 characters to a page; a face is used on one thread only.
+    struct Slot {
+        Glyph glyph;
+        enum : quint8 { Unknown, Simple, Other } state = Unknown;
+    };
+    mutable std::array<std::unique_ptr<std::array<Slot, 256>>, 256> m_pages;
 };
 const Face& face(const QFont& font);
 
@@ -28,6 +50,17 @@ struct Line {
 };
 
 qreal advance(const Face& face, const QString& text);
+// Calls `fn(glyph)` for each character of `text` in order; false (having called nothing) when a
+// character has no simple glyph.
+template <class Fn>
+bool forEachGlyph(const Face& face, const QString& text, Fn&& fn) {
+    for (QChar c : text)
+        if (!face.glyph(c.unicode()))
+            return false;
+    for (QChar c : text)
+        fn(*face.glyph(c.unicode()));
+    return true;
+}
 // The text broken into lines no wider than `width` points (at word boundaries, or anywhere when
 // a word alone is too wide). Always at least one line.
 std::vector<Line> wrap(const Face& face, const QString& text, qreal width);
