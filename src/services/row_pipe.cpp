@@ -36,8 +36,8 @@ void RowPipe::produce(const XlsxReader& reader, const QString& sheet)
     try {
         Batch batch;
         batch.reserve(kBatchRows);
-        reader.forEachRow(sheet, [&](int index, const XlsxRow& row, qint64 consumed) {
-            batch.push_back({index, row, consumed});
+        reader.forEachRow(sheet, [&](int index, XlsxRow& row, qint64 consumed) {
+            batch.push_back({index, std::move(row), consumed});
             if (batch.size() == kBatchRows) {
                 push(std::move(batch));
                 batch = Batch();
