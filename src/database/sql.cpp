@@ -152,13 +152,38 @@ void Sql::insertSlots(const char* typeName, const char* table, const std::vector
         }
     }
     SQLite::Statement& st = *found->second;
+    // Texts are bound from buffers kept here, without SQLite's copy; the bindings are dropped
+    // as soon as the row is written, before any buffer is reused.
+    struct Unbind {
+        SQLite::Statement& st;
+        ~Unbind()
+        {
+            try {
+                st.clearBindings();
+            } catch (...) {
+            }
+        }
+    } unbind{st};
     try {
         st.reset();
         st.clearBindings();
         int index = 0;
+        size_t texts = 0;
+        // Every buffer exists before the first is bound: growing the list would move them.
+        if (m_texts.size() < slotInfos.size())
+            m_texts.resize(slotInfos.size());
         for (const SlotInfo& s : slotInfos) {
-            if (s.present)
-                bind(st, ++index, s.value);
+            if (!s.present)
+                continue;
+            ++index;
+            if (const QString* text = std::get_if<QString>(&s.value)) {
+                std::string& buffer = m_texts[texts++];
+                const QByteArray utf8 = text->toUtf8();
+                buffer.assign(utf8.constData(), size_t(utf8.size()));
+                st.bindNoCopy(index, buffer);
+            } else {
+                bind(st, index, s.value);
+            }
         }
     } catch (...) {
         rethrowAsDatabaseError();

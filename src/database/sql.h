@@ -135,6 +135,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_cache;
     std::unordered_map<InsertKey, SQLite::Statement*, InsertKeyHash> m_inserts;
     std::vector<SavepointStatements> m_savepoints;
+    std::vector<std::string> m_texts; // an insert's bound texts
     int m_savepointDepth = 0;
 };
 
