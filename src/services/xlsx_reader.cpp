@@ -177,8 +177,11 @@ public:
     QStringView localName() const
     {
         QStringView n = m_xml.name();
-        const qsizetype colon = n.indexOf(QLatin1Char(':'));
-        return colon < 0 ? n : n.mid(colon + 1);
+        for (qsizetype i = 0; i < n.size(); ++i) {
+            if (n[i] == QLatin1Char(':'))
+                return n.mid(i + 1);
+        }
+        return n;
     }
 
     QXmlStreamReader::TokenType next()
@@ -255,7 +258,9 @@ private:
 QStringView attr(const QXmlStreamAttributes& attrs, QLatin1String name)
 {
     for (const auto& a : attrs) {
-        if (a.name() == name)
+        const QStringView n = a.name();
+        // Cells' attributes are one letter: compared here without a library call.
+        if (n.size() == name.size() && (n.size() != 1 ? n == name : n[0] == QLatin1Char(name[0])))
             return a.value();
     }
     return {};
@@ -551,7 +556,13 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, 
     const QString v = value.trimmed();
     if (v.isEmpty())
         return std::nullopt;
-    const bool plainDigits = !v.contains(QLatin1Char('.')) && !v.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    bool plainDigits = true;
+    for (const QChar ch : v) {
+        if (ch == QLatin1Char('.') || ch == QLatin1Char('e') || ch == QLatin1Char('E')) {
+            plainDigits = false;
+            break;
+        }
+    }
     bool ok = false;
     if (plainDigits) {
         c.whole = v.toLongLong(&ok);
