@@ -26,10 +26,20 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <ctime>
 #include <variant>
 #include <vector>
 
 namespace {
+
+// CPU seconds of the whole process (every thread), to read beside the wall time on a busy machine.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+double g_cpu = 0; // CPU seconds of the last timed step
 
 using Cell = std::variant<std::monostate, std::string, qint64, double>;
 using Table = std::vector<std::vector<Cell>>;
@@ -152,6 +162,7 @@ double bareInsert(const std::vector<Table>& tables, const QString& path)
     db.exec("PRAGMA foreign_keys = ON");
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuSeconds();
     SQLite::Transaction tx(db);
     size_t i = 0;
     for (const auto& sheet : backup_sheets::all()) {
@@ -181,6 +192,7 @@ double bareInsert(const std::vector<Table>& tables, const QString& path)
         ++i;
     }
     tx.commit();
+    g_cpu = cpuSeconds() - cpu;
     return timer.elapsed() / 1000.0;
 }
 
@@ -191,7 +203,9 @@ double timedImport(ImportMode mode, const QString& book, const QString& path, Im
     db->runSync([](Sql&) {});
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuSeconds();
     result = blockingWait(ExcelService::importFile(db, mode, book));
+    g_cpu = cpuSeconds() - cpu;
     return timer.elapsed() / 1000.0;
 }
 
@@ -237,6 +251,7 @@ int main(int argc, char** argv)
         std::printf("read workbook   %7.2f s   (%lld characters)\n", timer.elapsed() / 1000.0, chars);
     }
     const double inserts = bareInsert(tables, work.filePath("bare.db"));
+    const double insertsCpu = g_cpu;
     for (ImportMode mode : {ImportMode::Merge, ImportMode::Append}) {
         ImportResult r;
         const QString target = work.filePath(mode == ImportMode::Merge ? "merge.db" : "append.db");
@@ -244,6 +259,7 @@ int main(int argc, char** argv)
         std::printf("%-15s %7.2f s   prepared inserts   %7.2f s   ratio %.2f (target <= 3)   %s\n",
                     mode == ImportMode::Merge ? "merge import" : "append", t, inserts, t / inserts,
                     r.summary().toLocal8Bit().constData());
+        std::printf("%-15s %7.2f s CPU (all threads)   prepared inserts %5.2f s CPU\n", "", g_cpu, insertsCpu);
     }
     return 0;
 }

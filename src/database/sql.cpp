@@ -42,14 +42,19 @@ void Sql::bind(SQLite::Statement& st, int index, const SqlValue& v)
     }
 }
 
+SQLite::Statement& Sql::cached(const QString& sql)
+{
+    const std::string key = sql.toStdString();
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.emplace(key, std::make_unique<SQLite::Statement>(m_db, key)).first;
+    return *it->second;
+}
+
 SQLite::Statement& Sql::prepare(const QString& sql, const std::vector<SqlValue>& args)
 {
     try {
-        const std::string key = sql.toStdString();
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            it = m_cache.emplace(key, std::make_unique<SQLite::Statement>(m_db, key)).first;
-        SQLite::Statement& st = *it->second;
+        SQLite::Statement& st = cached(sql);
         st.reset();
         st.clearBindings();
         for (size_t i = 0; i < args.size(); ++i)
@@ -67,6 +72,12 @@ bool Sql::step(SQLite::Statement& st)
     } catch (...) {
         st.tryReset();
         rethrowAsDatabaseError();
+    }
+}
+
+void Sql::run(SQLite::Statement& st)
+{
+    while (step(st)) {
     }
 }
 
@@ -102,28 +113,82 @@ std::optional<double> Sql::scalarReal(const QString& sql, const std::vector<SqlV
     return v;
 }
 
+size_t Sql::InsertKeyHash::operator()(const InsertKey& k) const noexcept
+{
+    return std::hash<std::string>()(k.table) ^ std::hash<quint64>()(k.present * 4 + quint64(k.mode));
+}
+
 void Sql::insertSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos, OnConflict mode)
 {
     validateChange(typeName, slotInfos, true);
-    QStringList columns, marks, updates;
-    std::vector<SqlValue> args;
-    for (const SlotInfo& s : slotInfos) {
-        if (!s.present)
-            continue;
-        const QString col = QString::fromLatin1(s.column);
-        columns << col;
-        marks << QStringLiteral("?");
-        if (col != QLatin1String("id") && col != QLatin1String("rowid"))
-            updates << QStringLiteral("%1 = excluded.%1").arg(col);
-        args.push_back(s.value);
+    quint64 present = 0;
+    for (size_t i = 0; i < slotInfos.size(); ++i) {
+        if (slotInfos[i].present)
+            present |= quint64(1) << i;
     }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (mode == OnConflict::UpdateById) {
-        sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
-                                 : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    InsertKey key{table, present, mode};
+    auto found = m_inserts.find(key);
+    if (found == m_inserts.end()) {
+        QStringList columns, marks, updates;
+        for (const SlotInfo& s : slotInfos) {
+            if (!s.present)
+                continue;
+            const QString col = QString::fromLatin1(s.column);
+            columns << col;
+            marks << QStringLiteral("?");
+            if (col != QLatin1String("id") && col != QLatin1String("rowid"))
+                updates << QStringLiteral("%1 = excluded.%1").arg(col);
+        }
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (mode == OnConflict::UpdateById) {
+            sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
+                                     : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+        }
+        try {
+            found = m_inserts.emplace(std::move(key), &cached(sql)).first;
+        } catch (...) {
+            rethrowAsDatabaseError();
+        }
     }
-    exec(sql, args);
+    SQLite::Statement& st = *found->second;
+    // Texts are bound from buffers kept here, without SQLite's copy; the bindings are dropped
+    // as soon as the row is written, before any buffer is reused.
+    struct Unbind {
+        SQLite::Statement& st;
+        ~Unbind()
+        {
+            try {
+                st.clearBindings();
+            } catch (...) {
+            }
+        }
+    } unbind{st};
+    try {
+        st.reset();
+        st.clearBindings();
+        int index = 0;
+        size_t texts = 0;
+        // Every buffer exists before the first is bound: growing the list would move them.
+        if (m_texts.size() < slotInfos.size())
+            m_texts.resize(slotInfos.size());
+        for (const SlotInfo& s : slotInfos) {
+            if (!s.present)
+                continue;
+            ++index;
+            if (const QString* text = std::get_if<QString>(&s.value)) {
+                std::string& buffer = m_texts[texts++];
+                const QByteArray utf8 = text->toUtf8();
+                buffer.assign(utf8.constData(), size_t(utf8.size()));
+                st.bindNoCopy(index, buffer);
+            } else {
+                bind(st, index, s.value);
+            }
+        }
+    } catch (...) {
+        rethrowAsDatabaseError();
+    }
+    run(st);
 }
 
 int Sql::updateSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos,
@@ -145,25 +210,47 @@ int Sql::updateSlots(const char* typeName, const char* table, const std::vector<
                 args);
 }
 
-QString Sql::beginSavepoint()
+// The savepoint statements of each depth are prepared once: an import takes one per row.
+int Sql::beginSavepoint()
 {
-    const QString name = QStringLiteral("sp%1").arg(++m_savepointDepth);
-    exec(QStringLiteral("SAVEPOINT ") + name);
-    return name;
+    const int depth = ++m_savepointDepth;
+    try {
+        while (m_savepoints.size() < size_t(depth)) {
+            const QString name = QStringLiteral("sp%1").arg(m_savepoints.size() + 1);
+            m_savepoints.push_back({&cached(QStringLiteral("SAVEPOINT ") + name), &cached(QStringLiteral("RELEASE ") + name),
+                                    &cached(QStringLiteral("ROLLBACK TO ") + name)});
+        }
+        SQLite::Statement& st = *m_savepoints[size_t(depth - 1)].begin;
+        st.reset();
+        run(st);
+    } catch (...) {
+        --m_savepointDepth;
+        rethrowAsDatabaseError();
+    }
+    return depth;
 }
 
-void Sql::releaseSavepoint(const QString& name)
+void Sql::releaseSavepoint(int depth)
 {
     --m_savepointDepth;
-    exec(QStringLiteral("RELEASE ") + name);
+    SQLite::Statement& st = *m_savepoints[size_t(depth - 1)].release;
+    try {
+        st.reset();
+    } catch (...) {
+        rethrowAsDatabaseError();
+    }
+    run(st);
 }
 
-void Sql::rollbackSavepoint(const QString& name)
+void Sql::rollbackSavepoint(int depth)
 {
     --m_savepointDepth;
     try {
-        exec(QStringLiteral("ROLLBACK TO ") + name);
-        exec(QStringLiteral("RELEASE ") + name);
+        const SavepointStatements& sp = m_savepoints[size_t(depth - 1)];
+        sp.rollback->reset();
+        run(*sp.rollback);
+        sp.release->reset();
+        run(*sp.release);
     } catch (...) {
         // The surrounding transaction is gone already (SQLite rolled it back); the original
         // error is what the caller needs to see.

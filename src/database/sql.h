@@ -82,18 +82,18 @@ public:
     template <class F>
     auto savepoint(F&& fn) -> decltype(fn())
     {
-        const QString name = beginSavepoint();
+        const int depth = beginSavepoint();
         try {
             if constexpr (std::is_void_v<decltype(fn())>) {
                 fn();
-                releaseSavepoint(name);
+                releaseSavepoint(depth);
             } else {
                 auto r = fn();
-                releaseSavepoint(name);
+                releaseSavepoint(depth);
                 return r;
             }
         } catch (...) {
-            rollbackSavepoint(name);
+            rollbackSavepoint(depth);
             throw;
         }
     }
@@ -107,12 +107,35 @@ private:
                     const QString& where, const std::vector<SqlValue>& args);
     static void bind(SQLite::Statement& st, int index, const SqlValue& v);
     bool step(SQLite::Statement& st);
-    QString beginSavepoint();
-    void releaseSavepoint(const QString& name);
-    void rollbackSavepoint(const QString& name);
+    int beginSavepoint();
+    void releaseSavepoint(int depth);
+    void rollbackSavepoint(int depth);
+    SQLite::Statement& cached(const QString& sql);
+    void run(SQLite::Statement& st);
+
+    // An insert's statement depends only on the table, which slots are present and the conflict
+    // mode; loops of inserts find it here without building its text again.
+    struct InsertKey {
+        std::string table;
+        quint64 present;
+        OnConflict mode;
+        bool operator==(const InsertKey&) const = default;
+    };
+    struct InsertKeyHash {
+        size_t operator()(const InsertKey& k) const noexcept;
+    };
+    // SAVEPOINT, RELEASE and ROLLBACK TO for one nesting depth.
+    struct SavepointStatements {
+        SQLite::Statement* begin;
+        SQLite::Statement* release;
+        SQLite::Statement* rollback;
+    };
 
     SQLite::Database& m_db;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_cache;
+    std::unordered_map<InsertKey, SQLite::Statement*, InsertKeyHash> m_inserts;
+    std::vector<SavepointStatements> m_savepoints;
+    std::vector<std::string> m_texts; // an insert's bound texts
     int m_savepointDepth = 0;
 };
 

@@ -23,6 +23,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -209,9 +210,28 @@ NullableSlot<QString> textOrNull(const std::optional<QString>& s)
 {
     return s ? textOrNull(*s) : null<QString>();
 }
-NullableSlot<qint64> wholeOrNull(const QString& s)
+// Number cells read directly; the values are those their text form would give, without
+// writing and parsing that text for every row.
+std::optional<double> realAt(const XlsxRow& r, int position)
 {
-    const auto v = wholeNumber(s);
+    if (size_t(position) < r.size() && r[size_t(position)]) {
+        const XlsxCell& c = *r[size_t(position)];
+        if (c.kind == XlsxCell::Kind::Whole)
+            return double(c.whole);
+        if (c.kind == XlsxCell::Kind::Real)
+            return std::isfinite(c.real) ? std::optional<double>(c.real) : std::nullopt;
+    }
+    return realNumber(_str(r, position));
+}
+std::optional<qint64> wholeAt(const XlsxRow& r, int position)
+{
+    if (size_t(position) < r.size() && r[size_t(position)] && r[size_t(position)]->kind == XlsxCell::Kind::Whole)
+        return r[size_t(position)]->whole;
+    return wholeNumber(_str(r, position));
+}
+NullableSlot<qint64> wholeOrNullAt(const XlsxRow& r, int position)
+{
+    const auto v = wholeAt(r, position);
     return v ? NullableSlot<qint64>(std::in_place, *v) : null<qint64>();
 }
 
@@ -254,8 +274,9 @@ void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
         return;
     {
         RowPipe pipe(ctx.wb, sheet);
-        while (auto batch = pipe.next()) {
-            for (const RowPipe::Row& row : *batch) {
+        RowPipe::Batch batch;
+        while (pipe.next(batch)) {
+            for (const RowPipe::Row& row : batch) {
                 ctx.meter.at(ctx.doneBefore + row.consumed);
                 if (row.index > 0)
                     fn(row.index, row.cells);
@@ -329,7 +350,7 @@ int _importDonors(Context& ctx)
 {
     return mergeSheet(ctx, QStringLiteral("Donors"), "Donors row ", [](const XlsxRow& r) -> std::optional<DonorsCompanion> {
         const QString id = _str(r, 0), name = _str(r, 2);
-        const qint64 code = wholeNumber(_str(r, 1)).value_or(0);
+        const qint64 code = wholeAt(r, 1).value_or(0);
         if (id.isEmpty() || name.isEmpty() || code == 0)
             return std::nullopt;
         return donorChange(id, code, name, r, _str(r, 4));
@@ -344,11 +365,11 @@ int _importTransactions(Context& ctx)
                           if (id.isEmpty() || head.isEmpty() || date.isEmpty())
                               return std::nullopt;
                           TransactionsCompanion c = TransactionsCompanion::insert(
-                              id, head, realNumber(_str(r, 2)).value_or(0), date, _str(r, 4));
+                              id, head, realAt(r, 2).value_or(0), date, _str(r, 4));
                           c.memberId = textOrNull(_str(r, 5));
                           c.description = textOrNull(_str(r, 6));
                           c.remarks = textOrNull(_str(r, 7));
-                          c.preDigitizationRef = wholeOrNull(_str(r, 8));
+                          c.preDigitizationRef = wholeOrNullAt(r, 8);
                           return c;
                       });
 }
@@ -503,7 +524,7 @@ void appendAll(Context& ctx)
         c.memberId = textOrNull(memberId);
         c.description = textOrNull(_safeStr(r, 6));
         c.remarks = textOrNull(_safeStr(r, 7));
-        c.preDigitizationRef = wholeOrNull(_safeStr(r, 8));
+        c.preDigitizationRef = wholeOrNullAt(r, 8);
         if (writeRow(ctx, "Transactions row ", n, [&] { sql.insert(c); })) {
             ++res.imported;
             vouchers[key(*c.voucherNo, date)] << amount;

@@ -20,14 +20,24 @@ RowPipe::~RowPipe()
     m_thread.join();
 }
 
-void RowPipe::push(Batch&& batch)
+RowPipe::Batch RowPipe::push(Batch&& batch)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_cancelled || m_batches.size() < kMaxWaiting; });
-    if (m_cancelled)
-        throw Cancelled{};
-    m_batches.push_back(std::move(batch));
+    std::vector<Batch> spent;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_cancelled || m_batches.size() < kMaxWaiting; });
+        if (m_cancelled)
+            throw Cancelled{};
+        m_batches.push_back(std::move(batch));
+        spent.swap(m_spent);
+    }
     m_changed.notify_all();
+    // Emptied here, outside the lock; one of them is reused as the next batch.
+    for (Batch& b : spent)
+        b.clear();
+    Batch next = spent.empty() ? Batch() : std::move(spent.back());
+    next.reserve(kBatchRows);
+    return next;
 }
 
 void RowPipe::produce(const XlsxReader& reader, const QString& sheet)
@@ -36,13 +46,10 @@ void RowPipe::produce(const XlsxReader& reader, const QString& sheet)
     try {
         Batch batch;
         batch.reserve(kBatchRows);
-        reader.forEachRow(sheet, [&](int index, const XlsxRow& row, qint64 consumed) {
-            batch.push_back({index, row, consumed});
-            if (batch.size() == kBatchRows) {
-                push(std::move(batch));
-                batch = Batch();
-                batch.reserve(kBatchRows);
-            }
+        reader.forEachRow(sheet, [&](int index, XlsxRow& row, qint64 consumed) {
+            batch.push_back({index, std::move(row), consumed});
+            if (batch.size() == kBatchRows)
+                batch = push(std::move(batch));
         });
         if (!batch.empty())
             push(std::move(batch));
@@ -56,17 +63,20 @@ void RowPipe::produce(const XlsxReader& reader, const QString& sheet)
     m_changed.notify_all();
 }
 
-std::optional<RowPipe::Batch> RowPipe::next()
+bool RowPipe::next(Batch& batch)
 {
     std::unique_lock lock(m_mutex);
+    if (!batch.empty())
+        m_spent.push_back(std::move(batch));
+    batch = Batch();
     m_changed.wait(lock, [this] { return !m_batches.empty() || m_done; });
     if (!m_batches.empty()) {
-        Batch b = std::move(m_batches.front());
+        batch = std::move(m_batches.front());
         m_batches.pop_front();
         m_changed.notify_all();
-        return b;
+        return true;
     }
     if (m_failure)
         std::rethrow_exception(m_failure);
-    return std::nullopt;
+    return false;
 }

@@ -28,19 +28,23 @@ public:
     RowPipe(const RowPipe&) = delete;
     RowPipe& operator=(const RowPipe&) = delete;
 
-    // The next batch, or nothing at the end of the sheet. Throws what the reader threw.
-    std::optional<Batch> next();
+    // Replaces `batch` with the next one; false at the end of the sheet. Throws what the reader
+    // threw. The batch given back is emptied on the reading thread, which allocated its cells:
+    // freeing them there keeps the two threads off each other's memory arena.
+    bool next(Batch& batch);
 
 private:
     static constexpr size_t kBatchRows = 256;
-    static constexpr size_t kMaxWaiting = 8;
+    static constexpr size_t kMaxWaiting = 32;
 
     void produce(const XlsxReader& reader, const QString& sheet);
-    void push(Batch&& batch);
+    // Hands a full batch over; returns an empty one to fill next.
+    Batch push(Batch&& batch);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches;
+    std::vector<Batch> m_spent; // given back by the writer, to be emptied by the reader
     bool m_done = false;
     bool m_cancelled = false;
     std::exception_ptr m_failure;

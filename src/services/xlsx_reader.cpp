@@ -27,7 +27,9 @@ QString notAWorkbook(const QString& why)
 // Undoes the _xHHHH_ escapes that writers use for control characters in strings.
 QString unescapeOoxml(const QString& s)
 {
-    if (!s.contains(QLatin1String("_x")))
+    // Almost no string has an escape: a scan for the underscore is much cheaper than a substring search.
+    const qsizetype first = s.indexOf(QLatin1Char('_'));
+    if (first < 0 || s.indexOf(QLatin1String("_x"), first) < 0)
         return s;
     static const QRegularExpression re(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
     QString out;
@@ -175,8 +177,11 @@ public:
     QStringView localName() const
     {
         QStringView n = m_xml.name();
-        const qsizetype colon = n.indexOf(QLatin1Char(':'));
-        return colon < 0 ? n : n.mid(colon + 1);
+        for (qsizetype i = 0; i < n.size(); ++i) {
+            if (n[i] == QLatin1Char(':'))
+                return n.mid(i + 1);
+        }
+        return n;
     }
 
     QXmlStreamReader::TokenType next()
@@ -207,7 +212,13 @@ public:
             switch (next()) {
             case QXmlStreamReader::StartElement: ++depth; break;
             case QXmlStreamReader::EndElement: --depth; break;
-            case QXmlStreamReader::Characters: text += m_xml.text(); break;
+            case QXmlStreamReader::Characters:
+                // Usually the one and only piece: taken whole, without growing a string.
+                if (text.isEmpty())
+                    text = m_xml.text().toString();
+                else
+                    text += m_xml.text();
+                break;
             case QXmlStreamReader::EndDocument: fail();
             default: break;
             }
@@ -247,7 +258,9 @@ private:
 QStringView attr(const QXmlStreamAttributes& attrs, QLatin1String name)
 {
     for (const auto& a : attrs) {
-        if (a.name() == name)
+        const QStringView n = a.name();
+        // Cells' attributes are one letter: compared here without a library call.
+        if (n.size() == name.size() && (n.size() != 1 ? n == name : n[0] == QLatin1Char(name[0])))
             return a.value();
     }
     return {};
@@ -323,7 +336,7 @@ QString readStringItem(XmlStream& s)
         if (t == QXmlStreamReader::StartElement) {
             const auto name = s.localName();
             if (name == QLatin1String("t"))
-                text += s.elementText();
+                text.isEmpty() ? void(text = s.elementText()) : void(text += s.elementText());
             else if (name == QLatin1String("rPh") || name == QLatin1String("phoneticPr"))
                 s.skipElement();
             else
@@ -405,8 +418,17 @@ int columnIndex(QStringView ref)
 {
     int col = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i) {
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size(); ++i) {
+        // Column letters are ASCII; anything else ends them (as the row's digits do).
+        const char16_t ch = ref[i].unicode();
+        int letter;
+        if (ch >= u'A' && ch <= u'Z')
+            letter = ch - u'A' + 1;
+        else if (ch >= u'a' && ch <= u'z')
+            letter = ch - u'a' + 1;
+        else
+            break;
+        col = col * 26 + letter;
         if (col > kMaxColumns)
             return -1;
     }
@@ -457,7 +479,7 @@ struct XlsxReader::Impl {
     void readSharedStrings(const QString& part);
     void readStyles(const QString& part);
     std::optional<XlsxCell> makeCell(QStringView type, int style, const QString& value, bool hasValue,
-                                     std::optional<QString> inlineText) const;
+                                     std::optional<QString>& inlineText) const;
     QDateTime fromSerial(double serial) const;
 };
 
@@ -480,14 +502,14 @@ QDateTime XlsxReader::Impl::fromSerial(double serial) const
 }
 
 std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, const QString& value, bool hasValue,
-                                                   std::optional<QString> inlineText) const
+                                                   std::optional<QString>& inlineText) const
 {
     XlsxCell c;
     if (type == QLatin1String("inlineStr")) {
         if (!inlineText)
             return std::nullopt;
         c.kind = XlsxCell::Kind::Text;
-        c.text = *inlineText;
+        c.text = std::move(*inlineText);
         return c;
     }
     if (!hasValue)
@@ -534,7 +556,13 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, 
     const QString v = value.trimmed();
     if (v.isEmpty())
         return std::nullopt;
-    const bool plainDigits = !v.contains(QLatin1Char('.')) && !v.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    bool plainDigits = true;
+    for (const QChar ch : v) {
+        if (ch == QLatin1Char('.') || ch == QLatin1Char('e') || ch == QLatin1Char('E')) {
+            plainDigits = false;
+            break;
+        }
+    }
     bool ok = false;
     if (plainDigits) {
         c.whole = v.toLongLong(&ok);
@@ -676,6 +704,7 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
     bool inData = false;
     int rowIndex = -1;
     XlsxRow row;
+    size_t width = 0;
     for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
         if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("sheetData"))
             inData = false;
@@ -696,7 +725,9 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
         rowIndex = ok ? r - 1 : rowIndex + 1;
         if (rowIndex < 0 || rowIndex >= kMaxRows)
             throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(rowIndex + 1)));
+        // The callee may have taken the last row's cells: keep room for as many again.
         row.clear();
+        row.reserve(width);
         int col = -1;
         // Cells of this row.
         for (auto ct = s.next(); !(ct == QXmlStreamReader::EndElement && s.localName() == QLatin1String("row"));
@@ -744,6 +775,7 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
                 row[size_t(c)] = std::move(cell);
             }
         }
+        width = std::max(width, row.size());
         fn(rowIndex, row, s.consumed());
     }
 }

@@ -61,8 +61,8 @@ public:
 
     // Called once per row present in the sheet, in order. `index` is the row's own number minus
     // one (the first row is 0), so rows left out of the file leave gaps. `consumed` is how many
-    // bytes of the sheet's XML have been read so far.
-    using RowFn = std::function<void(int index, const XlsxRow& row, qint64 consumed)>;
+    // bytes of the sheet's XML have been read so far. The callee may move the cells out of `row`.
+    using RowFn = std::function<void(int index, XlsxRow& row, qint64 consumed)>;
     // Streams a sheet; a sheet the workbook lacks has no rows. Throws XlsxError when the sheet's
     // XML is damaged (rows before the damage have been delivered by then).
     void forEachRow(const QString& sheet, const RowFn& fn) const;
