@@ -97,8 +97,8 @@ QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int
 
 class CodeListScreen::CodeForm : public ::FormDialog {
 public:
-    CodeForm(const CodeListSpec& spec, const std::optional<CodeEntry>& existing, QWidget* parent)
-        : ::FormDialog(existing ? spec.editTitle : spec.addTitle,
+    CodeForm(const CodeListKind& kind, const std::optional<CodeEntry>& existing, QWidget* parent)
+        : ::FormDialog(existing ? kind.editTitle : kind.addTitle,
                        existing ? QStringLiteral("Update") : QStringLiteral("Add"), parent)
         , existing(existing) {
         setObjectName(QStringLiteral("codeForm"));
@@ -106,8 +106,8 @@ public:
         code = new QLineEdit(this);
         code->setObjectName(QStringLiteral("codeField"));
         QLabel* counter = nullptr;
-        if (spec.codeMaxLength > 0) {
-            code->setMaxLength(spec.codeMaxLength);
+        if (kind.codeMaxLength > 0) {
+            code->setMaxLength(kind.codeMaxLength);
             counter = addCharacterCounter(code, this);
         }
         name = new QLineEdit(this);
@@ -117,8 +117,8 @@ public:
             code->setEnabled(false);
             name->setText(existing->name);
         }
-        addField(spec.codeLabel, code, counter);
-        addField(spec.nameLabel, name);
+        addField(kind.codeLabel, code, counter);
+        addField(kind.nameLabel, name);
     }
 
     std::optional<CodeEntry> existing;
@@ -128,24 +128,24 @@ public:
 
 // ---- screen ----
 
-CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent)
-    : ScreenPage(ctx.navigator, spec.title, parent)
+CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* parent)
+    : ScreenPage(ctx.navigator, kind.title, parent)
     , m_scope(ctx.scope)
-    , m_spec(std::move(spec)) {
-    setObjectName(QString::fromLatin1(m_spec.objectName));
+    , m_kind(std::move(kind)) {
+    setObjectName(QString::fromLatin1(m_kind.objectName));
     auto* add = appBar()->addTextAction(QStringLiteral("Add"), QStringLiteral("appBarAddButton"));
     add->setIcon(glyph::plusIcon(Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { openForm(); });
 
     auto* col = new QVBoxLayout(body());
     col->setContentsMargins(0, 0, 0, 0);
-    m_model = new CodeListModel(m_spec.nameHeader, this);
+    m_model = new CodeListModel(m_kind.nameHeader, this);
     m_table = new FlexTableView(body());
     m_table->setObjectName(QStringLiteral("codeTable"));
     m_table->setModel(m_model);
     m_table->showHeaderBar(theme::primary);
-    m_table->setColumnFlex({1, m_spec.nameFlex, 1});
-    m_table->setEmptyText(m_spec.emptyText);
+    m_table->setColumnFlex({1, m_kind.nameFlex, 1});
+    m_table->setEmptyText(m_kind.emptyText);
     auto* actions = new RowActionsDelegate(false, m_table);
     m_table->setItemDelegateForColumn(CodeListModel::ActionsColumn, actions);
     auto editAt = [this](const QModelIndex& i) {
@@ -173,7 +173,7 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* pa
 QCoro::Task<> CodeListScreen::load() {
     QPointer<CodeListScreen> self(this);
     QFuture<std::vector<CodeEntry>> job =
-        m_scope.database()->run([load = m_spec.load](Sql& sql) { return load(sql); });
+        m_scope.database()->run([load = m_kind.load](Sql& sql) { return load(sql); });
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the page keeps what it showed.
     if (!self || outcome.failed())
@@ -184,7 +184,7 @@ QCoro::Task<> CodeListScreen::load() {
 }
 
 void CodeListScreen::openForm(std::optional<CodeEntry> existing) {
-    auto* form = new CodeForm(m_spec, existing, this);
+    auto* form = new CodeForm(m_kind, existing, this);
     connect(form, &::FormDialog::submitRequested, this, [this, form] { saveForm(form); });
     form->open();
 }
@@ -202,12 +202,12 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
     const std::shared_ptr<AppDatabase> db = m_scope.database();
     QFuture<void> job;
     if (form->existing) {
-        job = db->run([rename = m_spec.rename, id = form->existing->id, name](Sql& sql) {
+        job = db->run([rename = m_kind.rename, id = form->existing->id, name](Sql& sql) {
             rename(sql, id, name);
         });
     } else {
         const CodeEntry entry{QUuid::createUuid().toString(QUuid::WithoutBraces), code, name};
-        job = db->run([insert = m_spec.insert, entry](Sql& sql) { insert(sql, entry); });
+        job = db->run([insert = m_kind.insert, entry](Sql& sql) { insert(sql, entry); });
     }
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
@@ -218,9 +218,9 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
         if (form)
             form->setBusy(false);
         showSnack(this, dbError && dbError->isUnique()
-                            ? m_spec.duplicateText(code)
+                            ? m_kind.duplicateText(code)
                             : QStringLiteral("The %1 could not be saved: %2")
-                                  .arg(m_spec.noun, failureText(outcome.error)));
+                                  .arg(m_kind.noun, failureText(outcome.error)));
         co_return;
     }
     if (form)
@@ -231,7 +231,7 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
 QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
     QPointer<CodeListScreen> self(this);
     ConfirmOptions question;
-    question.title = m_spec.deleteTitle;
+    question.title = m_kind.deleteTitle;
     question.message = QStringLiteral("Delete \"") + entry.name + QStringLiteral("\"?");
     question.confirmText = QStringLiteral("Delete");
     question.confirmColor = theme::expenseRed;
@@ -239,16 +239,16 @@ QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
     if (!self || !yes)
         co_return;
     QFuture<void> job = m_scope.database()->run(
-        [remove = m_spec.remove, id = entry.id](Sql& sql) { remove(sql, id); });
+        [remove = m_kind.remove, id = entry.id](Sql& sql) { remove(sql, id); });
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
     if (outcome.failed()) {
         const auto dbError = failureAs<DatabaseError>(outcome.error);
         showSnack(this, dbError && dbError->isForeignKey()
-                            ? m_spec.inUseText
+                            ? m_kind.inUseText
                             : QStringLiteral("The %1 could not be deleted: %2")
-                                  .arg(m_spec.noun, failureText(outcome.error)));
+                                  .arg(m_kind.noun, failureText(outcome.error)));
         co_return;
     }
     co_await load();

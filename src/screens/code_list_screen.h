@@ -22,7 +22,7 @@ struct CodeEntry {
 };
 
 // Everything in which the regions page and the relationships page differ.
-struct CodeListSpec {
+struct CodeListKind {
     const char* objectName;
     QString title;      // app bar
     QString nameHeader; // header cell over the names
@@ -72,9 +72,9 @@ private:
 class CodeListScreen : public ScreenPage {
     Q_OBJECT
 public:
-    CodeListScreen(ScreenContext ctx, CodeListSpec spec, QWidget* parent = nullptr);
+    CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* parent = nullptr);
 
-    const CodeListSpec& spec() const { return m_spec; }
+    const CodeListKind& kind() const { return m_kind; }
     const std::vector<CodeEntry>& entries() const { return m_entries; }
     CodeListModel* model() const { return m_model; }
     FlexTableView* table() const { return m_table; }
@@ -91,7 +91,7 @@ private:
     QCoro::Task<> saveForm(QPointer<CodeForm> form);
 
     AppScope& m_scope;
-    CodeListSpec m_spec;
+    CodeListKind m_kind;
     std::vector<CodeEntry> m_entries;
     CodeListModel* m_model;
     FlexTableView* m_table;

@@ -3,7 +3,7 @@
 #include "database/rows.h"
 #include "database/sql.h"
 
-CodeListSpec ManageRegionsScreen::regionsSpec() {
+CodeListKind ManageRegionsScreen::regionsSpec() {
     return {
         .objectName = "manageRegionsScreen",
         .title = QStringLiteral("Edit Regions"),

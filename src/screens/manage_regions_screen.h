@@ -7,5 +7,5 @@ class ManageRegionsScreen : public CodeListScreen {
     Q_OBJECT
 public:
     explicit ManageRegionsScreen(ScreenContext ctx, QWidget* parent = nullptr);
-    static CodeListSpec regionsSpec();
+    static CodeListKind regionsSpec();
 };

@@ -3,7 +3,7 @@
 #include "database/rows.h"
 #include "database/sql.h"
 
-CodeListSpec ManageRelationshipsScreen::relationshipsSpec() {
+CodeListKind ManageRelationshipsScreen::relationshipsSpec() {
     return {
         .objectName = "manageRelationshipsScreen",
         .title = QStringLiteral("Edit Relationships"),

@@ -8,5 +8,5 @@ class ManageRelationshipsScreen : public CodeListScreen {
     Q_OBJECT
 public:
     explicit ManageRelationshipsScreen(ScreenContext ctx, QWidget* parent = nullptr);
-    static CodeListSpec relationshipsSpec();
+    static CodeListKind relationshipsSpec();
 };
