@@ -7,4 +7,5 @@ target_sources(quenvale_core PRIVATE
   row_pipe.cpp row_pipe.h
   safety_copy.cpp safety_copy.h
   xlsx_reader.cpp xlsx_reader.h
+  xml_scanner.cpp xml_scanner.h
 )

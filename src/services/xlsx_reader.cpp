@@ -1,5 +1,7 @@
 #include "services/xlsx_reader.h"
 
+#include "services/xml_scanner.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -8,6 +10,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <limits>
 
 XlsxError::XlsxError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -326,24 +329,119 @@ QHash<QString, Relationship> readRels(const Archive& archive, const QString& rel
     return rels;
 }
 
+using Token = XmlScanner::Token;
+
+// A part read through QXmlStreamReader, seen the way the sheet and shared-string readers below
+// see the scanner: elements, text, and attribute values as UTF-8 bytes. It reads what the scanner
+// cannot take (a DOCTYPE, another encoding), and serves as the reference the scanner is tested
+// against.
+class QtStream {
+public:
+    QtStream(const Archive& archive, const QString& name)
+        : m_s(archive, name, false)
+    {
+    }
+    Token next()
+    {
+        for (;;) {
+            switch (m_s.next()) {
+            case QXmlStreamReader::StartElement: return Token::Start;
+            case QXmlStreamReader::EndElement: return Token::End;
+            case QXmlStreamReader::Characters: return Token::Text;
+            case QXmlStreamReader::EndDocument: return Token::EndDocument;
+            default: break;
+            }
+        }
+    }
+    bool is(QLatin1StringView name) const { return m_s.localName() == name; }
+    // Valid until the next call.
+    QByteArrayView attribute(QLatin1StringView name)
+    {
+        m_value = attr(m_s.xml().attributes(), name).toUtf8();
+        return m_value;
+    }
+    QString elementText() { return m_s.elementText(); }
+    void skipElement() { m_s.skipElement(); }
+    [[noreturn]] void fail() { m_s.fail(); }
+    qint64 consumed() const { return m_s.consumed(); }
+
+private:
+    XmlStream m_s;
+    QByteArray m_value;
+};
+
+// A part read through the scanner; its complaints become the reader's.
+class ScanStream {
+public:
+    ScanStream(const Archive& archive, const QString& name)
+        : m_entry(archive, name)
+        , m_name(name)
+        , m_scan([this] { return m_entry.read(); })
+    {
+    }
+    Token next()
+    {
+        try {
+            return m_scan.next();
+        } catch (const XmlScanner::Error& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+    bool is(QLatin1StringView name) const { return m_scan.is(name); }
+    QByteArrayView attribute(QLatin1StringView name)
+    {
+        try {
+            return m_scan.attribute(name);
+        } catch (const XmlScanner::Error& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+    QString elementText()
+    {
+        try {
+            return m_scan.elementText();
+        } catch (const XmlScanner::Error& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+    void skipElement()
+    {
+        try {
+            m_scan.skipElement();
+        } catch (const XmlScanner::Error& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+    [[noreturn]] void fail(const QString& why = QStringLiteral("it ends too early"))
+    {
+        throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).").arg(m_name, why)));
+    }
+    qint64 consumed() const { return m_entry.consumed(); }
+
+private:
+    EntryReader m_entry;
+    QString m_name;
+    XmlScanner m_scan;
+};
+
 // A rich or plain string item (<si> or <is>): the text of its <t> elements, phonetic runs left out.
-QString readStringItem(XmlStream& s)
+template <class S>
+QString readStringItem(S& s)
 {
     QString text;
     int depth = 1;
     while (depth > 0) {
-        const auto t = s.next();
-        if (t == QXmlStreamReader::StartElement) {
-            const auto name = s.localName();
-            if (name == QLatin1String("t"))
+        const Token t = s.next();
+        if (t == Token::Start) {
+            if (s.is(QLatin1StringView("t")))
                 text.isEmpty() ? void(text = s.elementText()) : void(text += s.elementText());
-            else if (name == QLatin1String("rPh") || name == QLatin1String("phoneticPr"))
+            else if (s.is(QLatin1StringView("rPh")) || s.is(QLatin1StringView("phoneticPr")))
                 s.skipElement();
             else
                 ++depth;
-        } else if (t == QXmlStreamReader::EndElement) {
+        } else if (t == Token::End) {
             --depth;
-        } else if (t == QXmlStreamReader::EndDocument) {
+        } else if (t == Token::EndDocument) {
             s.fail();
         }
     }
@@ -414,18 +512,18 @@ NumberKind builtinFormat(int id)
     return NumberKind::Plain;
 }
 
-int columnIndex(QStringView ref)
+int columnIndex(QByteArrayView ref)
 {
     int col = 0;
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
         // Column letters are ASCII; anything else ends them (as the row's digits do).
-        const char16_t ch = ref[i].unicode();
+        const char ch = ref[i];
         int letter;
-        if (ch >= u'A' && ch <= u'Z')
-            letter = ch - u'A' + 1;
-        else if (ch >= u'a' && ch <= u'z')
-            letter = ch - u'a' + 1;
+        if (ch >= 'A' && ch <= 'Z')
+            letter = ch - 'A' + 1;
+        else if (ch >= 'a' && ch <= 'z')
+            letter = ch - 'a' + 1;
         else
             break;
         col = col * 26 + letter;
@@ -433,6 +531,50 @@ int columnIndex(QStringView ref)
             return -1;
     }
     return i == 0 ? -1 : col - 1;
+}
+
+// A whole number written in an attribute, white space around it allowed.
+std::optional<int> attributeInt(QByteArrayView v)
+{
+    v = v.trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    const bool negative = v[0] == '-';
+    if (negative || v[0] == '+')
+        ++i;
+    if (i == v.size())
+        return std::nullopt;
+    qint64 n = 0;
+    for (; i < v.size(); ++i) {
+        if (v[i] < '0' || v[i] > '9' || n > 1'000'000'000'000)
+            return std::nullopt;
+        n = n * 10 + (v[i] - '0');
+    }
+    n = negative ? -n : n;
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
+}
+
+enum class CellType { Number, Shared, Str, Bool, Error, Date, Inline };
+
+// The t attribute of a cell; an unknown type reads as a number, as no type does.
+CellType cellType(QByteArrayView t)
+{
+    if (t == "s")
+        return CellType::Shared;
+    if (t == "inlineStr")
+        return CellType::Inline;
+    if (t == "str")
+        return CellType::Str;
+    if (t == "b")
+        return CellType::Bool;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "d")
+        return CellType::Date;
+    return CellType::Number;
 }
 
 } // namespace
@@ -474,12 +616,15 @@ struct XlsxReader::Impl {
     QStringList sharedStrings;
     std::vector<NumberKind> styleKinds; // by cellXfs index
     bool date1904 = false;
+    XlsxReader::Parser parser = XlsxReader::Parser::Scanner;
 
     void readWorkbook();
     void readSharedStrings(const QString& part);
     void readStyles(const QString& part);
-    std::optional<XlsxCell> makeCell(QStringView type, int style, const QString& value, bool hasValue,
+    std::optional<XlsxCell> makeCell(CellType type, int style, const QString& value, bool hasValue,
                                      std::optional<QString>& inlineText) const;
+    template <class S>
+    void readRows(S& s, const QString& sheet, const RowFn& fn) const;
     QDateTime fromSerial(double serial) const;
 };
 
@@ -501,11 +646,11 @@ QDateTime XlsxReader::Impl::fromSerial(double serial) const
     return QDateTime(base.addDays(qint64(days)), QTime(0, 0), Qt::UTC).addMSecs(ms);
 }
 
-std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, const QString& value, bool hasValue,
+std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, const QString& value, bool hasValue,
                                                    std::optional<QString>& inlineText) const
 {
     XlsxCell c;
-    if (type == QLatin1String("inlineStr")) {
+    if (type == CellType::Inline) {
         if (!inlineText)
             return std::nullopt;
         c.kind = XlsxCell::Kind::Text;
@@ -514,7 +659,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, 
     }
     if (!hasValue)
         return std::nullopt;
-    if (type == QLatin1String("s")) {
+    if (type == CellType::Shared) {
         bool ok = false;
         const qsizetype i = value.trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= sharedStrings.size())
@@ -522,21 +667,21 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(QStringView type, int style, 
         c.text = sharedStrings[i];
         return c;
     }
-    if (type == QLatin1String("str")) {
+    if (type == CellType::Str) {
         c.text = unescapeOoxml(value);
         return c;
     }
-    if (type == QLatin1String("b")) {
+    if (type == CellType::Bool) {
         c.kind = XlsxCell::Kind::Bool;
         c.boolean = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
         return c;
     }
-    if (type == QLatin1String("e")) {
+    if (type == CellType::Error) {
         c.kind = XlsxCell::Kind::Error;
         c.text = value;
         return c;
     }
-    if (type == QLatin1String("d")) {
+    if (type == CellType::Date) {
         const QString v = value.trimmed();
         QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
         if (!dt.isValid()) {
@@ -637,11 +782,24 @@ void XlsxReader::Impl::readWorkbook()
 
 void XlsxReader::Impl::readSharedStrings(const QString& part)
 {
-    XmlStream s(*archive, part, false);
-    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
-        if (t == QXmlStreamReader::StartElement && s.localName() == QLatin1String("si"))
-            sharedStrings << readStringItem(s);
+    auto read = [this](auto& s) {
+        sharedStrings.clear();
+        for (auto t = s.next(); t != Token::EndDocument; t = s.next()) {
+            if (t == Token::Start && s.is(QLatin1StringView("si")))
+                sharedStrings << readStringItem(s);
+        }
+    };
+    if (parser == XlsxReader::Parser::Scanner) {
+        try {
+            ScanStream s(*archive, part);
+            read(s);
+            return;
+        } catch (const XmlScanner::Unsupported&) {
+            // read below by the full XML reader
+        }
     }
+    QtStream s(*archive, part);
+    read(s);
 }
 
 void XlsxReader::Impl::readStyles(const QString& part)
@@ -674,9 +832,10 @@ XlsxReader::XlsxReader(std::unique_ptr<Impl> impl)
 
 XlsxReader::~XlsxReader() = default;
 
-std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path)
+std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path, Parser parser)
 {
     auto impl = std::make_unique<Impl>();
+    impl->parser = parser;
     impl->archive = std::make_unique<Archive>(path);
     impl->readWorkbook();
     return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
@@ -699,30 +858,42 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
         return;
     if (!d->archive->has(*part))
         throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is missing from the file.").arg(sheet)));
-    XmlStream s(*d->archive, *part, false);
-    auto& xml = s.xml();
+    if (d->parser == Parser::Scanner) {
+        try {
+            ScanStream s(*d->archive, *part);
+            d->readRows(s, sheet, fn);
+            return;
+        } catch (const XmlScanner::Unsupported&) {
+            // Only thrown before the first element, so no row has been delivered yet.
+        }
+    }
+    QtStream s(*d->archive, *part);
+    d->readRows(s, sheet, fn);
+}
+
+template <class S>
+void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) const
+{
     bool inData = false;
     int rowIndex = -1;
     XlsxRow row;
     size_t width = 0;
-    for (auto t = s.next(); t != QXmlStreamReader::EndDocument; t = s.next()) {
-        if (t == QXmlStreamReader::EndElement && s.localName() == QLatin1String("sheetData"))
+    for (auto t = s.next(); t != Token::EndDocument; t = s.next()) {
+        if (t == Token::End && s.is(QLatin1StringView("sheetData")))
             inData = false;
-        if (t != QXmlStreamReader::StartElement)
+        if (t != Token::Start)
             continue;
-        const auto name = s.localName();
-        if (name == QLatin1String("sheetData")) {
+        if (s.is(QLatin1StringView("sheetData"))) {
             inData = true;
             continue;
         }
-        if (!inData || name != QLatin1String("row")) {
+        if (!inData || !s.is(QLatin1StringView("row"))) {
             if (inData)
                 s.skipElement();
             continue;
         }
-        bool ok = false;
-        const int r = attr(xml, QLatin1String("r")).toInt(&ok);
-        rowIndex = ok ? r - 1 : rowIndex + 1;
+        const std::optional<int> r = attributeInt(s.attribute(QLatin1StringView("r")));
+        rowIndex = r ? *r - 1 : rowIndex + 1;
         if (rowIndex < 0 || rowIndex >= kMaxRows)
             throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(rowIndex + 1)));
         // The callee may have taken the last row's cells: keep room for as many again.
@@ -730,37 +901,31 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
         row.reserve(width);
         int col = -1;
         // Cells of this row.
-        for (auto ct = s.next(); !(ct == QXmlStreamReader::EndElement && s.localName() == QLatin1String("row"));
-             ct = s.next()) {
-            if (ct == QXmlStreamReader::EndDocument)
+        for (auto ct = s.next(); !(ct == Token::End && s.is(QLatin1StringView("row"))); ct = s.next()) {
+            if (ct == Token::EndDocument)
                 s.fail();
-            if (ct != QXmlStreamReader::StartElement)
+            if (ct != Token::Start)
                 continue;
-            if (s.localName() != QLatin1String("c")) {
+            if (!s.is(QLatin1StringView("c"))) {
                 s.skipElement();
                 continue;
             }
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const QStringView ref = attr(attrs, QLatin1String("r"));
+            const QByteArrayView ref = s.attribute(QLatin1StringView("r"));
             const int c = ref.isEmpty() ? col + 1 : columnIndex(ref);
-            const QStringView type = attr(attrs, QLatin1String("t"));
-            bool styleOk = false;
-            int style = attr(attrs, QLatin1String("s")).toInt(&styleOk);
-            if (!styleOk)
-                style = 0;
+            const CellType type = cellType(s.attribute(QLatin1StringView("t")));
+            const int style = attributeInt(s.attribute(QLatin1StringView("s"))).value_or(0);
             QString value;
             bool hasValue = false;
             std::optional<QString> inlineText;
-            for (auto vt = s.next(); !(vt == QXmlStreamReader::EndElement && s.localName() == QLatin1String("c"));
-                 vt = s.next()) {
-                if (vt == QXmlStreamReader::EndDocument)
+            for (auto vt = s.next(); !(vt == Token::End && s.is(QLatin1StringView("c"))); vt = s.next()) {
+                if (vt == Token::EndDocument)
                     s.fail();
-                if (vt != QXmlStreamReader::StartElement)
+                if (vt != Token::Start)
                     continue;
-                if (s.localName() == QLatin1String("v")) {
+                if (s.is(QLatin1StringView("v"))) {
                     value = s.elementText();
                     hasValue = true;
-                } else if (s.localName() == QLatin1String("is")) {
+                } else if (s.is(QLatin1StringView("is"))) {
                     inlineText = readStringItem(s);
                 } else {
                     s.skipElement(); // formulas and extensions
@@ -769,7 +934,7 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
             if (c < 0)
                 continue; // a reference beyond the last column of a sheet
             col = c;
-            if (auto cell = d->makeCell(type, style, value, hasValue, inlineText)) {
+            if (auto cell = makeCell(type, style, value, hasValue, inlineText)) {
                 if (row.size() <= size_t(c))
                     row.resize(size_t(c) + 1);
                 row[size_t(c)] = std::move(cell);

@@ -50,8 +50,13 @@ public:
     static constexpr qint64 kMaxEntrySize = qint64(1) << 30;
     static constexpr qint64 kMaxRatio = 1000;
 
+    // How the large parts (sheets, shared strings) are parsed: by our own streaming scanner, which
+    // hands parts it cannot take to QXmlStreamReader, or by QXmlStreamReader alone (the
+    // reference the scanner is checked against).
+    enum class Parser { Scanner, QtReference };
+
     // Opens the workbook: its sheet list, shared strings and styles. Throws XlsxError.
-    static std::unique_ptr<XlsxReader> open(const QString& path);
+    static std::unique_ptr<XlsxReader> open(const QString& path, Parser parser = Parser::Scanner);
     ~XlsxReader();
 
     QStringList sheetNames() const;
