@@ -138,14 +138,15 @@ XmlScanner::Token XmlScanner::next()
             m_textPlain = !run.contains('&') && !run.contains('\r');
             return m_token = Token::Text;
         }
-        switch (scanMarkup()) {
-        case Markup::Emitted: return m_token;
-        case Markup::Skipped: break;
-        case Markup::NeedMore:
-            if (!fill())
+        Markup m = scanMarkup();
+        if (m == Markup::NeedMore && !fill()) {
+            // At the end some markup can be told from a cut-off one only now.
+            m = scanMarkup();
+            if (m == Markup::NeedMore)
                 fail(QStringLiteral("it ends too early"));
-            break;
         }
+        if (m == Markup::Emitted)
+            return m_token;
     }
 }
 
@@ -193,9 +194,11 @@ XmlScanner::Markup XmlScanner::scanMarkup()
         if (rest.size() < 4)
             return Markup::NeedMore;
         if (rest.startsWith("<!--")) {
-            const qsizetype end = QByteArrayView(m_buf).indexOf("-->", m_pos + 4);
-            if (end < 0)
+            const qsizetype end = QByteArrayView(m_buf).indexOf("--", m_pos + 4);
+            if (end < 0 || end + 2 >= m_buf.size())
                 return Markup::NeedMore;
+            if (m_buf[end + 2] != '>')
+                fail(QStringLiteral("a comment holds \"--\""));
             m_pos = end + 3;
             return Markup::Skipped;
         }

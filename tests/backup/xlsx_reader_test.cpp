@@ -2,6 +2,8 @@
 #include "services/import_cells.h"
 #include "services/xlsx_reader.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using backup_testing::fixture;
@@ -112,6 +114,63 @@ TEST(XlsxReader, RefusesFilesThatAreNotReadableWorkbooks)
         } catch (const XlsxError& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.message))) << e.what();
         }
+    }
+}
+
+TEST(XlsxReader, ReadsReferencesCdataCommentsAndLineEndsInSheetsAndSharedStrings)
+{
+    const auto rows = XlsxReader::open(fixture("reader_markup.xlsx"))->readAll("Markup");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(cell(rows, 0, 0).text, QString::fromUtf8("Fish & chips <3 \u00e9\u20b9"));
+    EXPECT_EQ(cell(rows, 0, 1).text, "<kept> & as written");
+    EXPECT_EQ(cell(rows, 0, 2).whole, 42);
+    EXPECT_EQ(cell(rows, 0, 3).text, "line one\nline two");
+    EXPECT_EQ(cell(rows, 0, 4).text, "it's \"quoted\"");
+    EXPECT_FALSE(rows[0][5]); // a cell without a value
+    EXPECT_EQ(cell(rows, 0, 6).text, "xy");
+    EXPECT_TRUE(import_cells::isEmptyRow(rows[1]));
+    EXPECT_EQ(cell(rows, 2, 0).text, "ab");
+}
+
+TEST(XlsxReader, ReadsSheetsInOtherEncodingsOrWithADoctype)
+{
+    const auto wb = XlsxReader::open(fixture("reader_encodings.xlsx"));
+    const auto latin = wb->readAll("Latin");
+    EXPECT_EQ(cell(latin, 0, 0).text, QString::fromUtf8("caf\u00e9"));
+    EXPECT_EQ(cell(latin, 0, 1).whole, 5);
+    EXPECT_EQ(cell(wb->readAll("Doctype"), 1, 0).text, "typed");
+}
+
+// Every fixture read by the scanner and by QXmlStreamReader alone gives the same rows, or the
+// same complaint.
+TEST(XlsxReader, ScannerAndQXmlStreamReaderReadEveryFixtureAlike)
+{
+    auto dump = [](const QString& file, XlsxReader::Parser parser) {
+        QStringList out;
+        try {
+            const auto wb = XlsxReader::open(file, parser);
+            for (const QString& sheet : wb->sheetNames()) {
+                out << QStringLiteral("sheet ") + sheet;
+                wb->forEachRow(sheet, [&](int index, const XlsxRow& row, qint64) {
+                    QStringList cells;
+                    for (const auto& c : row)
+                        cells << (c ? QStringLiteral("%1:%2").arg(int(c->kind)).arg(c->textForm()) : QStringLiteral("-"));
+                    out << QString::number(index) + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
+                });
+            }
+        } catch (const XlsxError& e) {
+            out << QStringLiteral("error ") + QString::fromUtf8(e.what()).section(QLatin1Char('('), 0, 0);
+        }
+        return out;
+    };
+    const QStringList files = QDir(backup_testing::fixture("")).entryList({"*.xlsx"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 10);
+    for (const QString& f : files) {
+        SCOPED_TRACE(f.toStdString());
+        const QString path = backup_testing::fixture(f.toUtf8().constData());
+        const QStringList fast = dump(path, XlsxReader::Parser::Scanner);
+        EXPECT_EQ(fast, dump(path, XlsxReader::Parser::QtReference));
+        EXPECT_FALSE(fast.isEmpty());
     }
 }
 
