@@ -381,36 +381,20 @@ public:
     }
     Token next()
     {
-        try {
-            return m_scan.next();
-        } catch (const XmlScanner::Error& e) {
-            fail(QString::fromUtf8(e.what()));
-        }
+        return guarded([&] { return m_scan.next(); });
     }
     bool is(QLatin1StringView name) const { return m_scan.is(name); }
     QByteArrayView attribute(QLatin1StringView name)
     {
-        try {
-            return m_scan.attribute(name);
-        } catch (const XmlScanner::Error& e) {
-            fail(QString::fromUtf8(e.what()));
-        }
+        return guarded([&] { return m_scan.attribute(name); });
     }
     QString elementText()
     {
-        try {
-            return m_scan.elementText();
-        } catch (const XmlScanner::Error& e) {
-            fail(QString::fromUtf8(e.what()));
-        }
+        return guarded([&] { return m_scan.elementText(); });
     }
     void skipElement()
     {
-        try {
-            m_scan.skipElement();
-        } catch (const XmlScanner::Error& e) {
-            fail(QString::fromUtf8(e.what()));
-        }
+        guarded([&] { m_scan.skipElement(); });
     }
     [[noreturn]] void fail(const QString& why = QStringLiteral("it ends too early"))
     {
@@ -419,6 +403,16 @@ public:
     qint64 consumed() const { return m_entry.consumed(); }
 
 private:
+    template <class F>
+    auto guarded(F&& f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (const XmlScanner::Error& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+
     EntryReader m_entry;
     QString m_name;
     XmlScanner m_scan;

@@ -12,6 +12,25 @@ namespace {
 // Attributes the documents below use; the scanner is asked for each by name.
 const char* const kAttributes[] = {"r", "t", "s", "a", "x:b"};
 
+// Elements as "<name a=v>" and "</name>", text runs joined and shown in brackets.
+struct TokenLog {
+    QStringList out;
+    QString text;
+    void element(const QString& e)
+    {
+        if (!text.isEmpty())
+            out << QLatin1Char('[') + text + QLatin1Char(']');
+        text.clear();
+        if (!e.isEmpty())
+            out << e;
+    }
+    QStringList done()
+    {
+        element({});
+        return out;
+    }
+};
+
 // The document fed in chunks of `step` bytes (0: at once).
 XmlScanner scannerOver(const QByteArray& doc, qsizetype step)
 {
@@ -24,23 +43,15 @@ XmlScanner scannerOver(const QByteArray& doc, qsizetype step)
     });
 }
 
-// Elements as "<name a=v>" and "</name>", text runs joined and shown in brackets.
 QStringList scanned(const QByteArray& doc, qsizetype step)
 {
     XmlScanner x = scannerOver(doc, step);
-    QStringList out;
-    QString text;
-    auto flush = [&] {
-        if (!text.isEmpty())
-            out << QLatin1Char('[') + text + QLatin1Char(']');
-        text.clear();
-    };
+    TokenLog log;
     for (auto t = x.next(); t != XmlScanner::Token::EndDocument; t = x.next()) {
         if (t == XmlScanner::Token::Text) {
-            text += x.text();
+            log.text += x.text();
             continue;
         }
-        flush();
         QString e = (t == XmlScanner::Token::Start ? QStringLiteral("<") : QStringLiteral("</"))
                   + QString::fromUtf8(x.localName());
         if (t == XmlScanner::Token::Start) {
@@ -49,32 +60,24 @@ QStringList scanned(const QByteArray& doc, qsizetype step)
                     e += QStringLiteral(" %1=%2").arg(QLatin1String(a), QString::fromUtf8(x.attribute(QLatin1StringView(a))));
             }
         }
-        out << e + QLatin1Char('>');
+        log.element(e + QLatin1Char('>'));
     }
-    flush();
-    return out;
+    return log.done();
 }
 
 QStringList reference(const QByteArray& doc)
 {
     QXmlStreamReader x(doc);
     x.setNamespaceProcessing(false);
-    QStringList out;
-    QString text;
-    auto flush = [&] {
-        if (!text.isEmpty())
-            out << QLatin1Char('[') + text + QLatin1Char(']');
-        text.clear();
-    };
+    TokenLog log;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::Characters) {
-            text += x.text();
+            log.text += x.text();
             continue;
         }
         if (t != QXmlStreamReader::StartElement && t != QXmlStreamReader::EndElement)
             continue;
-        flush();
         QString name = x.name().toString();
         name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
         QString e = (t == QXmlStreamReader::StartElement ? QStringLiteral("<") : QStringLiteral("</")) + name;
@@ -84,9 +87,9 @@ QStringList reference(const QByteArray& doc)
                     e += QStringLiteral(" %1=%2").arg(QLatin1String(a), x.attributes().value(QLatin1String(a)));
             }
         }
-        out << e + QLatin1Char('>');
+        log.element(e + QLatin1Char('>'));
     }
-    flush();
+    QStringList out = log.done();
     if (x.hasError())
         out << QStringLiteral("ERROR ") + x.errorString();
     return out;
