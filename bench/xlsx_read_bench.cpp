@@ -1,10 +1,12 @@
 // Times the workbook reader alone: every sheet of a workbook streamed and every cell turned into
-// its text, best of a few runs.
-// Usage: xlsx_read_bench WORKBOOK [RUNS]
+// its text, best of a few runs. The digest of every row's position and cells tells whether two
+// parsers read a workbook alike ("qt" reads the sheets with QXmlStreamReader alone).
+// Usage: xlsx_read_bench WORKBOOK [RUNS] [qt]
 #include "services/import_cells.h"
 #include "services/xlsx_reader.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -18,21 +20,31 @@ int main(int argc, char** argv)
     }
     const QString book = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const auto parser = argc > 3 && QByteArray(argv[3]) == "qt" ? XlsxReader::Parser::QtReference
+                                                                : XlsxReader::Parser::Scanner;
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const auto wb = XlsxReader::open(book);
+        const auto wb = XlsxReader::open(book, parser);
         qint64 chars = 0, rows = 0;
+        QCryptographicHash digest(QCryptographicHash::Sha1);
         for (const QString& sheet : wb->sheetNames())
-            wb->forEachRow(sheet, [&](int, const XlsxRow& row, qint64) {
+            wb->forEachRow(sheet, [&](int index, const XlsxRow& row, qint64) {
                 ++rows;
-                for (int c = 0; c < int(row.size()); ++c)
+                digest.addData(QByteArray::number(index));
+                for (int c = 0; c < int(row.size()); ++c) {
                     chars += import_cells::_str(row, c).size();
+                    digest.addData(row[size_t(c)] ? QByteArray::number(int(row[size_t(c)]->kind)) + ':'
+                                                        + row[size_t(c)]->textForm().toUtf8()
+                                                  : QByteArray("-"));
+                    digest.addData("|");
+                }
             });
         const double s = timer.elapsed() / 1000.0;
         best = std::min(best, s);
-        std::printf("run %d: %.3f s, %lld rows, %lld characters\n", i + 1, s, rows, chars);
+        std::printf("run %d: %.3f s, %lld rows, %lld characters, digest %s\n", i + 1, s, rows, chars,
+                    digest.result().toHex().left(12).constData());
     }
     std::printf("best %.3f s\n", best);
     return 0;
