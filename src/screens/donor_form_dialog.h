@@ -1,19 +1,18 @@
 #pragma once
 
 #include "database/rows.h"
+#include "widgets/scrolling_form_dialog.h"
 
-#include <QDialog>
 #include <optional>
 #include <vector>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 // The donor register's form: "Add New Donor" or "Edit Donor". The code is locked when editing.
 // Closed only by "Cancel" or by the screen once the donor is saved.
-class DonorFormDialog : public QDialog {
+class DonorFormDialog : public ScrollingFormDialog {
     Q_OBJECT
 public:
     // What the form holds, trimmed; empty optional texts are none (stored as NULL).
@@ -34,21 +33,14 @@ public:
     std::optional<Input> input() const;
     bool isEditing() const { return m_editing; }
 
-    void setBusy(bool busy);
-    void finish();
-
     // A donor code as typed: decimal, optional sign, surrounding blanks ignored.
     static std::optional<qint64> parseCode(const QString& text);
 
 signals:
     void saveRequested();
 
-protected:
-    void reject() override;
-
 private:
     bool m_editing;
-    bool m_closing = false;
     QLineEdit* m_code;
     QLineEdit* m_name;
     QLineEdit* m_family;
@@ -56,5 +48,4 @@ private:
     QLineEdit* m_email;
     QPlainTextEdit* m_address;
     QComboBox* m_region;
-    QPushButton* m_save;
 };

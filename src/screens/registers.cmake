@@ -7,4 +7,5 @@ target_sources(quenvale_ui PRIVATE
   donors_table_model.cpp donors_table_model.h
   donor_form_dialog.cpp donor_form_dialog.h
   manage_donors_screen.cpp manage_donors_screen.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.h
 )

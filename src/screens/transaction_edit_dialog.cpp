@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,59 +22,13 @@ const QColor kAmberFill{0xFF, 0xF8, 0xE1};
 const QColor kAmberBorder{0xFF, 0xE0, 0x82};
 const QColor kOrange{0xEF, 0x6C, 0x00};
 
-QLineEdit* field(QWidget* parent, const QString& objectName, const QString& label, const QString& text)
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(objectName);
-    e->setPlaceholderText(label);
-    e->setToolTip(label);
-    return e;
-}
-
-// A field with its label above it, as one column.
-QWidget* labelled(QWidget* parent, const QString& label, QWidget* input)
-{
-    auto* box = new QWidget(parent);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    auto* l = new QLabel(label, box);
-    l->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
-    col->addWidget(l);
-    col->addWidget(input);
-    return box;
-}
-
-std::optional<QString> textOrNull(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 } // namespace
 
 TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const AccountHead& head, QWidget* parent)
-    : QDialog(parent)
+    : ScrollingFormDialog(QStringLiteral("editTransactionDialog"), QStringLiteral("Edit Transaction"), parent)
 {
-    setObjectName(QStringLiteral("editTransactionDialog"));
-    setWindowTitle(QStringLiteral("Edit Transaction"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-
-    auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Edit Transaction"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
-    outer->addWidget(title);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setFixedWidth(520);
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QWidget* content = this->content();
+    QVBoxLayout* col = column();
 
     auto* summaryBox = new QWidget(content);
     summaryBox->setObjectName(QStringLiteral("lockedSummaryBox"));
@@ -96,54 +49,29 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     summaryRow->addWidget(summary, 1);
     col->addWidget(summaryBox);
 
-    m_date = field(content, QStringLiteral("editDate"), QStringLiteral("Date *"), tx.transactionDate);
+    m_date = lineField(content, QStringLiteral("editDate"), QStringLiteral("Date *"), tx.transactionDate);
     m_date->setReadOnly(true);
     m_date->setCursor(Qt::PointingHandCursor);
     m_date->installEventFilter(this);
-    m_voucher = field(content, QStringLiteral("editVoucher"), QStringLiteral("Voucher / Receipt No *"), tx.voucherNo);
+    m_voucher = lineField(content, QStringLiteral("editVoucher"), QStringLiteral("Voucher / Receipt No *"), tx.voucherNo);
     auto* row1 = new QHBoxLayout;
     row1->addWidget(labelled(content, QStringLiteral("Date *"), m_date), 1);
     row1->addWidget(labelled(content, QStringLiteral("Voucher / Receipt No *"), m_voucher), 1);
     col->addLayout(row1);
 
-    m_description = field(content, QStringLiteral("editDescription"), QStringLiteral("Description"),
+    m_description = lineField(content, QStringLiteral("editDescription"), QStringLiteral("Description"),
                           tx.description.value_or(QString()));
     col->addWidget(labelled(content, QStringLiteral("Description"), m_description));
 
-    m_remarks = field(content, QStringLiteral("editRemarks"), QStringLiteral("Remarks"), tx.remarks.value_or(QString()));
-    m_ledgerRef = field(content, QStringLiteral("editLedgerRef"), QStringLiteral("Manual Ledger Ref"),
+    m_remarks = lineField(content, QStringLiteral("editRemarks"), QStringLiteral("Remarks"), tx.remarks.value_or(QString()));
+    m_ledgerRef = lineField(content, QStringLiteral("editLedgerRef"), QStringLiteral("Manual Ledger Ref"),
                         tx.preDigitizationRef ? QString::number(*tx.preDigitizationRef) : QString());
     m_ledgerRef->setInputMethodHints(Qt::ImhDigitsOnly);
     auto* row2 = new QHBoxLayout;
     row2->addWidget(labelled(content, QStringLiteral("Remarks"), m_remarks), 3);
     row2->addWidget(labelled(content, QStringLiteral("Manual Ledger Ref"), m_ledgerRef), 2);
     col->addLayout(row2);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(content->width() + 24);
-    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 8, 560));
-    outer->addWidget(scroll, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFlat(true);
-    m_update = new QPushButton(QStringLiteral("Update"), this);
-    m_update->setObjectName(QStringLiteral("updateButton"));
-    m_update->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
-    // Enter in a field saves; it must never pick "Cancel" and throw the input away.
-    cancel->setAutoDefault(false);
-    m_update->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_update);
-    outer->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
-    connect(m_update, &QPushButton::clicked, this, [this] {
+    connect(addButtons(QStringLiteral("Update"), QStringLiteral("updateButton")), &QPushButton::clicked, this, [this] {
         if (change())
             emit updateRequested();
     });
@@ -174,26 +102,10 @@ std::optional<TransactionsCompanion> TransactionEditDialog::change() const
     TransactionsCompanion c;
     c.transactionDate = date;
     c.voucherNo = voucher;
-    c.description = textOrNull(m_description->text());
-    c.remarks = textOrNull(m_remarks->text());
+    c.description = trimmedOrNone(m_description->text());
+    c.remarks = trimmedOrNone(m_remarks->text());
     c.preDigitizationRef = parseLedgerRef(m_ledgerRef->text());
     return c;
-}
-
-void TransactionEditDialog::setBusy(bool busy) { m_update->setEnabled(!busy); }
-
-void TransactionEditDialog::finish()
-{
-    m_closing = true;
-    accept();
-}
-
-void TransactionEditDialog::reject()
-{
-    // Escape and the window's close button do nothing: typed corrections are not thrown away by
-    // accident. "Cancel" closes.
-    if (m_closing)
-        QDialog::reject();
 }
 
 bool TransactionEditDialog::eventFilter(QObject* watched, QEvent* event)
@@ -203,7 +115,7 @@ bool TransactionEditDialog::eventFilter(QObject* watched, QEvent* event)
         pickDate();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return ScrollingFormDialog::eventFilter(watched, event);
 }
 
 QCoro::Task<> TransactionEditDialog::pickDate()

@@ -2,18 +2,17 @@
 
 #include "database/companions.h"
 #include "database/rows.h"
+#include "widgets/scrolling_form_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <optional>
 
 class QLineEdit;
-class QPushButton;
 
 // The browser's "Edit Transaction" dialog: a locked summary of what cannot change (type, head,
 // amount) and the five fields that can. Closed only by its own buttons: "Cancel", or the screen
 // once an update has been written.
-class TransactionEditDialog : public QDialog {
+class TransactionEditDialog : public ScrollingFormDialog {
     Q_OBJECT
 public:
     TransactionEditDialog(const Transaction& tx, const AccountHead& head, QWidget* parent);
@@ -21,11 +20,6 @@ public:
     // The change to write, from the trimmed fields; nullopt while the date or the voucher number
     // is empty. Empty optional texts and a reference that is no whole number become NULL.
     std::optional<TransactionsCompanion> change() const;
-
-    // Disables "Update" while a write is under way, so a double click writes once.
-    void setBusy(bool busy);
-    // Closes the dialog as accepted (after a successful update).
-    void finish();
 
     // "Type: Income  |  Account Head: Rent  |  Amount: 150.50".
     static QString summaryText(const Transaction& tx, const AccountHead& head);
@@ -36,7 +30,6 @@ signals:
     void updateRequested();
 
 protected:
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -47,7 +40,5 @@ private:
     QLineEdit* m_description;
     QLineEdit* m_remarks;
     QLineEdit* m_ledgerRef;
-    QPushButton* m_update;
-    bool m_closing = false;
     bool m_picking = false;
 };

@@ -1,0 +1,114 @@
+#include "widgets/scrolling_form_dialog.h"
+
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+ScrollingFormDialog::ScrollingFormDialog(const QString& objectName, const QString& title, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    outer->addWidget(titleLabel);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget;
+    m_content->setFixedWidth(520);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    outer->addWidget(m_scroll, 1);
+}
+
+QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QString& submitObjectName)
+{
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_content);
+    m_scroll->setMinimumWidth(m_content->width() + 24);
+    m_scroll->setMinimumHeight(std::min(m_content->sizeHint().height() + 8, 560));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    m_submit = new QPushButton(submitText, this);
+    m_submit->setObjectName(submitObjectName);
+    m_submit->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
+    // Enter in a field saves; it must never pick "Cancel" and throw the input away.
+    cancel->setAutoDefault(false);
+    m_submit->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_submit);
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_closing = true;
+        QDialog::reject();
+    });
+    return m_submit;
+}
+
+void ScrollingFormDialog::setBusy(bool busy)
+{
+    if (m_submit)
+        m_submit->setEnabled(!busy);
+}
+
+void ScrollingFormDialog::finish()
+{
+    m_closing = true;
+    accept();
+}
+
+void ScrollingFormDialog::reject()
+{
+    // Escape and the window's close button do nothing; "Cancel" closes.
+    if (m_closing)
+        QDialog::reject();
+}
+
+QLineEdit* ScrollingFormDialog::lineField(QWidget* parent, const QString& objectName, const QString& label,
+                                          const QString& text)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(objectName);
+    e->setPlaceholderText(label);
+    e->setToolTip(label);
+    return e;
+}
+
+QWidget* ScrollingFormDialog::labelled(QWidget* parent, const QString& label, QWidget* input)
+{
+    auto* box = new QWidget(parent);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    auto* l = new QLabel(label, box);
+    l->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    col->addWidget(l);
+    col->addWidget(input);
+    return box;
+}
+
+std::optional<QString> ScrollingFormDialog::trimmedOrNone(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
