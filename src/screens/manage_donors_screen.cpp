@@ -78,22 +78,15 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     col->addWidget(divider);
 
     m_model = new DonorsTableModel(this);
-    m_view = new QTableView(body());
-    m_view->setObjectName(QStringLiteral("donorsTable"));
-    m_view->setModel(m_model);
-    m_delegate = new register_table::Delegate(m_view);
-    register_table::setUpView(m_view, m_delegate, DonorsTableModel::flexShares(), kRowHeight);
-    m_emptyText = register_table::addEmptyLabel(m_view, QStringLiteral("emptyText"));
+    const auto table = register_table::makeTable(
+        body(), m_model, QStringLiteral("donorsTable"), DonorsTableModel::flexShares(), kRowHeight, this,
+        [this](int row) { openDonorForm(row); }, [this](int row) { deleteDonor(row); });
+    m_view = table.view;
+    m_emptyText = table.emptyText;
     col->addWidget(m_view, 1);
 
     connect(addDonor, &QPushButton::clicked, this, [this] { openDonorForm(); });
     connect(addNew, &QPushButton::clicked, this, [this] { openDonorForm(); });
-    connect(m_delegate, &register_table::Delegate::actionTriggered, this, [this](int row, const QString& action) {
-        if (action == QLatin1String("edit"))
-            openDonorForm(row);
-        else
-            deleteDonor(row);
-    });
     connect(m_search, &QLineEdit::textChanged, this, &ManageDonorsScreen::applyFilter);
 
     applyFilter();

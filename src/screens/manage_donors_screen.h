@@ -49,5 +49,4 @@ private:
     QTableView* m_view;
     QLabel* m_emptyText;
     DonorsTableModel* m_model;
-    register_table::Delegate* m_delegate;
 };

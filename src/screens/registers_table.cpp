@@ -389,4 +389,23 @@ QLabel* addEmptyLabel(QTableView* view, const QString& objectName)
     return label;
 }
 
+Table makeTable(QWidget* parent, QAbstractItemModel* model, const QString& objectName, std::vector<int> flexShares,
+                int rowHeight, QObject* context, std::function<void(int)> onEdit, std::function<void(int)> onDelete)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(objectName);
+    view->setModel(model);
+    auto* delegate = new Delegate(view);
+    setUpView(view, delegate, std::move(flexShares), rowHeight);
+    QLabel* empty = addEmptyLabel(view, QStringLiteral("emptyText"));
+    QObject::connect(delegate, &Delegate::actionTriggered, context,
+                     [onEdit = std::move(onEdit), onDelete = std::move(onDelete)](int row, const QString& action) {
+                         if (action == QLatin1String("edit"))
+                             onEdit(row);
+                         else if (action == QLatin1String("delete"))
+                             onDelete(row);
+                     });
+    return {view, delegate, empty};
+}
+
 } // namespace register_table

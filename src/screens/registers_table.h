@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -69,5 +70,16 @@ QIcon lockIcon(const QColor& colour);
 
 // The grey centred text shown over an empty table; returned so the screen can change its text.
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName);
+
+// A register's table over `model`, set up as setUpView() does, with its painting delegate and
+// the empty-table text (objectName "emptyText"). A click on a row's "edit" icon calls `onEdit`
+// with the row, on its "delete" icon `onDelete`; both run in `context`.
+struct Table {
+    QTableView* view;
+    Delegate* delegate;
+    QLabel* emptyText;
+};
+Table makeTable(QWidget* parent, QAbstractItemModel* model, const QString& objectName, std::vector<int> flexShares,
+                int rowHeight, QObject* context, std::function<void(int)> onEdit, std::function<void(int)> onDelete);
 
 } // namespace register_table

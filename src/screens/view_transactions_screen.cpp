@@ -104,20 +104,13 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     col->addLayout(searchRow);
 
     m_model = new TransactionsTableModel(this);
-    m_view = new QTableView(body());
-    m_view->setObjectName(QStringLiteral("transactionsTable"));
-    m_view->setModel(m_model);
-    m_delegate = new register_table::Delegate(m_view);
-    register_table::setUpView(m_view, m_delegate, TransactionsTableModel::flexShares(), kRowHeight);
-    m_emptyText = register_table::addEmptyLabel(m_view, QStringLiteral("emptyText"));
+    const auto table = register_table::makeTable(
+        body(), m_model, QStringLiteral("transactionsTable"), TransactionsTableModel::flexShares(), kRowHeight, this,
+        [this](int row) { editTransaction(row); }, [this](int row) { deleteTransaction(row); });
+    m_view = table.view;
+    m_emptyText = table.emptyText;
     col->addWidget(m_view, 1);
 
-    connect(m_delegate, &register_table::Delegate::actionTriggered, this, [this](int row, const QString& action) {
-        if (action == QLatin1String("edit"))
-            editTransaction(row);
-        else
-            deleteTransaction(row);
-    });
     // Every change of either search text filters again, keystroke by keystroke.
     connect(m_search, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);
     connect(m_dateSearch, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);

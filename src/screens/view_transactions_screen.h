@@ -53,5 +53,4 @@ private:
     QTableView* m_view;
     QLabel* m_emptyText;
     TransactionsTableModel* m_model;
-    register_table::Delegate* m_delegate;
 };
