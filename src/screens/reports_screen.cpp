@@ -100,6 +100,20 @@ QPushButton* filledButton(const QString& text, const char* name, QWidget* parent
     return b;
 }
 
+// The prompts' closing row: a flat "Cancel" and the purple "Generate", on the right.
+std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBoxLayout* column) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dialog);
+    buttons->addWidget(cancel);
+    buttons->addWidget(generate);
+    column->addLayout(buttons);
+    return {cancel, generate};
+}
+
 // Opens the dialog and waits until it closes, then drops it. The dialog is not deleted on close:
 // the awaited signal arrives queued, and a dialog already deleted would never deliver it.
 QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
@@ -357,15 +371,7 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
     col->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFlat(true);
-    auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dlg);
-    buttons->addWidget(cancel);
-    buttons->addWidget(generate);
-    col->addLayout(buttons);
+    const auto [cancel, generate] = addCancelAndGenerate(dlg, col);
 
     auto result = std::make_shared<std::optional<qint64>>();
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
@@ -475,15 +481,7 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     noticeRow->addWidget(noticeIcon);
     noticeRow->addWidget(noticeText, 1);
     col->addWidget(notice);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFlat(true);
-    auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dlg);
-    buttons->addWidget(cancel);
-    buttons->addWidget(generate);
-    col->addLayout(buttons);
+    const auto [cancel, generate] = addCancelAndGenerate(dlg, col);
 
     // Rebuilds the head list for the selected region; the first candidate is selected.
     const auto showHeads = [=] {
