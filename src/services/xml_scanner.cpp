@@ -1,5 +1,6 @@
 #include "services/xml_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,18 +63,23 @@ XmlScanner::XmlScanner(std::function<QByteArray()> refill)
 
 bool XmlScanner::fill()
 {
-    if (m_eof)
-        return false;
-    const QByteArray chunk = m_refill();
-    if (chunk.isEmpty()) {
-        m_eof = true;
-        return false;
+    // At least as much again as the unfinished token holds: a token is searched from its start
+    // after every fill, so a huge one (a long comment or text) still costs linear time.
+    const qsizetype want = std::max<qsizetype>(1, m_buf.size() - m_pos);
+    qsizetype added = 0;
+    while (!m_eof && added < want) {
+        const QByteArray chunk = m_refill();
+        if (chunk.isEmpty()) {
+            m_eof = true;
+            break;
+        }
+        if (m_buf.isEmpty())
+            m_buf = chunk;
+        else
+            m_buf.append(chunk);
+        added += chunk.size();
     }
-    if (m_buf.isEmpty())
-        m_buf = chunk;
-    else
-        m_buf.append(chunk);
-    return true;
+    return added > 0;
 }
 
 void XmlScanner::compact()
