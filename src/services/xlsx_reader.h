@@ -40,8 +40,9 @@ struct XlsxCell {
 using XlsxRow = std::vector<std::optional<XlsxCell>>;
 
 // Reads .xlsx workbooks written by any producer. The zip entries are inflated in chunks and the
-// XML is parsed with a pull parser as it arrives, so a sheet of any size costs only its current
-// row; shared strings and styles are held in memory. Entries that would expand beyond 1 GiB or
+// XML is parsed as it arrives, so a sheet of any size costs only its current row; shared strings
+// and styles are held in memory. Sheets and shared strings go through XmlScanner (QXmlStreamReader
+// takes a part the scanner cannot); the small parts through QXmlStreamReader. Entries that would expand beyond 1 GiB or
 // more than 1,000 times their compressed size are refused.
 //
 // Not thread-safe; one thread at a time may use a reader (it may change threads between calls).
