@@ -16,13 +16,7 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     setObjectName(QStringLiteral("addHeadDialog"));
     setWindowTitle(QStringLiteral("Add Account Head"));
     auto* col = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Add Account Head"), this);
-    title->setObjectName(dialog_names::title);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    title->setFont(f);
-    col->addWidget(title);
+    addDialogTitle(this, col, QStringLiteral("Add Account Head"));
 
     auto* nameLabel = new QLabel(QStringLiteral("Head Name"), this);
     m_name = new QLineEdit(this);

@@ -113,13 +113,7 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     setObjectName(QStringLiteral("donorSearchDialog"));
     setWindowTitle(QStringLiteral("Search Donor"));
     auto* col = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Search Donor"), this);
-    title->setObjectName(dialog_names::title);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    title->setFont(f);
-    col->addWidget(title);
+    addDialogTitle(this, col, QStringLiteral("Search Donor"));
 
     auto* content = new QWidget(this);
     content->setFixedSize(400, 400);

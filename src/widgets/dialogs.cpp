@@ -11,9 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* titleRow(QDialog* dlg, QVBoxLayout* col, const QString& icon, const QColor& color, const QString& title)
+QLabel* addDialogTitle(QDialog* dlg, QVBoxLayout* col, const QString& title, const QString& icon, const QColor& color)
 {
     auto* row = new QHBoxLayout;
     if (!icon.isEmpty()) {
@@ -35,6 +33,8 @@ QLabel* titleRow(QDialog* dlg, QVBoxLayout* col, const QString& icon, const QCol
     col->addLayout(row);
     return t;
 }
+
+namespace {
 
 // A dialog that ignores Escape when it must not be dismissed.
 class Dialog : public QDialog {
@@ -102,7 +102,7 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     dlg->setObjectName(dialog_names::confirm);
     dlg->setWindowTitle(o.title);
     auto* col = new QVBoxLayout(dlg);
-    titleRow(dlg, col, o.icon, o.iconColor, o.title);
+    addDialogTitle(dlg, col, o.title, o.icon, o.iconColor);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
     // Messages carry names, paths and failure texts; show them as written, never as markup.
@@ -133,7 +133,7 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     dlg->setObjectName(dialog_names::result);
     dlg->setWindowTitle(o.title);
     auto* col = new QVBoxLayout(dlg);
-    titleRow(dlg, col, o.icon, o.color, o.title);
+    addDialogTitle(dlg, col, o.title, o.icon, o.color);
     auto* msg = new QLabel(o.message, dlg);
     msg->setObjectName(dialog_names::message);
     // Messages carry names, paths and failure texts; show them as written, never as markup.

@@ -5,7 +5,14 @@
 #include <QString>
 
 class QDialog;
+class QLabel;
+class QVBoxLayout;
 class QWidget;
+
+// The bold title row our dialogs open with (objectName "dialogTitle"), added to `column`; with an
+// icon, the icon and the title take `color`.
+QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* column, const QString& title, const QString& icon = {},
+                       const QColor& color = {});
 
 // Opens `dialog` window-modally and resolves with its result once it ends (Rejected when it is
 // deleted while open, for example with its page); then deletes it later. Do not set
