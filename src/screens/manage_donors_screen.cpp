@@ -4,6 +4,7 @@
 #include "providers/app_scope.h"
 #include "screens/donor_form_dialog.h"
 #include "screens/registers_table.h"
+#include "widgets/glyph_icons.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
@@ -50,7 +51,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     m_search = new QLineEdit(body());
     m_search->setObjectName(QStringLiteral("donorSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name, family name or code…"));
-    m_search->addAction(register_table::searchIcon(), QLineEdit::LeadingPosition);
+    m_search->addAction(glyph::searchIcon(register_table::iconGrey), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 12, 16, 4);
@@ -64,7 +65,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     m_count->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
     auto* addNew = new QPushButton(QStringLiteral("Add New"), body());
     addNew->setObjectName(QStringLiteral("addNewButton"));
-    addNew->setIcon(register_table::addIcon(theme::primary));
+    addNew->setIcon(glyph::plusIcon(theme::primary));
     addNew->setFlat(true);
     addNew->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
     countRow->addWidget(m_count);

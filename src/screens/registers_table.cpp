@@ -1,5 +1,6 @@
 #include "screens/registers_table.h"
 
+#include "widgets/glyph_icons.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
@@ -309,73 +310,41 @@ void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares
     (new FlexColumns(view, std::move(flexShares)))->apply();
 }
 
-QIcon searchIcon()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x75, 0x75, 0x75), 3));
-    p.drawEllipse(QRectF(5, 5, 15, 15));
-    p.drawLine(QPointF(18, 18), QPointF(27, 27));
-    return QIcon(pm);
-}
-
 QIcon calendarIcon()
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x75, 0x75, 0x75), 2.5));
-    p.drawRoundedRect(QRectF(5, 7, 22, 20), 2, 2);
-    p.drawLine(QPointF(5, 13), QPointF(27, 13));
-    p.drawLine(QPointF(11, 4), QPointF(11, 9));
-    p.drawLine(QPointF(21, 4), QPointF(21, 9));
-    return QIcon(pm);
+    return glyph::drawn([](QPainter& p) {
+        p.setPen(QPen(iconGrey, 2.5));
+        p.drawRoundedRect(QRectF(5, 7, 22, 20), 2, 2);
+        p.drawLine(QPointF(5, 13), QPointF(27, 13));
+        p.drawLine(QPointF(11, 4), QPointF(11, 9));
+        p.drawLine(QPointF(21, 4), QPointF(21, 9));
+    });
 }
 
 QIcon personAddIcon(const QColor& colour)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(QRectF(13, 6, 10, 10));
-    p.drawChord(QRectF(8, 18, 20, 18), 0, 180 * 16);
-    p.setPen(QPen(colour, 3));
-    p.drawLine(QPointF(2, 12), QPointF(10, 12));
-    p.drawLine(QPointF(6, 8), QPointF(6, 16));
-    return QIcon(pm);
-}
-
-QIcon addIcon(const QColor& colour)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QPen(colour, 3.5));
-    p.drawLine(QPointF(16, 6), QPointF(16, 26));
-    p.drawLine(QPointF(6, 16), QPointF(26, 16));
-    return QIcon(pm);
+    return glyph::drawn([&colour](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(13, 6, 10, 10));
+        p.drawChord(QRectF(8, 18, 20, 18), 0, 180 * 16);
+        p.setPen(QPen(colour, 3));
+        p.drawLine(QPointF(2, 12), QPointF(10, 12));
+        p.drawLine(QPointF(6, 8), QPointF(6, 16));
+    });
 }
 
 QIcon lockIcon(const QColor& colour)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 3));
-    p.drawArc(QRectF(10, 4, 12, 14), 0, 180 * 16);
-    p.drawLine(QPointF(10, 11), QPointF(10, 15));
-    p.drawLine(QPointF(22, 11), QPointF(22, 15));
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
-    return QIcon(pm);
+    return glyph::drawn([&colour](QPainter& p) {
+        p.setPen(QPen(colour, 3));
+        p.drawArc(QRectF(10, 4, 12, 14), 0, 180 * 16);
+        p.drawLine(QPointF(10, 11), QPointF(10, 15));
+        p.drawLine(QPointF(22, 11), QPointF(22, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
+    });
 }
 
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName)

@@ -26,6 +26,7 @@ inline const QColor nearBlack{0x21, 0x21, 0x21};
 inline const QColor dashGrey{0xBD, 0xBD, 0xBD};
 inline const QColor editBlue{0x19, 0x76, 0xD2};
 inline const QColor deleteRed{0xE5, 0x39, 0x35};
+inline const QColor iconGrey{0x75, 0x75, 0x75}; // the search fields' leading icons
 inline const QString dash = QStringLiteral("–");
 
 // The background of line `row`: the first line and every other one light grey, the rest white.
@@ -59,12 +60,11 @@ signals:
 // the body while the model has no rows.
 void setUpView(QTableView* view, Delegate* delegate, std::vector<int> flexShares, int rowHeight);
 
-// Small leading icons for the search fields.
-QIcon searchIcon();
+// A small calendar, leading the date search and the period line (the text search uses
+// glyph::searchIcon, "Add New" glyph::plusIcon).
 QIcon calendarIcon();
-// A person with a plus sign, and a plus sign, for the add buttons.
+// A person with a plus sign, for "Add Donor".
 QIcon personAddIcon(const QColor& colour);
-QIcon addIcon(const QColor& colour);
 // A padlock in the given colour, for locked values.
 QIcon lockIcon(const QColor& colour);
 

@@ -4,6 +4,7 @@
 #include "providers/app_scope.h"
 #include "screens/registers_table.h"
 #include "screens/transaction_edit_dialog.h"
+#include "widgets/glyph_icons.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -88,7 +89,7 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     m_search = new QLineEdit(body());
     m_search->setObjectName(QStringLiteral("textSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by description, voucher, account head…"));
-    m_search->addAction(register_table::searchIcon(), QLineEdit::LeadingPosition);
+    m_search->addAction(glyph::searchIcon(register_table::iconGrey), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     m_dateSearch = new QLineEdit(body());
     m_dateSearch->setObjectName(QStringLiteral("dateSearch"));

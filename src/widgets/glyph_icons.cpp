@@ -31,6 +31,16 @@ QIcon iconFrom(void (*paint)(QPainter&, const QRectF&, const QColor&), const QCo
 
 } // namespace
 
+QIcon drawn(const std::function<void(QPainter&)>& paint, int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return QIcon(pm);
+}
+
 void paintPlus(QPainter& p, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(linePen(color, box));

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 // Small line glyphs drawn with QPainter, so the program needs no icon theme or image files.
@@ -15,4 +17,7 @@ void paintSearch(QPainter& p, const QRectF& box, const QColor& color);
 
 QIcon plusIcon(const QColor& color);
 QIcon searchIcon(const QColor& color);
+
+// An icon of one antialiased square picture `size` pixels wide, drawn by `paint` on transparency.
+QIcon drawn(const std::function<void(QPainter&)>& paint, int size = 32);
 } // namespace glyph
