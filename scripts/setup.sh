@@ -15,6 +15,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-reportlab
   xvfb xauth ccache
+  qt6-pdf-dev qt6-svg-dev
+  clang-16 libclang-rt-16-dev
+  desktop-file-utils appstream lintian help2man librsvg2-bin man-db dpkg-dev fakeroot file
 )
 
 if [ "$(id -u)" -ne 0 ]; then
