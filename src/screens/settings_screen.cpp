@@ -359,6 +359,8 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
             message += QStringLiteral("\n\nErrors:\n") + result->errors.mid(0, kListedErrors).join(QLatin1Char('\n'));
         else
             message += flow.closing;
+        if (!result->notes.isEmpty())
+            message += QStringLiteral("\n\n") + result->notes.join(QLatin1Char('\n'));
         if (result->hasErrors())
             _showResult(kResultOrange, kWarning, message, flow.warningTitle);
         else

@@ -2,9 +2,10 @@
 
 #include <vector>
 
-// The backup workbook's layout: five sheets in this order, one per table (family members have
-// none), each with a header row of the column names. Readers find sheets by name and columns by
-// position, so the order of the columns is binding.
+// The backup workbook's layout: six sheets in this order, one per table, each with a header row
+// of the column names. Readers find sheets by name and columns by position, so the order of the
+// columns is binding. "DonorFamilies" came last to the layout: workbooks written before it hold
+// the other five, and every import reads them as before.
 namespace backup_sheets {
 
 enum class Kind { Text, Whole, Real };

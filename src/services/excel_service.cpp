@@ -1,6 +1,7 @@
 #include "services/excel_service.h"
 
 #include "database/app_database.h"
+#include "database/field_limits.h"
 #include "database/rows.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
@@ -183,7 +184,7 @@ void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, 
     }
 }
 
-// The five sheets, in workbook order; each reads its table with one query.
+// The sheets, in workbook order; each reads its table with one query.
 struct SheetWriter {
     WorkbookWriter& workbook;
     Sql& sql;
@@ -195,7 +196,8 @@ void _writeAccountHeads(SheetWriter& w) { w(0); }
 void _writeRegions(SheetWriter& w) { w(1); }
 void _writeRelationships(SheetWriter& w) { w(2); }
 void _writeDonors(SheetWriter& w) { w(3); }
-void _writeTransactions(SheetWriter& w) { w(4); }
+void _writeDonorFamilies(SheetWriter& w) { w(4); }
+void _writeTransactions(SheetWriter& w) { w(5); }
 
 // ---------------------------------------------------------------------------------------------
 // Import.
@@ -357,6 +359,121 @@ int _importDonors(Context& ctx)
     });
 }
 
+// ---- family members -------------------------------------------------------------------------
+
+// A family-member row as the sheet gives it, before the checks every mode shares.
+struct MemberRow {
+    QString id;
+    QString donorText; // column B: the donor's id (Append also takes a donor code)
+    qint64 code = 0;   // 0 when column C holds no whole number
+    QString name;
+    QString dateOfBirth; // converted to yyyy-MM-dd where the cell reads as a date
+    std::optional<QString> phone;
+    QString relationCode;
+};
+
+MemberRow readMember(const XlsxRow& r, bool append)
+{
+    MemberRow m;
+    m.id = _str(r, 0);
+    m.donorText = _str(r, 1);
+    m.code = wholeAt(r, 2).value_or(0);
+    m.name = _str(r, 3);
+    m.dateOfBirth = _safeDateStr(r, 4);
+    if (append)
+        m.phone = _safePhoneStr(r, 5);
+    else if (const QString phone = _str(r, 5); !phone.isEmpty())
+        m.phone = phone;
+    m.relationCode = append ? _str(r, 6).toUpper() : _str(r, 6);
+    return m;
+}
+
+// Why the row cannot be stored as it stands, or nothing. The donor and the relation are looked
+// up here so that the message names them rather than a bare constraint failure.
+std::optional<QString> memberProblem(Sql& sql, const MemberRow& m, const QString& donorId)
+{
+    if (m.code > FieldLimits::kMaxCode || m.code < -FieldLimits::kMaxCode)
+        return QStringLiteral("family_member_code %1 has more than %2 digits.").arg(m.code).arg(FieldLimits::kMaxCodeDigits);
+    if (m.name.size() > FieldLimits::kMaxName)
+        return QStringLiteral("family_member_name is longer than %1 characters.").arg(FieldLimits::kMaxName);
+    if (m.phone && m.phone->size() > FieldLimits::kMaxShortText)
+        return QStringLiteral("phone_number is longer than %1 characters.").arg(FieldLimits::kMaxShortText);
+    for (const auto& [column, text] : {std::pair{"family_member_name", m.name}, std::pair{"phone_number", m.phone.value_or(QString())}}) {
+        if (FieldLimits::hasForbiddenControls(text))
+            return QStringLiteral("%1 holds a control character.").arg(QLatin1String(column));
+    }
+    if (!m.dateOfBirth.isEmpty() && !QDate::fromString(m.dateOfBirth, QStringLiteral("yyyy-MM-dd")).isValid())
+        return QStringLiteral("date_of_birth \"%1\" is not a date (yyyy-MM-dd).").arg(m.dateOfBirth.left(40));
+    if (donorId.isEmpty())
+        return QStringLiteral("Donor \"%1\" not found.").arg(m.donorText.left(40));
+    if (!m.relationCode.isEmpty() &&
+        !sql.scalarInt(QStringLiteral("SELECT 1 FROM relationships WHERE relation_code = ?"), {m.relationCode}))
+        return QStringLiteral("Relationship \"%1\" not found.").arg(m.relationCode.left(40));
+    return std::nullopt;
+}
+
+DonorFamiliesCompanion memberChange(const QString& id, const QString& donorId, const MemberRow& m)
+{
+    DonorFamiliesCompanion c = DonorFamiliesCompanion::insert(id, donorId, m.code, m.name);
+    c.dateOfBirth = textOrNull(m.dateOfBirth);
+    c.phoneNumber = textOrNull(m.phone);
+    c.relationCode = textOrNull(m.relationCode);
+    return c;
+}
+
+// Writes a checked member row by insert-or-update on `id`; true when written.
+bool writeMember(Context& ctx, int n, const QString& id, const QString& donorId, const MemberRow& m)
+{
+    if (const auto problem = memberProblem(ctx.sql, m, donorId)) {
+        ctx.result.errors << rowError("DonorFamilies row ", n, problem->toUtf8().constData());
+        return false;
+    }
+    const DonorFamiliesCompanion c = memberChange(id, donorId, m);
+    return writeRow(ctx, "DonorFamilies row ", n, [&] { ctx.sql.insert(c, Sql::OnConflict::UpdateById); });
+}
+
+// Merge writing of "DonorFamilies": column B must name a stored donor's id.
+int _importDonorFamilies(Context& ctx)
+{
+    int written = 0;
+    forEachDataRow(ctx, QStringLiteral("DonorFamilies"), [&](int n, const XlsxRow& r) {
+        const MemberRow m = readMember(r, false);
+        if (m.id.isEmpty() || m.donorText.isEmpty() || m.name.isEmpty() || m.code == 0)
+            return;
+        const bool donorStored =
+            ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE id = ?"), {m.donorText}).has_value();
+        if (writeMember(ctx, n, m.id, donorStored ? m.donorText : QString(), m))
+            ++written;
+    });
+    return written;
+}
+
+// Append of "DonorFamilies": a member whose code is stored already is skipped; the donor is
+// found by id, failing that by donor code, as vouchers find theirs.
+void appendDonorFamilies(Context& ctx)
+{
+    forEachDataRow(ctx, QStringLiteral("DonorFamilies"), [&](int n, const XlsxRow& r) {
+        if (isEmptyRow(r))
+            return;
+        const MemberRow m = readMember(r, true);
+        if (m.name.isEmpty() || m.code == 0 || m.donorText.isEmpty())
+            return;
+        if (ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families WHERE family_member_code = ?"), {m.code})) {
+            ++ctx.result.skipped;
+            return;
+        }
+        QString donorId;
+        if (ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE id = ?"), {m.donorText}))
+            donorId = m.donorText;
+        else if (const auto code = wholeNumber(m.donorText)) {
+            if (const auto d = ctx.sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {*code}))
+                donorId = d->id;
+        }
+        if (writeMember(ctx, n, m.id.isEmpty() ? newId() : m.id, donorId, m))
+            ++ctx.result.imported;
+    });
+}
+
 int _importTransactions(Context& ctx)
 {
     return mergeSheet(ctx, QStringLiteral("Transactions"), "Transactions row ",
@@ -464,6 +581,8 @@ void appendAll(Context& ctx)
             ++res.imported;
     });
 
+    appendDonorFamilies(ctx);
+
     // A7: heads and donors as they are now, the appended ones included.
     QHash<QString, QString> headById;
     QHash<QString, QString> headByLowerName; // the first head in stored order wins
@@ -537,14 +656,18 @@ QStringList sheetsRead(ImportMode mode)
     switch (mode) {
     case ImportMode::Append:
         return {QStringLiteral("Regions"), QStringLiteral("Relationships"), QStringLiteral("AccountHeads"),
-                QStringLiteral("Donors"), QStringLiteral("Transactions")};
+                QStringLiteral("Donors"), QStringLiteral("DonorFamilies"), QStringLiteral("Transactions")};
     case ImportMode::Overwrite: return {QStringLiteral("AccountHeads"), QStringLiteral("Transactions")};
     case ImportMode::Merge:
     case ImportMode::Restore: break;
     }
     return {QStringLiteral("AccountHeads"), QStringLiteral("Regions"), QStringLiteral("Relationships"),
-            QStringLiteral("Donors"), QStringLiteral("Transactions")};
+            QStringLiteral("Donors"), QStringLiteral("DonorFamilies"), QStringLiteral("Transactions")};
 }
+
+// The family members' sheet is read where present and never required: backups written before it
+// existed, and five-sheet workbooks of other programs, import as they always did.
+bool isOptionalSheet(const QString& sheet) { return sheet == QLatin1String("DonorFamilies"); }
 
 // The result that refuses a workbook before anything changes, or nothing when it may be read.
 std::optional<ImportResult> refusal(const XlsxReader& wb, ImportMode mode)
@@ -558,7 +681,7 @@ std::optional<ImportResult> refusal(const XlsxReader& wb, ImportMode mode)
         return std::nullopt;
     QStringList missing;
     for (const QString& s : sheetsRead(mode)) {
-        if (!wb.hasSheet(s))
+        if (!isOptionalSheet(s) && !wb.hasSheet(s))
             missing << s;
     }
     if (missing.isEmpty())
@@ -603,6 +726,7 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     _writeRegions(sheets);
     _writeRelationships(sheets);
     _writeDonors(sheets);
+    _writeDonorFamilies(sheets);
     _writeTransactions(sheets);
     writer.close();
     // A temporary file is private to its owner; the backup gets the permissions of the file it
@@ -644,6 +768,10 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
         ctx.result.imported += _importTransactions(ctx);
         break;
     case ImportMode::Restore:
+        // A workbook of the five-sheet layout restores no family member; say so when some go.
+        if (!wb.hasSheet(QStringLiteral("DonorFamilies")) &&
+            sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families LIMIT 1")))
+            ctx.result.notes << QStringLiteral("This backup holds no family members; none were restored.");
         eraseAll(sql);
         [[fallthrough]];
     case ImportMode::Merge:
@@ -651,6 +779,7 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
         ctx.result.imported += _importRegions(ctx);
         ctx.result.imported += _importRelationships(ctx);
         ctx.result.imported += _importDonors(ctx);
+        ctx.result.imported += _importDonorFamilies(ctx);
         ctx.result.imported += _importTransactions(ctx);
         break;
     }

@@ -17,6 +17,7 @@ struct ImportResult {
     int imported = 0;   // rows written (inserted or updated)
     int skipped = 0;    // rows found to exist already (Append only)
     QStringList errors; // one text per failed row, or the one reason nothing was imported
+    QStringList notes;  // what the treasurer should know beside the counts (shown after them)
 
     bool hasErrors() const { return !errors.isEmpty(); }
     // "12 records imported", then ", 3 skipped" and ", 2 errors" when there are any.
@@ -30,7 +31,7 @@ enum class ImportMode { Merge, Append, Overwrite, Restore };
 // database's worker thread, so a screen must hop back to its own thread before touching widgets.
 using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 
-// The backup workbook: export of the ledger (family members aside) to five sheets, the four
+// The backup workbook: export of the whole ledger to six sheets (see backup_sheets.h), the four
 // import modes and the full erase. Every operation works on the database it is given.
 //
 // Each import mode runs as one database transaction in which every row has its own savepoint:

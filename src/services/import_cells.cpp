@@ -71,9 +71,9 @@ double _safeDouble(const XlsxRow& row)
     return realNumber(c->textForm()).value_or(0);
 }
 
-QString _safeDateStr(const XlsxRow& row)
+QString _safeDateStr(const XlsxRow& row, int position)
 {
-    const XlsxCell* c = cellAt(row, 3);
+    const XlsxCell* c = cellAt(row, position);
     if (!c)
         return {};
     if (c->kind == XlsxCell::Kind::Date || c->kind == XlsxCell::Kind::DateTime)
@@ -96,9 +96,9 @@ QString _safeDateStr(const XlsxRow& row)
     return text;
 }
 
-std::optional<QString> _safePhoneStr(const XlsxRow& row)
+std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
 {
-    const XlsxCell* c = cellAt(row, 4);
+    const XlsxCell* c = cellAt(row, position);
     if (!c)
         return std::nullopt;
     if (c->kind == XlsxCell::Kind::Real) {

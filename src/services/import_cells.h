@@ -14,12 +14,12 @@ QString _str(const XlsxRow& row, int position);
 QString _safeStr(const XlsxRow& row, int position);
 // Column C: a number cell's value, else the text parsed as a real number, else 0.
 double _safeDouble(const XlsxRow& row);
-// Column D as yyyy-MM-dd where it can be: date cells, ISO date-times, day/month/year texts;
-// anything else as its trimmed text.
-QString _safeDateStr(const XlsxRow& row);
-// Column E as a phone text, or nothing for an empty, "null" or zero phone. Numbers lose their
-// decimals (a phone typed into a number cell comes back as digits).
-std::optional<QString> _safePhoneStr(const XlsxRow& row);
+// Column D (or the column at `position`) as yyyy-MM-dd where it can be: date cells, ISO
+// date-times, day/month/year texts; anything else as its trimmed text.
+QString _safeDateStr(const XlsxRow& row, int position = 3);
+// Column E (or the column at `position`) as a phone text, or nothing for an empty, "null" or zero
+// phone. Numbers lose their decimals (a phone typed into a number cell comes back as digits).
+std::optional<QString> _safePhoneStr(const XlsxRow& row, int position = 4);
 
 // A whole number written as plain decimal digits (with an optional sign), or nothing.
 std::optional<qint64> wholeNumber(const QString& text);

@@ -24,7 +24,8 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
     size_t backedUpRows() const
     {
-        return heads.size() + regions.size() + relationships.size() + donors.size() + transactions.size();
+        return heads.size() + regions.size() + relationships.size() + donors.size() + families.size() +
+               transactions.size();
     }
 };
 Snapshot snapshot(AppDatabase& db);

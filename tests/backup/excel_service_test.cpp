@@ -77,11 +77,37 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Export.
 
-TEST_F(BackupTest, ExportWritesFiveSheetsWithTheLayoutsColumnsAndCellKinds)
+TEST_F(BackupTest, ExportWritesSixSheetsWithTheLayoutsColumnsAndCellKinds)
 {
-    const QString path = exportOf(fixtureDatabase());
+    const auto db = fixtureDatabase();
+    db->runSync([](Sql& sql) {
+        DonorFamiliesCompanion c = DonorFamiliesCompanion::insert("f-2", "d-2", 999999999999999, "Latha");
+        c.dateOfBirth = std::optional<QString>("1980-02-29");
+        c.phoneNumber = std::optional<QString>("0555");
+        c.relationCode = std::optional<QString>("W");
+        sql.insert(c);
+    });
+    const QString path = exportOf(db);
     const auto wb = XlsxReader::open(path);
-    EXPECT_EQ(wb->sheetNames(), (QStringList{"AccountHeads", "Regions", "Relationships", "Donors", "Transactions"}));
+    EXPECT_EQ(wb->sheetNames(),
+              (QStringList{"AccountHeads", "Regions", "Relationships", "Donors", "DonorFamilies", "Transactions"}));
+
+    const auto members = wb->readAll("DonorFamilies");
+    ASSERT_EQ(members.size(), 3u); // stored order
+    QStringList header;
+    for (const auto& c : members[0])
+        header << c->text;
+    EXPECT_EQ(header, (QStringList{"id", "donor_id", "family_member_code", "family_member_name", "date_of_birth",
+                                   "phone_number", "relation_code"}));
+    EXPECT_EQ(members[1][0]->text, "f-1");
+    EXPECT_FALSE(members[1].size() > 4 && members[1][4]); // NULLs are blank cells, as elsewhere
+    EXPECT_EQ(members[2][1]->text, "d-2");
+    EXPECT_EQ(members[2][2]->kind, XlsxCell::Kind::Whole);
+    EXPECT_EQ(members[2][2]->whole, 999999999999999);
+    for (int c : {3, 4, 5, 6})
+        EXPECT_EQ(members[2][size_t(c)]->kind, XlsxCell::Kind::Text) << c;
+    EXPECT_EQ(members[2][4]->text, "1980-02-29");
+    EXPECT_EQ(members[2][5]->text, "0555");
 
     const auto heads = wb->readAll("AccountHeads");
     ASSERT_EQ(heads.size(), 4u);
@@ -117,17 +143,20 @@ TEST_F(BackupTest, ExportWritesFiveSheetsWithTheLayoutsColumnsAndCellKinds)
     EXPECT_TRUE(styles.contains("<b/>"));
     EXPECT_TRUE(styles.contains("FF7B1FA2"));
     EXPECT_TRUE(styles.contains("FFFFFFFF"));
-    const QByteArray sheet = zipPart(path, "xl/worksheets/sheet1.xml");
-    EXPECT_TRUE(sheet.contains("<c r=\"A1\" s=\"1\""));
-    EXPECT_FALSE(sheet.contains("<c r=\"A2\" s="));
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet5.xml"}) {
+        const QByteArray sheet = zipPart(path, part);
+        EXPECT_TRUE(sheet.contains("<c r=\"A1\" s=\"1\"")) << part;
+        EXPECT_FALSE(sheet.contains("<c r=\"A2\" s=")) << part;
+    }
+    EXPECT_TRUE(zipPart(path, "xl/worksheets/sheet5.xml").contains("<c r=\"G1\" s=\"1\"")); // DonorFamilies
 }
 
-TEST_F(BackupTest, EmptyDatabaseExportsOnlyHeaderRowsAndFamiliesNever)
+TEST_F(BackupTest, EmptyDatabaseExportsOnlyHeaderRows)
 {
     const auto wb = XlsxReader::open(exportOf(emptyDatabase()));
+    EXPECT_EQ(wb->sheetNames().size(), 6);
     for (const QString& s : wb->sheetNames())
         EXPECT_EQ(wb->readAll(s).size(), 1u) << s.toStdString();
-    EXPECT_FALSE(XlsxReader::open(exportOf(fixtureDatabase(), "f.xlsx"))->hasSheet("DonorFamilies"));
 }
 
 TEST_F(BackupTest, ExportAsksForThePathAndAddsTheExtension)
@@ -171,7 +200,7 @@ TEST_F(BackupTest, ExportReplacesAnOldFileWholeAndLeavesNoTemporaryFiles)
         old.write("an old backup");
     }
     exportOf(fixtureDatabase());
-    EXPECT_EQ(XlsxReader::open(path)->sheetNames().size(), 5);
+    EXPECT_EQ(XlsxReader::open(path)->sheetNames().size(), 6);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.xlsx"});
 }
 
@@ -185,14 +214,14 @@ TEST_F(BackupTest, FailedExportKeepsTheOldFile)
 // ---------------------------------------------------------------------------------------------
 // Round trips.
 
-TEST_F(BackupTest, RestoreOfAnExportGivesBackEveryTableButTheFamilies)
+TEST_F(BackupTest, RestoreOfAnExportGivesBackEveryTable)
 {
     const auto source = fixtureDatabase();
     const QString path = exportOf(source);
     const auto target = emptyDatabase();
     const ImportResult r = import(target, ImportMode::Restore, path);
     Snapshot expected = snapshot(*source);
-    expected.families.clear();
+    ASSERT_EQ(expected.families.size(), 1u);
     expected.heads[2].headName = "Misc"; // texts are read back trimmed
     EXPECT_EQ(snapshot(*target), expected);
     EXPECT_EQ(r, (ImportResult{int(expected.backedUpRows()), 0, {}}));
@@ -204,9 +233,10 @@ TEST_F(BackupTest, RestoreOfTheDemoDataGivesItBack)
     source->transactionSync([](Sql& sql) { SampleData::seed(sql); });
     const auto target = fixtureDatabase(); // a restore erases what was there, families included
     const ImportResult r = import(target, ImportMode::Restore, exportOf(source));
-    Snapshot expected = snapshot(*source);
-    expected.families.clear();
-    EXPECT_EQ(snapshot(*target), expected);
+    const Snapshot expected = snapshot(*source);
+    ASSERT_EQ(expected.families.size(), 26u);
+    EXPECT_EQ(snapshot(*target), expected); // the 26 members with their ids, donors and dates
+    EXPECT_TRUE(r.notes.isEmpty());
     EXPECT_EQ(r.imported, int(expected.backedUpRows()));
     EXPECT_FALSE(r.hasErrors()) << r.errors.join("\n").toStdString();
 }
@@ -270,6 +300,114 @@ TEST_F(BackupTest, MergeReportsARefusedRowAndWritesTheOthers)
     EXPECT_EQ(s.donors[0].donorName, "Asha");
     EXPECT_EQ(s.donors[0].donorCode, 101);
     EXPECT_EQ(s.donors[1].donorCode, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Family members.
+
+struct MemberExpect {
+    QString donorId;
+    qint64 code;
+    QString name;
+    std::optional<QString> dateOfBirth, phone, relation;
+};
+std::vector<MemberExpect> membersOf(const Snapshot& s)
+{
+    std::vector<MemberExpect> out;
+    for (const DonorFamily& m : s.families)
+        out.push_back({m.donorId, m.familyMemberCode, m.familyMemberName, m.dateOfBirth, m.phoneNumber, m.relationCode});
+    return out;
+}
+bool operator==(const MemberExpect& a, const MemberExpect& b)
+{
+    return std::tie(a.donorId, a.code, a.name, a.dateOfBirth, a.phone, a.relation) ==
+           std::tie(b.donorId, b.code, b.name, b.dateOfBirth, b.phone, b.relation);
+}
+void PrintTo(const MemberExpect& m, std::ostream* os)
+{
+    *os << m.donorId.toStdString() << " " << m.code << " " << m.name.toStdString() << " "
+        << m.dateOfBirth.value_or("-").toStdString() << " " << m.phone.value_or("-").toStdString() << " "
+        << m.relation.value_or("-").toStdString();
+}
+
+TEST_F(BackupTest, MergeWritesFamilyMembersByIdAndReportsRowsThatCannotBeWritten)
+{
+    const auto db = emptyDatabase();
+    const ImportResult r = import(db, ImportMode::Merge, fixture("families_backup.xlsx"));
+    const Snapshot s = snapshot(*db);
+    ASSERT_EQ(s.families.size(), 3u) << r.summary().toStdString() << "\n" << r.errors.join("\n").toStdString();
+    const std::vector<MemberExpect> expected = {
+        {"d-1", 10101, "Ravi", "1990-05-01", "5550101", "W"}, // a date cell comes in as its day
+        {"d-1", 10102, "Mira", "2001-02-03", std::nullopt, std::nullopt},
+        {"d-2", 10201, "Kiran", "2010-03-05", std::nullopt, "SO"},
+    };
+    EXPECT_EQ(membersOf(s), expected);
+    EXPECT_EQ(s.families[0].id, "m-1");
+    EXPECT_EQ(r.errors, (QStringList{
+                            "DonorFamilies row 3: Donor \"d-9\" not found.",
+                            "DonorFamilies row 5: date_of_birth \"someday\" is not a date (yyyy-MM-dd).",
+                            "DonorFamilies row 6: Relationship \"XX\" not found.",
+                            "DonorFamilies row 7: Donor \"102\" not found.",
+                            "DonorFamilies row 10: UNIQUE constraint failed: donor_families.family_member_code",
+                        }));
+    EXPECT_EQ(r.summary(), "10 records imported, 5 errors"); // 1 head, 1 region, 2 relations, 2 donors, 3 members, 1 voucher
+    EXPECT_EQ(s.transactions.size(), 1u); // read after the members
+
+    // Merging again updates by id: a member renamed here gets its name back.
+    db->runSync([](Sql& sql) { sql.exec("UPDATE donor_families SET family_member_name = 'Changed' WHERE id = 'm-2'"); });
+    EXPECT_EQ(import(db, ImportMode::Merge, fixture("families_backup.xlsx")).imported, 10);
+    EXPECT_EQ(membersOf(snapshot(*db)), expected);
+}
+
+TEST_F(BackupTest, AppendAddsFamilyMembersWhoseCodeIsNewAndFindsDonorsByCode)
+{
+    const auto db = emptyDatabase();
+    const ImportResult r = import(db, ImportMode::Append, fixture("families_backup.xlsx"));
+    const Snapshot s = snapshot(*db);
+    ASSERT_EQ(s.families.size(), 5u) << r.summary().toStdString() << "\n" << r.errors.join("\n").toStdString();
+    const std::vector<MemberExpect> expected = {
+        {"d-1", 10101, "Ravi", "1990-05-01", "5550101", "W"},
+        {"d-1", 10102, "Mira", "2001-02-03", std::nullopt, std::nullopt},
+        {"d-2", 10201, "Kiran", "2010-03-05", std::nullopt, "SO"},
+        {"d-2", 10204, "Vik", std::nullopt, std::nullopt, "SO"}, // donor code 102, relation upper-cased
+        {"d-1", 10105, "No id", std::nullopt, std::nullopt, std::nullopt},
+    };
+    EXPECT_EQ(membersOf(s), expected);
+    EXPECT_EQ(s.families[4].id.size(), 36); // a new UUID
+    EXPECT_EQ(r.errors, (QStringList{
+                            "DonorFamilies row 3: Donor \"d-9\" not found.",
+                            "DonorFamilies row 5: date_of_birth \"someday\" is not a date (yyyy-MM-dd).",
+                            "DonorFamilies row 6: Relationship \"XX\" not found.",
+                        }));
+    EXPECT_EQ(r.imported, 12);
+    EXPECT_EQ(r.skipped, 1); // row 10 repeats the code of row 1
+
+    // The second time every member is known by its code.
+    db->runSync([](Sql& sql) { sql.exec("UPDATE donor_families SET family_member_name = 'Kept' WHERE id = 'm-1'"); });
+    const ImportResult again = import(db, ImportMode::Append, fixture("families_backup.xlsx"));
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(snapshot(*db).families[0].familyMemberName, "Kept");
+}
+
+TEST_F(BackupTest, AFiveSheetWorkbookImportsAsBeforeAndARestoreSaysTheMembersWentWithIt)
+{
+    // Overwrite keeps the donors and with them their members, with or without the sheet.
+    for (const char* file : {"interop_backup.xlsx", "families_backup.xlsx"}) {
+        const auto db = fixtureDatabase();
+        const Snapshot before = snapshot(*db);
+        import(db, ImportMode::Overwrite, fixture(file));
+        EXPECT_EQ(snapshot(*db).families, before.families) << file;
+    }
+
+    const auto withMembers = fixtureDatabase();
+    const ImportResult r = import(withMembers, ImportMode::Restore, fixture("interop_backup.xlsx"));
+    EXPECT_EQ(r.summary(), "12 records imported, 3 errors");
+    EXPECT_EQ(r.notes, QStringList{"This backup holds no family members; none were restored."});
+    EXPECT_TRUE(snapshot(*withMembers).families.empty());
+
+    // Nothing to say when there were none to lose, or when the backup carries its own.
+    EXPECT_TRUE(import(emptyDatabase(), ImportMode::Restore, fixture("interop_backup.xlsx")).notes.isEmpty());
+    EXPECT_TRUE(import(fixtureDatabase(), ImportMode::Restore, fixture("families_backup.xlsx")).notes.isEmpty());
 }
 
 TEST_F(BackupTest, AppendWritesTheInteropWorkbookByItsRulesAndSkipsItTheSecondTime)
@@ -511,7 +649,7 @@ TEST_F(BackupTest, HeadlessExportImportAndReset)
 
     r = runCli({"import", "merge", book, "--database", dbPath}, dir.path());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "12 records imported\n");
+    EXPECT_EQ(r.out, "13 records imported\n");
 
     r = runCli({"import", "merge", fixture("interop_backup.xlsx"), "--database", dir.filePath("other.db")}, dir.path());
     EXPECT_EQ(r.code, 3);

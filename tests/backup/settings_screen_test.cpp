@@ -183,9 +183,22 @@ TEST_F(SettingsScreenTest, OverwriteAndRestoreEndWithTheirClosingSentences)
     tap("resetRestoreTile");
     confirm("Reset & Restore", "Erase & Restore");
     EXPECT_EQ(result(), std::make_pair(QString("Restore Successful"),
-                                       QString("12 records imported\n\nAll data has been restored from backup.")));
-    EXPECT_TRUE(snapshot(*db()).families.empty());
+                                       QString("13 records imported\n\nAll data has been restored from backup.")));
+    EXPECT_EQ(snapshot(*db()).families, before.families);
     EXPECT_EQ(snapshot(*db()).donors, before.donors);
+}
+
+TEST_F(SettingsScreenTest, RestoreFromAFiveSheetBackupSaysNoFamilyMemberWasRestored)
+{
+    ASSERT_FALSE(snapshot(*db()).families.empty());
+    dialogs.answer(fixture("interop_backup.xlsx"));
+    tap("resetRestoreTile");
+    confirm("Reset & Restore", "Erase & Restore");
+    const auto [title, message] = result();
+    EXPECT_EQ(title, "Restore Completed with Warnings");
+    EXPECT_TRUE(message.startsWith("12 records imported, 3 errors\n\nErrors:\nTransactions row 2: ")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith("\n\nThis backup holds no family members; none were restored.")) << message.toStdString();
+    EXPECT_TRUE(snapshot(*db()).families.empty());
 }
 
 TEST_F(SettingsScreenTest, RestoreWithoutADonorsSheetErasesNothing)
