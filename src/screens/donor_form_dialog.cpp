@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions,
-                                 QWidget* parent)
+                                 FamilyMembersSection::Data family, QWidget* parent)
     : ScrollingFormDialog(QStringLiteral("donorFormDialog"),
                           existing ? QStringLiteral("Edit Donor") : QStringLiteral("Add New Donor"), parent)
     , m_editing(existing.has_value())
@@ -65,6 +65,9 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     }
     m_region->setCurrentIndex(current);
     col->addWidget(labelled(content, QStringLiteral("Region"), m_region));
+
+    m_familyMembers = new FamilyMembersSection(std::move(family), content);
+    col->addWidget(m_familyMembers);
     connect(addButtons(m_editing ? QStringLiteral("Update") : QStringLiteral("Add Donor"), QStringLiteral("saveButton")),
             &QPushButton::clicked, this, &DonorFormDialog::saveRequested);
 }

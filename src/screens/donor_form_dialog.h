@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/rows.h"
+#include "screens/family_members_section.h"
 #include "widgets/scrolling_form_dialog.h"
 
 #include <optional>
@@ -11,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // The donor register's form: "Add New Donor" or "Edit Donor". The code is locked when editing.
+// Under the donor's own fields, its family members; their changes are saved with the donor.
 // Closed only by "Cancel" or by the screen once the donor is saved.
 class DonorFormDialog : public ScrollingFormDialog {
     Q_OBJECT
@@ -26,12 +28,15 @@ public:
         std::optional<QString> regionCode;
     };
 
-    // `regions` as read when the form opens, in stored order.
-    DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions, QWidget* parent);
+    // `regions` as read when the form opens, in stored order; `family` the donor's members and
+    // what their form needs.
+    DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions,
+                    FamilyMembersSection::Data family, QWidget* parent);
 
     // The input, or nullopt when the name is empty or the code is no whole number above 0.
     std::optional<Input> input() const;
     bool isEditing() const { return m_editing; }
+    FamilyMembersSection* familyMembers() const { return m_familyMembers; }
 
     // A donor code as typed: decimal, optional sign, surrounding blanks ignored.
     static std::optional<qint64> parseCode(const QString& text);
@@ -48,4 +53,5 @@ private:
     QLineEdit* m_email;
     QPlainTextEdit* m_address;
     QComboBox* m_region;
+    FamilyMembersSection* m_familyMembers;
 };

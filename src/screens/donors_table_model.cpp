@@ -3,8 +3,10 @@
 #include "screens/registers_table.h"
 
 #include <QFont>
+#include <QHash>
 
-std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors)
+std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors,
+                                                                 const std::vector<MemberName>& members)
 {
     auto data = std::make_shared<DonorsRegisterData>();
     data->donors = std::move(donors);
@@ -12,10 +14,18 @@ std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Don
     data->names.reserve(n);
     data->familyNames.reserve(n);
     data->codes.reserve(n);
+    data->memberNames.resize(n);
+    QHash<QString, size_t> indexById;
+    indexById.reserve(qsizetype(n));
     for (const Donor& d : data->donors) {
+        indexById.insert(d.id, data->names.size());
         data->names.push_back(d.donorName.toLower());
         data->familyNames.push_back(d.donorFamilyName.value_or(QString()).toLower());
         data->codes.push_back(QString::number(d.donorCode));
+    }
+    for (const MemberName& m : members) {
+        if (const auto it = indexById.constFind(m.donorId); it != indexById.constEnd())
+            data->memberNames[*it] << m.name.toLower();
     }
     return data;
 }
@@ -27,8 +37,14 @@ std::vector<int> filterDonors(const DonorsRegisterData& data, const QString& tex
     shown.reserve(data.donors.size());
     for (int i = 0; i < int(data.donors.size()); ++i) {
         const size_t k = size_t(i);
+        const auto inMembers = [&] {
+            for (const QString& name : data.memberNames[k])
+                if (name.contains(query))
+                    return true;
+            return false;
+        };
         if (query.isEmpty() || data.names[k].contains(query) || data.familyNames[k].contains(query) ||
-            data.codes[k].contains(query))
+            data.codes[k].contains(query) || inMembers())
             shown.push_back(i);
     }
     return shown;
@@ -42,7 +58,7 @@ QString donorCountText(int count, bool searching)
         .arg(searching ? QStringLiteral("found") : QStringLiteral("total"));
 }
 
-std::vector<int> DonorsTableModel::flexShares() { return {1, 3, 3, 2, 2, 2}; }
+std::vector<int> DonorsTableModel::flexShares() { return {1, 3, 3, 2, 2, 1, 2}; }
 
 void DonorsTableModel::show(std::shared_ptr<const DonorsRegisterData> data, std::vector<int> shown)
 {
@@ -97,6 +113,12 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
         return optionalCell(d.phoneNumber);
     case Region:
         return optionalCell(d.regionCode);
+    case Members:
+        if (role == Qt::DisplayRole)
+            return QString::number(m_data->memberNames[size_t(m_shown.at(size_t(index.row())))].size());
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        break;
     case Actions:
         if (role == register_table::ActionsRole)
             return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
@@ -111,10 +133,11 @@ QVariant DonorsTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal)
         return {};
-    static const char* const labels[ColumnCount] = {"Code", "Donor Name", "Family Name", "Phone", "Region", "Actions"};
+    static const char* const labels[ColumnCount] = {"Code",   "Donor Name", "Family Name", "Phone",
+                                                    "Region", "Members",    "Actions"};
     if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromLatin1(labels[section]);
     if (role == Qt::TextAlignmentRole)
-        return int((section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        return int((section == Actions || section == Members ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
 }

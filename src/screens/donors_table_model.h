@@ -8,28 +8,36 @@
 #include <vector>
 
 // The donor register as the screen holds it: every donor in code order, with the lower-cased
-// texts the search looks in (name, family name, code), made once per load.
+// texts the search looks in (name, family name, code, family members' names), made once per load.
 struct DonorsRegisterData {
     std::vector<Donor> donors;
     std::vector<QString> names;        // lower-cased donorName
     std::vector<QString> familyNames;  // lower-cased donorFamilyName, "" when absent
     std::vector<QString> codes;        // donorCode in decimal
+    std::vector<QStringList> memberNames; // lower-cased names of the donor's family members
 };
 
-std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors);
+// A family member as the register needs it: whose it is and its name.
+struct MemberName {
+    QString donorId;
+    QString name;
+};
 
-// The indexes of the donors whose name, family name or code contains the lower-cased (not
-// trimmed) search text, in order; every donor when the text is empty.
+std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors,
+                                                                 const std::vector<MemberName>& members = {});
+
+// The indexes of the donors whose name, family name, code or one of whose family members' names
+// contains the lower-cased (not trimmed) search text, in order; every donor when the text is empty.
 std::vector<int> filterDonors(const DonorsRegisterData& data, const QString& text);
 
 // "1 donor total", "0 donors found", "12 donors found".
 QString donorCountText(int count, bool searching);
 
-// The six columns of the register over the donors that passed the search.
+// The columns of the register over the donors that passed the search.
 class DonorsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Code, Name, FamilyName, Phone, Region, Actions, ColumnCount };
+    enum Column { Code, Name, FamilyName, Phone, Region, Members, Actions, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 

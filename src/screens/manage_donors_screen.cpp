@@ -11,6 +11,8 @@
 #include "widgets/theme.h"
 
 #include <QCoroFuture>
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QSet>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -32,7 +35,49 @@ QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()
 
 NullableSlot<QString> slotOf(const std::optional<QString>& v) { return NullableSlot<QString>(std::in_place, v); }
 
-enum class SaveOutcome { Saved, Duplicate, Missing };
+enum class SaveOutcome { Saved, Duplicate, Missing, MemberCodeTaken };
+
+// A member code of the donor form that a member of another donor holds (written since the form
+// opened), or nothing. Checked before anything of the save is written.
+std::optional<qint64> memberCodeTaken(Sql& sql, const FamilyMembersSection::Changes& members)
+{
+    QSet<QString> ours(members.deletedIds.begin(), members.deletedIds.end());
+    for (const auto* list : {&members.updated, &members.added})
+        for (const DonorFamily& m : *list)
+            ours.insert(m.id);
+    for (const auto* list : {&members.updated, &members.added}) {
+        for (const DonorFamily& m : *list) {
+            const auto holder = sql.selectOne<DonorFamily>(QStringLiteral("WHERE family_member_code = ?"),
+                                                           {m.familyMemberCode});
+            if (holder && !ours.contains(holder->id) && holder->donorId != m.donorId)
+                return m.familyMemberCode;
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes the member changes of the donor form: deletes, then updates, then inserts, so a code
+// freed in the form can be taken by another member.
+void saveMembers(Sql& sql, const FamilyMembersSection::Changes& members)
+{
+    for (const QString& id : members.deletedIds)
+        sql.deleteWhere<DonorFamily>(QStringLiteral("id = ?"), {id});
+    auto change = [](const DonorFamily& m) {
+        DonorFamiliesCompanion c = DonorFamiliesCompanion::insert(m.id, m.donorId, m.familyMemberCode, m.familyMemberName);
+        c.dateOfBirth = slotOf(m.dateOfBirth);
+        c.phoneNumber = slotOf(m.phoneNumber);
+        c.relationCode = slotOf(m.relationCode);
+        return c;
+    };
+    for (const DonorFamily& m : members.updated) {
+        DonorFamiliesCompanion c = change(m);
+        c.id = std::nullopt; // the row keeps its id and donor
+        c.donorId = std::nullopt;
+        sql.update(c, QStringLiteral("id = ?"), {m.id});
+    }
+    for (const DonorFamily& m : members.added)
+        sql.insert(change(m));
+}
 
 } // namespace
 
@@ -101,7 +146,12 @@ QCoro::Task<> ManageDonorsScreen::loadDonors()
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
         auto pending = m_scope.database()->run([](Sql& sql) {
-            return makeDonorsRegisterData(sql.select<Donor>(QStringLiteral("ORDER BY donor_code ASC")));
+            std::vector<MemberName> members;
+            SQLite::Statement& st =
+                sql.prepare(QStringLiteral("SELECT donor_id, family_member_name FROM donor_families ORDER BY rowid"));
+            while (st.executeStep())
+                members.push_back({QString::fromUtf8(st.getColumn(0).getText()), QString::fromUtf8(st.getColumn(1).getText())});
+            return makeDonorsRegisterData(sql.select<Donor>(QStringLiteral("ORDER BY donor_code ASC")), members);
         });
         data = co_await pending;
     } catch (const std::exception&) {
@@ -139,10 +189,25 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
         existing = m_model->donorAt(*row);
     }
     QPointer<ManageDonorsScreen> self(this);
-    std::vector<Region> regions;
+    struct FormData {
+        std::vector<Region> regions;
+        FamilyMembersSection::Data family;
+    };
+    FormData data;
     try {
-        auto pending = m_scope.database()->run([](Sql& sql) { return sql.select<Region>(); });
-        regions = co_await pending;
+        auto pending = m_scope.database()->run([donorId = existing ? existing->id : QString()](Sql& sql) {
+            FormData d;
+            d.regions = sql.select<Region>();
+            d.family.relationships = sql.select<Relationship>();
+            for (DonorFamily& m : sql.select<DonorFamily>(QStringLiteral("ORDER BY rowid"))) {
+                if (m.donorId == donorId)
+                    d.family.members.push_back(std::move(m));
+                else
+                    d.family.codesOfOthers.insert(m.familyMemberCode);
+            }
+            return d;
+        });
+        data = co_await pending;
     } catch (const std::exception& e) {
         if (self)
             showSnack(this, QStringLiteral("Could not read the regions: ") + failureText(e));
@@ -150,7 +215,8 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
     }
     if (!self)
         co_return;
-    QPointer<DonorFormDialog> dialog = new DonorFormDialog(existing, regions, this);
+    data.family.settings = m_scope.settings();
+    QPointer<DonorFormDialog> dialog = new DonorFormDialog(existing, data.regions, std::move(data.family), this);
     connect(dialog, &DonorFormDialog::saveRequested, this, [this, dialog, existing] { saveDonor(dialog, existing); });
     dialog->open();
 }
@@ -167,6 +233,9 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
     QPointer<ManageDonorsScreen> self(this);
     dialog->setBusy(true);
     SaveOutcome outcome = SaveOutcome::Saved;
+    const QString donorId = existing ? existing->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const FamilyMembersSection::Changes members = dialog->familyMembers()->changes(donorId);
+    qint64 takenCode = 0;
     try {
         if (existing) {
             DonorsCompanion c;
@@ -179,24 +248,37 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
             // database refuse an edit that does not touch it.
             if (in->regionCode != existing->regionCode)
                 c.regionCode = slotOf(in->regionCode);
-            auto pending = m_scope.database()->run([c, id = existing->id](Sql& sql) {
-                return sql.update(c, QStringLiteral("id = ?"), {id}) == 0 ? SaveOutcome::Missing : SaveOutcome::Saved;
+            // The donor and its members are one transaction: all of it is saved, or none.
+            auto pending = m_scope.database()->transaction([c, id = existing->id, members, &takenCode](Sql& sql) {
+                if (const auto taken = memberCodeTaken(sql, members)) {
+                    takenCode = *taken;
+                    return SaveOutcome::MemberCodeTaken;
+                }
+                if (sql.update(c, QStringLiteral("id = ?"), {id}) == 0)
+                    return SaveOutcome::Missing;
+                saveMembers(sql, members);
+                return SaveOutcome::Saved;
             });
             outcome = co_await pending;
         } else {
-            DonorsCompanion c = DonorsCompanion::insert(QUuid::createUuid().toString(QUuid::WithoutBraces), in->code,
-                                                        in->name);
+            DonorsCompanion c = DonorsCompanion::insert(donorId, in->code, in->name);
             c.donorFamilyName = slotOf(in->familyName);
             c.phoneNumber = slotOf(in->phone);
             c.email = slotOf(in->email);
             c.address = slotOf(in->address);
             c.regionCode = slotOf(in->regionCode);
             c.familyPhotoPath = null<QString>();
-            // The look-up and the insert are one job on the worker, so nothing slips in between.
-            auto pending = m_scope.database()->run([c, code = in->code](Sql& sql) {
+            // The look-up and the writes are one transaction on the worker, so nothing slips in
+            // between and the donor is never stored without the members given with it.
+            auto pending = m_scope.database()->transaction([c, code = in->code, members, &takenCode](Sql& sql) {
                 if (sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), {code}))
                     return SaveOutcome::Duplicate;
+                if (const auto taken = memberCodeTaken(sql, members)) {
+                    takenCode = *taken;
+                    return SaveOutcome::MemberCodeTaken;
+                }
                 sql.insert(c);
+                saveMembers(sql, members);
                 return SaveOutcome::Saved;
             });
             outcome = co_await pending;
@@ -206,7 +288,7 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
             dialog->setBusy(false);
         if (!self)
             co_return;
-        if (e.isUnique())
+        if (e.isUnique() && !QString::fromUtf8(e.what()).contains(QLatin1String("donor_families")))
             showSnack(this, duplicateText(in->code));
         else if (e.isForeignKey())
             showSnack(this, QStringLiteral("Cannot save — the chosen region no longer exists."));
@@ -222,10 +304,11 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
     }
     if (!self)
         co_return;
-    if (outcome == SaveOutcome::Duplicate) {
+    if (outcome == SaveOutcome::Duplicate || outcome == SaveOutcome::MemberCodeTaken) {
         if (dialog)
             dialog->setBusy(false);
-        showSnack(this, duplicateText(in->code));
+        showSnack(this, outcome == SaveOutcome::Duplicate ? duplicateText(in->code)
+                                                          : FamilyMembersSection::duplicateText(takenCode));
         co_return;
     }
     if (dialog)

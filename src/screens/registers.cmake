@@ -6,6 +6,7 @@ target_sources(quenvale_ui PRIVATE
   view_transactions_screen.cpp view_transactions_screen.h
   donors_table_model.cpp donors_table_model.h
   donor_form_dialog.cpp donor_form_dialog.h
+  family_members_section.cpp family_members_section.h
   manage_donors_screen.cpp manage_donors_screen.h
   ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.h
 )

@@ -253,7 +253,7 @@ TEST(RegisterModels, PassTheModelTester)
     QAbstractItemModelTester t2(&register_, QAbstractItemModelTester::FailureReportingMode::Fatal);
     register_.show(donors, filterDonors(*donors, {}));
     EXPECT_EQ(register_.rowCount(), 1);
-    EXPECT_EQ(register_.columnCount(), 6);
+    EXPECT_EQ(register_.columnCount(), 7);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "database/rows.h"
+#include "providers/global_settings.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class FamilyMembersModel;
+class QTableView;
+
+// The "Family Members" part of the donor form: the donor's members in a small table, and a form
+// of their own to add or edit one. Nothing is written here: the donor form saves the changes
+// together with the donor, and Cancel on the donor form throws them away.
+class FamilyMembersSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Data {
+        std::vector<DonorFamily> members;         // the donor's own, in stored order
+        std::vector<Relationship> relationships;  // the drop-down's choices, in stored order
+        QSet<qint64> codesOfOthers;               // member codes stored for every other donor
+        GlobalSettings settings = GlobalSettings::defaultSettings(); // shows the dates
+    };
+
+    // What saving the donor form has to write, children of the donor `donorId`.
+    struct Changes {
+        std::vector<QString> deletedIds;
+        std::vector<DonorFamily> updated;
+        std::vector<DonorFamily> added;
+        bool isEmpty() const { return deletedIds.empty() && updated.empty() && added.empty(); }
+    };
+
+    FamilyMembersSection(Data data, QWidget* parent);
+
+    // The members as they stand in the form, in the order shown.
+    const std::vector<DonorFamily>& members() const { return m_members; }
+    Changes changes(const QString& donorId) const;
+    QTableView* view() const { return m_view; }
+
+    // Opens the member form for a new member (no argument) or for the member on row `row`.
+    QCoro::Task<> openMemberForm(std::optional<int> row = std::nullopt);
+    // Asks, then takes the member on row `row` out of the list.
+    QCoro::Task<> deleteMember(int row);
+
+    // "Member Code (number) and Name are required." / "Member code N already exists.".
+    static QString requiredText();
+    static QString duplicateText(qint64 code);
+
+private:
+    class MemberForm;
+    void submit(MemberForm* form, std::optional<int> row);
+    void refresh();
+    void say(const QString& text);
+
+    Data m_data;
+    std::vector<DonorFamily> m_members;
+    FamilyMembersModel* m_model;
+    QTableView* m_view;
+};
