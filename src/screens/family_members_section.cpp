@@ -46,7 +46,7 @@ public:
             m_labels.insert(r.relationCode, r.relation);
     }
 
-    static std::vector<int> flexShares() { return {1, 3, 2, 2, 2, 2}; }
+    static std::vector<int> flexShares() { return {2, 3, 2, 3, 2, 2}; }
 
     void show(const std::vector<DonorFamily>& members)
     {
@@ -268,6 +268,7 @@ FamilyMembersSection::FamilyMembersSection(Data data, QWidget* parent)
     table.emptyText->setText(QStringLiteral("No family members."));
     // Room for a few members under the header; more scroll.
     m_view->setFixedHeight(kRowHeight * (kVisibleRows + 1) + 4);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     col->addWidget(m_view);
 
     connect(add, &QPushButton::clicked, this, [this] { openMemberForm(); });
