@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth ccache
   qt6-pdf-dev qt6-svg-dev
   clang-16 libclang-rt-16-dev
-  desktop-file-utils appstream lintian help2man librsvg2-bin man-db dpkg-dev fakeroot file
+  desktop-file-utils appstream lintian librsvg2-bin man-db dpkg-dev fakeroot file
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -5,6 +5,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quenvale"));
     QApplication::setOrganizationName(QStringLiteral("Quenvale"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // Matches the window to its launcher, and gives it the launcher's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quenvale.Quenvale"));
+    QIcon icon;
+    for (const char* size : {"48x48", "128x128", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/apps/org.quenvale.Quenvale.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(app);
 

@@ -23,6 +23,11 @@ void QSettingsPreferencesStore::set(const QString& key, const QString& value)
         throw std::runtime_error("The preferences could not be saved.");
 }
 
+QString QSettingsPreferencesStore::location() const
+{
+    return QSettings(QStringLiteral("Quenvale"), QStringLiteral("Quenvale")).fileName();
+}
+
 std::optional<QString> MemoryPreferencesStore::get(const QString& key) const
 {
     auto it = values.find(key);

@@ -13,6 +13,8 @@ public:
     virtual std::optional<QString> get(const QString& key) const = 0;
     // Returns once the value is written; throws std::runtime_error when it cannot be.
     virtual void set(const QString& key, const QString& value) = 0;
+    // Where the values are kept, for the user to find (a file path); empty when only in memory.
+    virtual QString location() const { return {}; }
 };
 
 // Backed by QSettings (organisation "Quenvale", application "Quenvale").
@@ -21,6 +23,7 @@ public:
     QSettingsPreferencesStore();
     std::optional<QString> get(const QString& key) const override;
     void set(const QString& key, const QString& value) override;
+    QString location() const override;
 };
 
 // In memory, for tests and for runs that must not touch the user's preferences.

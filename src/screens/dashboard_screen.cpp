@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "providers/app_scope.h"
+#include "screens/about_dialog.h"
 #include "screens/data_management_screen.h"
 #include "screens/db_mode_bar.h"
 #include "screens/home_balance_bar.h"
@@ -50,6 +51,9 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
                                     QStringLiteral("navGlobalSettings")),
             &QPushButton::clicked, this,
             [this, ctx] { openFromAppBar(createGlobalSettingsScreen(ctx)); });
+    auto* about = m_appBar->addTextAction(QStringLiteral("About"), QStringLiteral("navAbout"));
+    about->setToolTip(QStringLiteral("About Quenvale: version, licence and where the books are kept"));
+    connect(about, &QPushButton::clicked, this, [this] { showAboutDialog(this, m_scope); });
     col->addWidget(m_appBar);
 
     auto* bodyWidget = new QWidget(this);

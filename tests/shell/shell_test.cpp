@@ -112,7 +112,7 @@ TEST_F(ShellTest, HomeFrame) {
     EXPECT_EQ(top(), dashboard());
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("My Organization"));
     EXPECT_EQ(texts(visibleButtons(dashboard()->appBar(), true)),
-              (QStringList{"Home", "Data", "Reports", "Settings", "Global Settings"}));
+              (QStringList{"Home", "Data", "Reports", "Settings", "Global Settings", "About"}));
 
     EXPECT_EQ(modeBar()->text(), kSampleText);
     EXPECT_EQ(bandColour(modeBar()), QColor(0xFF, 0xEC, 0xB3));
