@@ -27,6 +27,12 @@ QString notAWorkbook(const QString& why)
     return QStringLiteral("The file is not a readable .xlsx workbook: %1").arg(why);
 }
 
+// A cell whose value its type cannot hold; the sheet reader adds where it is.
+struct CellRefusal {
+    QString why;
+};
+
+
 // Undoes the _xHHHH_ escapes that writers use for control characters in strings.
 QString unescapeOoxml(const QString& s)
 {
@@ -92,28 +98,49 @@ public:
     }
     zip_t* handle() const { return m_zip; }
 
+    // Messages name a part the way the user knows it ("the Donors sheet"), never by its path.
+    void setLabel(const QString& part, const QString& label) { m_labels.insert(part.toLower(), label); }
+    QString label(const QString& part) const
+    {
+        const QString key = part.toLower();
+        if (const auto it = m_labels.find(key); it != m_labels.end())
+            return *it;
+        if (key.endsWith(QLatin1String(".rels")))
+            return QStringLiteral("the list of its parts");
+        if (key.contains(QLatin1String("sharedstrings")))
+            return QStringLiteral("its shared texts");
+        if (key.contains(QLatin1String("styles")))
+            return QStringLiteral("its cell styles");
+        if (key.contains(QLatin1String("workbook")))
+            return QStringLiteral("its list of sheets");
+        if (key.contains(QLatin1String("worksheets")))
+            return QStringLiteral("one of its sheets");
+        return QStringLiteral("one of its parts");
+    }
+
 private:
     zip_t* m_zip = nullptr;
+    QHash<QString, QString> m_labels;
 };
 
 class EntryReader {
 public:
     EntryReader(const Archive& archive, const QString& name)
-        : m_name(name)
+        : m_name(archive.label(name))
     {
         const zip_int64_t index = archive.locate(name);
         if (index < 0)
-            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is missing.").arg(name)));
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 is missing.").arg(m_name)));
         zip_stat_t st;
         if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &st) != 0)
-            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 cannot be read.").arg(name)));
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 cannot be read.").arg(m_name)));
         m_compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         m_limit = std::min(XlsxReader::kMaxEntrySize, XlsxReader::kMaxRatio * std::max<qint64>(m_compressed, 1));
         checkLimit(declared);
         m_file = zip_fopen_index(archive.handle(), zip_uint64_t(index), 0);
         if (!m_file)
-            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 cannot be opened.").arg(name)));
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 cannot be opened.").arg(m_name)));
     }
     ~EntryReader()
     {
@@ -129,7 +156,7 @@ public:
         QByteArray buf(64 * 1024, Qt::Uninitialized);
         const zip_int64_t n = zip_fread(m_file, buf.data(), zip_uint64_t(buf.size()));
         if (n < 0) {
-            throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).")
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).")
                                              .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)))));
         }
         buf.truncate(qsizetype(n));
@@ -138,6 +165,8 @@ public:
         return buf;
     }
     qint64 consumed() const { return m_total; }
+    // The part as the user knows it, for messages.
+    const QString& label() const { return m_name; }
 
     QByteArray readAll()
     {
@@ -151,7 +180,7 @@ private:
     void checkLimit(qint64 size) const
     {
         if (size > m_limit) {
-            throw XlsxError(QStringLiteral("The file is refused: its part %1 would expand to more than %2 "
+            throw XlsxError(QStringLiteral("The file is refused: %1 would expand to more than %2 "
                                            "(1 GiB, or 1,000 times its packed size), which no real workbook needs.")
                                 .arg(m_name, size > XlsxReader::kMaxEntrySize ? QStringLiteral("1 GiB")
                                                                                : QStringLiteral("%1 bytes").arg(m_limit)));
@@ -172,7 +201,6 @@ public:
     // localName() then drops a prefix itself, as some producers write "x:row".
     XmlStream(const Archive& archive, const QString& name, bool namespaces = true)
         : m_entry(archive, name)
-        , m_name(name)
     {
         m_xml.setNamespaceProcessing(namespaces);
     }
@@ -247,12 +275,11 @@ public:
         const QString why = m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
                                 ? m_xml.errorString()
                                 : QStringLiteral("it ends too early");
-        throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).").arg(m_name, why)));
+        throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).").arg(m_entry.label(), why)));
     }
 
 private:
     EntryReader m_entry;
-    QString m_name;
     QXmlStreamReader m_xml;
     bool m_eof = false;
 };
@@ -375,7 +402,6 @@ class ScanStream {
 public:
     ScanStream(const Archive& archive, const QString& name)
         : m_entry(archive, name)
-        , m_name(name)
         , m_scan([this] { return m_entry.read(); })
     {
     }
@@ -398,7 +424,7 @@ public:
     }
     [[noreturn]] void fail(const QString& why = QStringLiteral("it ends too early"))
     {
-        throw XlsxError(notAWorkbook(QStringLiteral("the part %1 is damaged (%2).").arg(m_name, why)));
+        throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).").arg(m_entry.label(), why)));
     }
     qint64 consumed() const { return m_entry.consumed(); }
 
@@ -414,7 +440,6 @@ private:
     }
 
     EntryReader m_entry;
-    QString m_name;
     XmlScanner m_scan;
 };
 
@@ -575,6 +600,14 @@ CellType cellType(QByteArrayView t)
 
 // ---------------------------------------------------------------------------------------------
 
+QString xlsxColumnName(int position)
+{
+    QString letters;
+    for (int n = position + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QLatin1Char(char('A' + (n - 1) % 26)));
+    return letters;
+}
+
 QString XlsxCell::realText(double v)
 {
     if (!std::isfinite(v))
@@ -615,8 +648,9 @@ struct XlsxReader::Impl {
     void readWorkbook();
     void readSharedStrings(const QString& part);
     void readStyles(const QString& part);
+    // Throws CellRefusal for a value its type cannot hold.
     std::optional<XlsxCell> makeCell(CellType type, int style, const QString& value, bool hasValue,
-                                     std::optional<QString>& inlineText) const;
+                                     std::optional<QString>& inlineText, const std::optional<QString>& formula) const;
     template <class S>
     void readRows(S& s, const QString& sheet, const RowFn& fn) const;
     QDateTime fromSerial(double serial) const;
@@ -641,9 +675,16 @@ QDateTime XlsxReader::Impl::fromSerial(double serial) const
 }
 
 std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, const QString& value, bool hasValue,
-                                                   std::optional<QString>& inlineText) const
+                                                   std::optional<QString>& inlineText,
+                                                   const std::optional<QString>& formula) const
 {
     XlsxCell c;
+    if (formula && !hasValue && type != CellType::Inline) {
+        // Never calculated: no value to take, but not an empty cell either.
+        c.kind = XlsxCell::Kind::Error;
+        c.text = QLatin1Char('=') + *formula;
+        return c;
+    }
     if (type == CellType::Inline) {
         if (!inlineText)
             return std::nullopt;
@@ -657,7 +698,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
         bool ok = false;
         const qsizetype i = value.trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= sharedStrings.size())
-            throw XlsxError(notAWorkbook(QStringLiteral("a cell names shared string %1, which does not exist.").arg(value)));
+            throw CellRefusal{QStringLiteral("the cell names shared text %1, which does not exist.").arg(value)};
         c.text = sharedStrings[i];
         return c;
     }
@@ -681,7 +722,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(v, Qt::ISODate);
             if (!d.isValid())
-                throw XlsxError(notAWorkbook(QStringLiteral("a date cell holds \"%1\".").arg(v)));
+                throw CellRefusal{QStringLiteral("\"%1\" is not a date.").arg(v)};
             dt = QDateTime(d, QTime(0, 0), Qt::UTC);
         } else if (dt.timeSpec() == Qt::LocalTime) {
             // The written wall-clock time, not converted.
@@ -711,7 +752,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
     if (!ok) {
         c.real = v.toDouble(&ok);
         if (!ok)
-            throw XlsxError(notAWorkbook(QStringLiteral("a number cell holds \"%1\".").arg(v)));
+            throw CellRefusal{QStringLiteral("\"%1\" is not a number.").arg(v)};
         c.kind = XlsxCell::Kind::Real;
     }
     const NumberKind nk = style >= 0 && size_t(style) < styleKinds.size() ? styleKinds[size_t(style)] : NumberKind::Plain;
@@ -764,6 +805,7 @@ void XlsxReader::Impl::readWorkbook()
                 continue; // chart sheets and the like hold no rows
             names << sheetName;
             sheetParts.insert(sheetName, rel->target);
+            archive->setLabel(rel->target, QStringLiteral("the %1 sheet").arg(sheetName));
         }
     }
     if (s.xml().hasError())
@@ -911,6 +953,7 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
             QString value;
             bool hasValue = false;
             std::optional<QString> inlineText;
+            std::optional<QString> formula;
             for (auto vt = s.next(); !(vt == Token::End && s.is(QLatin1StringView("c"))); vt = s.next()) {
                 if (vt == Token::EndDocument)
                     s.fail();
@@ -921,14 +964,26 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                     hasValue = true;
                 } else if (s.is(QLatin1StringView("is"))) {
                     inlineText = readStringItem(s);
+                } else if (s.is(QLatin1StringView("f"))) {
+                    formula = s.elementText();
                 } else {
-                    s.skipElement(); // formulas and extensions
+                    s.skipElement(); // extensions
                 }
             }
             if (c < 0)
                 continue; // a reference beyond the last column of a sheet
             col = c;
-            if (auto cell = makeCell(type, style, value, hasValue, inlineText)) {
+            std::optional<XlsxCell> cell;
+            try {
+                cell = makeCell(type, style, value, hasValue, inlineText, formula);
+            } catch (const CellRefusal& refusal) {
+                // Row numbers count the header row as 0, as the import's row errors do.
+                throw XlsxError(notAWorkbook(QStringLiteral("the %1 sheet, row %2, column %3: %4")
+                                                 .arg(sheet)
+                                                 .arg(rowIndex)
+                                                 .arg(xlsxColumnName(c), refusal.why)));
+            }
+            if (cell) {
                 if (row.size() <= size_t(c))
                     row.resize(size_t(c) + 1);
                 row[size_t(c)] = std::move(cell);

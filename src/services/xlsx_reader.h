@@ -29,11 +29,15 @@ struct XlsxCell {
     // The text form used by the import readers: a text as is, a whole number's digits, a real
     // number's shortest exact form always with a fraction (12 → "12.0"), a date or date-time as
     // ISO 8601 in UTC with milliseconds ("2025-03-05T00:00:00.000Z"), a truth value as
-    // "true"/"false", an error as its code ("#DIV/0!").
+    // "true"/"false", an error as its code ("#DIV/0!"). A formula that was never calculated reads
+    // as an Error cell holding "=" and the formula.
     QString textForm() const;
 
     static QString realText(double v);
 };
+
+// A column's letters as a spreadsheet shows them: "A" for position 0, "AA" for 26.
+QString xlsxColumnName(int position);
 
 // A row reached by position: column A is index 0; a missing cell (or one without a value) is
 // nullopt.

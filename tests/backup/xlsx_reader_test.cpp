@@ -101,7 +101,7 @@ TEST(XlsxReader, RefusesFilesThatAreNotReadableWorkbooks)
         {"not_a_zip.xlsx", "not a readable .xlsx workbook: it is not a zip archive"},
         {"truncated.xlsx", "not a readable .xlsx workbook"},
         {"zip_bomb.xlsx", "1,000 times its packed size"},
-        {"damaged_sheet.xlsx", "the part xl/worksheets/s4.xml is damaged"},
+        {"damaged_sheet.xlsx", "the Transactions sheet is damaged"},
         {"no_such_file.xlsx", "The file could not be read"},
     };
     for (const Case& c : cases) {
