@@ -58,6 +58,8 @@ int runImport(const Invocation& inv)
     printLine(result.summary());
     for (const QString& e : result.errors)
         printLine(e);
+    for (const QString& w : result.warnings)
+        printLine(w);
     for (const QString& note : result.notes)
         printLine(note);
     return result.hasErrors() ? kRowErrors : kOk;

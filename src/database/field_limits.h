@@ -30,6 +30,23 @@ inline bool isForbiddenControl(char16_t c)
     return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
 }
 
+// How many characters a text takes in a workbook cell: as many as it has, and six more for every
+// literal "_xHHHH_" in it, which the workbook must write escaped as "_x005F_xHHHH_".
+inline qsizetype workbookLength(QStringView text)
+{
+    qsizetype length = text.size();
+    for (qsizetype i = 0; i + 7 <= text.size(); ++i) {
+        if (text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+            continue;
+        bool hex = true;
+        for (qsizetype k = i + 2; k < i + 6; ++k)
+            hex = hex && QStringView(u"0123456789abcdefABCDEF").contains(text[k]);
+        if (hex)
+            length += 6;
+    }
+    return length;
+}
+
 inline bool hasForbiddenControls(QStringView text)
 {
     for (QChar c : text)

@@ -357,7 +357,9 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
         QString message = result->summary();
         if (result->hasErrors())
             message += QStringLiteral("\n\nErrors:\n") + result->errors.mid(0, kListedErrors).join(QLatin1Char('\n'));
-        else
+        if (!result->warnings.isEmpty())
+            message += QStringLiteral("\n\nWarnings:\n") + result->warnings.mid(0, kListedErrors).join(QLatin1Char('\n'));
+        if (!result->hasErrors())
             message += flow.closing;
         if (!result->notes.isEmpty())
             message += QStringLiteral("\n\n") + result->notes.join(QLatin1Char('\n'));

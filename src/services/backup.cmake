@@ -4,6 +4,7 @@ target_sources(quenvale_core PRIVATE
   blocking_wait.h
   excel_service.cpp excel_service.h
   import_cells.cpp import_cells.h
+  import_checks.cpp import_checks.h
   row_pipe.cpp row_pipe.h
   safety_copy.cpp safety_copy.h
   xlsx_reader.cpp xlsx_reader.h

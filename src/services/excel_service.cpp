@@ -7,6 +7,7 @@
 #include "platform/file_dialogs.h"
 #include "services/backup_sheets.h"
 #include "services/import_cells.h"
+#include "services/import_checks.h"
 #include "services/row_pipe.h"
 #include "services/safety_copy.h"
 #include "services/xlsx_reader.h"
@@ -14,6 +15,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUuid>
@@ -30,6 +32,7 @@
 #include <stdexcept>
 
 using namespace import_cells;
+using import_checks::RowRefusal;
 
 QString ImportResult::summary() const
 {
@@ -38,6 +41,8 @@ QString ImportResult::summary() const
         s += QStringLiteral(", %1 skipped").arg(skipped);
     if (!errors.isEmpty())
         s += QStringLiteral(", %1 errors").arg(errors.size());
+    if (!warnings.isEmpty())
+        s += QStringLiteral(", %1 warnings").arg(warnings.size());
     return s;
 }
 
@@ -147,6 +152,116 @@ void _headerRow(lxw_worksheet* ws, const backup_sheets::Sheet& sheet, lxw_format
         check(worksheet_write_string(ws, 0, lxw_col_t(c), sheet.columns[c].header, format), sheet.name, 0);
 }
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A stored text as a cell must hold it: a literal "_xHHHH_" would read back as the character it
+// names, so it is escaped as "_x005F_xHHHH_"; control characters go as "_xHHHH_" (a NUL would
+// end the text). Returns false, leaving `out` alone, when the text needs no escape.
+bool escapeForCell(const char* text, int bytes, std::string& out)
+{
+    auto needs = [&](int i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20)
+            return FieldLimits::isForbiddenControl(c);
+        return c == '_' && i + 6 < bytes && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) &&
+               isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_';
+    };
+    int i = 0;
+    while (i < bytes && !needs(i))
+        ++i;
+    if (i == bytes)
+        return false;
+    out.assign(text, size_t(i));
+    for (; i < bytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!needs(i)) {
+            out += char(c);
+        } else if (c == '_') {
+            out += "_x005F_";
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "_x%04X_", unsigned(c));
+            out += escaped;
+        }
+    }
+    return true;
+}
+
+// The length of UTF-8 text in UTF-16 units, the measure of a workbook cell.
+qint64 utf16Length(const char* text, size_t bytes)
+{
+    qint64 units = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The record a row stands for, as a treasurer would look it up.
+QString recordName(const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw_row_t row)
+{
+    auto text = [&](int c) {
+        QString t = QString::fromUtf8(st.getColumn(c).getText());
+        return t.size() > 40 ? t.left(40) + QChar(0x2026) : t;
+    };
+    const QString table = QLatin1String(sheet.table);
+    if (table == QLatin1String("transactions"))
+        return QStringLiteral("the voucher \"%1\" of %2").arg(text(4), text(3));
+    if (table == QLatin1String("donors"))
+        return QStringLiteral("the donor with code %1").arg(text(1));
+    if (table == QLatin1String("account_heads"))
+        return QStringLiteral("the account head \"%1\"").arg(text(1));
+    if (table == QLatin1String("regions"))
+        return QStringLiteral("the region with code \"%1\"").arg(text(2));
+    if (table == QLatin1String("relationships"))
+        return QStringLiteral("the relationship with code \"%1\"").arg(text(1));
+    return QStringLiteral("row %1").arg(row);
+}
+
+// Writes one text cell, refusing (with the record named) a text that no workbook cell can hold.
+void writeText(lxw_worksheet* ws, const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw_row_t row, int c,
+               std::string& scratch)
+{
+    const SQLite::Column v = st.getColumn(c);
+    const char* text = v.getText();
+    size_t bytes = size_t(v.getBytes());
+    if (bytes == 0) {
+        // libxlsxwriter leaves an empty string out, which would read back as NULL: a formula
+        // whose value is the empty text keeps the cell.
+        check(worksheet_write_formula_str(ws, row, lxw_col_t(c), "\"\"", nullptr, ""), QLatin1String(sheet.name), row);
+        return;
+    }
+    if (escapeForCell(text, int(bytes), scratch)) {
+        text = scratch.c_str();
+        bytes = scratch.size();
+    }
+    if (bytes > size_t(FieldLimits::kMaxText)) {
+        const qint64 length = utf16Length(text, bytes);
+        if (length > FieldLimits::kMaxText)
+            throw std::runtime_error(
+                QStringLiteral("The backup cannot be written: in the %1 sheet, the %2 (column %3) of %4 holds %5 "
+                               "characters, more than the %6 a workbook cell can hold. Shorten it and export again.")
+                    .arg(QLatin1String(sheet.name),
+                         QString::fromLatin1(sheet.columns[size_t(c)].header).replace(QLatin1Char('_'), QLatin1Char(' ')),
+                         xlsxColumnName(c), recordName(sheet, st, row), QLocale(QLocale::English).toString(length),
+                         QLocale(QLocale::English).toString(FieldLimits::kMaxText))
+                    .toStdString());
+    }
+    check(worksheet_write_string(ws, row, lxw_col_t(c), text, nullptr), QLatin1String(sheet.name), row);
+}
+
+// A whole number as plain, exact digits: a number cell while a double holds it exactly (and
+// libxlsxwriter prints it without an exponent), else a text of its digits.
+lxw_error writeWhole(lxw_worksheet* ws, lxw_row_t row, int c, qint64 value)
+{
+    constexpr qint64 kExact = qint64(1) << 53;
+    if (value >= -kExact && value <= kExact)
+        return worksheet_write_number(ws, row, lxw_col_t(c), double(value), nullptr);
+    return worksheet_write_string(ws, row, lxw_col_t(c), QByteArray::number(value).constData(), nullptr);
+}
+
 // One sheet from one query: the columns in layout order, NULL as a blank cell.
 void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, ProgressMeter& meter, qint64& done)
 {
@@ -162,22 +277,20 @@ void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, 
                                             .arg(cols.join(QStringLiteral(", ")), QLatin1String(sheet.table),
                                                  QLatin1String(sheet.order)));
     lxw_row_t row = 1;
+    std::string scratch;
     while (st.executeStep()) {
         for (int c = 0; c < int(sheet.columns.size()); ++c) {
             const SQLite::Column v = st.getColumn(c);
             const int type = v.getType();
             if (type == SQLITE_NULL)
                 continue;
-            lxw_error err;
-            const bool numeric = sheet.columns[size_t(c)].kind != backup_sheets::Kind::Text &&
-                                 (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
-            if (numeric && sheet.columns[size_t(c)].kind == backup_sheets::Kind::Whole)
-                err = worksheet_write_number(ws, row, lxw_col_t(c), double(v.getInt64()), nullptr);
-            else if (numeric)
-                err = worksheet_write_number(ws, row, lxw_col_t(c), v.getDouble(), nullptr);
+            const backup_sheets::Kind kind = sheet.columns[size_t(c)].kind;
+            if (kind == backup_sheets::Kind::Whole && type == SQLITE_INTEGER)
+                check(writeWhole(ws, row, c, v.getInt64()), name, row);
+            else if (kind != backup_sheets::Kind::Text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+                check(worksheet_write_number(ws, row, lxw_col_t(c), v.getDouble(), nullptr), name, row);
             else // a text, or a value the column's kind does not expect: kept as its text
-                err = worksheet_write_string(ws, row, lxw_col_t(c), v.getText(), nullptr);
-            check(err, name, row);
+                writeText(ws, sheet, st, row, c, scratch);
         }
         ++row;
         meter.at(++done);
@@ -212,28 +325,10 @@ NullableSlot<QString> textOrNull(const std::optional<QString>& s)
 {
     return s ? textOrNull(*s) : null<QString>();
 }
-// Number cells read directly; the values are those their text form would give, without
-// writing and parsing that text for every row.
-std::optional<double> realAt(const XlsxRow& r, int position)
+// Column I: the voucher's reference, NULL when empty or not a whole number.
+NullableSlot<qint64> referenceAt(const XlsxRow& r)
 {
-    if (size_t(position) < r.size() && r[size_t(position)]) {
-        const XlsxCell& c = *r[size_t(position)];
-        if (c.kind == XlsxCell::Kind::Whole)
-            return double(c.whole);
-        if (c.kind == XlsxCell::Kind::Real)
-            return std::isfinite(c.real) ? std::optional<double>(c.real) : std::nullopt;
-    }
-    return realNumber(_str(r, position));
-}
-std::optional<qint64> wholeAt(const XlsxRow& r, int position)
-{
-    if (size_t(position) < r.size() && r[size_t(position)] && r[size_t(position)]->kind == XlsxCell::Kind::Whole)
-        return r[size_t(position)]->whole;
-    return wholeNumber(_str(r, position));
-}
-NullableSlot<qint64> wholeOrNullAt(const XlsxRow& r, int position)
-{
-    const auto v = wholeAt(r, position);
+    const auto v = import_checks::codeAt(r, 8, "reference");
     return v ? NullableSlot<qint64>(std::in_place, *v) : null<qint64>();
 }
 
@@ -250,18 +345,21 @@ QString rowError(const char* prefix, int n, const char* what)
     return QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") + QString::fromUtf8(what);
 }
 
-// Writes one row inside its own savepoint. A refusal (a constraint, an invalid value) rolls back
-// that row alone and is reported; anything else ends the whole import.
-template <class F>
-bool writeRow(Context& ctx, const char* prefix, int n, F&& fn)
+// Writes one change inside its own savepoint. A refusal (a constraint, an invalid value) rolls
+// back that row alone and is reported, saying which reference or code made it fail; anything
+// else ends the whole import.
+template <class Companion>
+bool writeRow(Context& ctx, const char* prefix, int n, const Companion& change,
+              Sql::OnConflict onConflict = Sql::OnConflict::Fail)
 {
     try {
-        ctx.sql.savepoint(std::forward<F>(fn));
+        ctx.sql.savepoint([&] { ctx.sql.insert(change, onConflict); });
         return true;
     } catch (const DatabaseError& e) {
         if (!e.isConstraint())
             throw;
-        ctx.result.errors << rowError(prefix, n, e.what());
+        ctx.result.errors << QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") +
+                                 import_checks::explainRefusal(ctx.sql, e, change);
     } catch (const InvalidDataError& e) {
         ctx.result.errors << rowError(prefix, n, e.what());
     }
@@ -278,10 +376,17 @@ void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
         RowPipe pipe(ctx.wb, sheet);
         RowPipe::Batch batch;
         while (pipe.next(batch)) {
-            for (const RowPipe::Row& row : batch) {
+            for (RowPipe::Row& row : batch) {
                 ctx.meter.at(ctx.doneBefore + row.consumed);
-                if (row.index > 0)
+                if (row.index <= 0)
+                    continue;
+                const QString prefix = sheet + QStringLiteral(" row ") + QString::number(row.index);
+                try {
+                    import_checks::cleanRow(sheet, row.cells, prefix, ctx.result.warnings);
                     fn(row.index, row.cells);
+                } catch (const RowRefusal& refusal) {
+                    ctx.result.errors << prefix + QStringLiteral(": ") + refusal.why;
+                }
             }
         }
     }
@@ -297,7 +402,7 @@ int mergeSheet(Context& ctx, const QString& sheet, const char* prefix, Build bui
         const auto change = build(row);
         if (!change)
             return;
-        if (writeRow(ctx, prefix, n, [&] { ctx.sql.insert(*change, Sql::OnConflict::UpdateById); }))
+        if (writeRow(ctx, prefix, n, *change, Sql::OnConflict::UpdateById))
             ++written;
     });
     return written;
@@ -335,16 +440,35 @@ int _importRelationships(Context& ctx)
                       });
 }
 
-DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name, const XlsxRow& r,
-                            const std::optional<QString>& phone)
+// Append's values: every empty text is NULL.
+struct AppendTexts {
+    const XlsxRow& row;
+    NullableSlot<QString> operator()(int position) const { return textOrNull(_safeStr(row, position)); }
+};
+// Merge writing's values: an empty text cell (the export writes one for an empty text) stays an
+// empty text; only a missing or blank cell is NULL, so "" and NULL both come back as they were.
+struct MergedTexts {
+    const XlsxRow& row;
+    NullableSlot<QString> operator()(int position) const
+    {
+        if (size_t(position) < row.size() && row[size_t(position)] &&
+            row[size_t(position)]->kind == XlsxCell::Kind::Text && row[size_t(position)]->text.isEmpty())
+            return NullableSlot<QString>(std::in_place, QString());
+        return textOrNull(_str(row, position));
+    }
+};
+
+template <class Texts>
+DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name, Texts text,
+                            NullableSlot<QString> phone)
 {
     DonorsCompanion c = DonorsCompanion::insert(id, code, name);
-    c.donorFamilyName = textOrNull(_safeStr(r, 3));
-    c.phoneNumber = textOrNull(phone);
-    c.email = textOrNull(_safeStr(r, 5));
-    c.address = textOrNull(_safeStr(r, 6));
-    c.regionCode = textOrNull(_safeStr(r, 7));
-    c.familyPhotoPath = textOrNull(_safeStr(r, 8));
+    c.donorFamilyName = text(3);
+    c.phoneNumber = std::move(phone);
+    c.email = text(5);
+    c.address = text(6);
+    c.regionCode = text(7);
+    c.familyPhotoPath = text(8);
     return c;
 }
 
@@ -352,10 +476,10 @@ int _importDonors(Context& ctx)
 {
     return mergeSheet(ctx, QStringLiteral("Donors"), "Donors row ", [](const XlsxRow& r) -> std::optional<DonorsCompanion> {
         const QString id = _str(r, 0), name = _str(r, 2);
-        const qint64 code = wholeAt(r, 1).value_or(0);
+        const qint64 code = import_checks::codeAt(r, 1, "donor code").value_or(0);
         if (id.isEmpty() || name.isEmpty() || code == 0)
             return std::nullopt;
-        return donorChange(id, code, name, r, _str(r, 4));
+        return donorChange(id, code, name, MergedTexts{r}, MergedTexts{r}(4));
     });
 }
 
@@ -377,7 +501,7 @@ MemberRow readMember(const XlsxRow& r, bool append)
     MemberRow m;
     m.id = _str(r, 0);
     m.donorText = _str(r, 1);
-    m.code = wholeAt(r, 2).value_or(0);
+    m.code = import_checks::codeAt(r, 2, "family member code").value_or(0);
     m.name = _str(r, 3);
     m.dateOfBirth = _safeDateStr(r, 4);
     if (append)
@@ -429,7 +553,7 @@ bool writeMember(Context& ctx, int n, const QString& id, const QString& donorId,
         return false;
     }
     const DonorFamiliesCompanion c = memberChange(id, donorId, m);
-    return writeRow(ctx, "DonorFamilies row ", n, [&] { ctx.sql.insert(c, Sql::OnConflict::UpdateById); });
+    return writeRow(ctx, "DonorFamilies row ", n, c, Sql::OnConflict::UpdateById);
 }
 
 // Merge writing of "DonorFamilies": column B must name a stored donor's id.
@@ -478,15 +602,18 @@ int _importTransactions(Context& ctx)
 {
     return mergeSheet(ctx, QStringLiteral("Transactions"), "Transactions row ",
                       [](const XlsxRow& r) -> std::optional<TransactionsCompanion> {
-                          const QString id = _str(r, 0), head = _str(r, 1), date = _str(r, 3);
+                          // Dates as Append stores them, so that a date cell or a date-time text
+                          // falls inside the period filter's yyyy-MM-dd range.
+                          const QString id = _str(r, 0), head = _str(r, 1), date = _safeDateStr(r);
                           if (id.isEmpty() || head.isEmpty() || date.isEmpty())
                               return std::nullopt;
                           TransactionsCompanion c = TransactionsCompanion::insert(
-                              id, head, realAt(r, 2).value_or(0), date, _str(r, 4));
-                          c.memberId = textOrNull(_str(r, 5));
-                          c.description = textOrNull(_str(r, 6));
-                          c.remarks = textOrNull(_str(r, 7));
-                          c.preDigitizationRef = wholeOrNullAt(r, 8);
+                              id, head, import_checks::amountAt(r), date, _str(r, 4));
+                          const MergedTexts text{r};
+                          c.memberId = text(5);
+                          c.description = text(6);
+                          c.remarks = text(7);
+                          c.preDigitizationRef = referenceAt(r);
                           return c;
                       });
 }
@@ -515,7 +642,7 @@ void appendAll(Context& ctx)
             return;
         }
         const auto c = RegionsCompanion::insert(id.isEmpty() ? newId() : id, name, code);
-        if (writeRow(ctx, "Regions row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+        if (writeRow(ctx, "Regions row ", n, c, Sql::OnConflict::UpdateById))
             ++res.imported;
     });
 
@@ -530,7 +657,7 @@ void appendAll(Context& ctx)
             return;
         }
         const auto c = RelationshipsCompanion::insert(id.isEmpty() ? newId() : id, code, label);
-        if (writeRow(ctx, "Relationships row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+        if (writeRow(ctx, "Relationships row ", n, c, Sql::OnConflict::UpdateById))
             ++res.imported;
     });
 
@@ -554,7 +681,7 @@ void appendAll(Context& ctx)
             const QString useId = id.isEmpty() ? newId() : id;
             const auto c = AccountHeadsCompanion::insert(useId, name, category.isEmpty() ? QStringLiteral("Income") : category,
                                                          wholeNumber(_safeStr(r, 3)).value_or(0));
-            if (writeRow(ctx, "AccountHeads row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); })) {
+            if (writeRow(ctx, "AccountHeads row ", n, c, Sql::OnConflict::UpdateById)) {
                 ++res.imported;
                 // An id that names a stored head renames it.
                 if (auto old = nameById.find(useId); old != nameById.end())
@@ -569,15 +696,15 @@ void appendAll(Context& ctx)
         if (isEmptyRow(r))
             return;
         const QString id = _safeStr(r, 0), name = _safeStr(r, 2);
-        const qint64 code = wholeNumber(_safeStr(r, 1)).value_or(0);
+        const qint64 code = import_checks::codeAt(r, 1, "donor code").value_or(0);
         if (name.isEmpty() || code == 0)
             return;
         if (existsIn(sql, QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), code)) {
             ++res.skipped;
             return;
         }
-        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, r, _safePhoneStr(r));
-        if (writeRow(ctx, "Donors row ", n, [&] { sql.insert(c, Sql::OnConflict::UpdateById); }))
+        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, AppendTexts{r}, textOrNull(_safePhoneStr(r)));
+        if (writeRow(ctx, "Donors row ", n, c, Sql::OnConflict::UpdateById))
             ++res.imported;
     });
 
@@ -612,10 +739,10 @@ void appendAll(Context& ctx)
         if (isEmptyRow(r))
             return;
         const QString id = _safeStr(r, 0), headText = _safeStr(r, 1), voucher = _safeStr(r, 4);
-        const double amount = _safeDouble(r);
         const QString date = _safeDateStr(r);
         if (date.isEmpty() || headText.isEmpty())
             return;
+        const double amount = import_checks::amountAt(r);
         QString headId = headById.value(headText);
         if (headId.isEmpty())
             headId = headByLowerName.value(headText.toLower());
@@ -636,15 +763,15 @@ void appendAll(Context& ctx)
         std::optional<QString> memberId;
         if (donorIds.contains(member))
             memberId = member;
-        else if (const auto code = wholeNumber(member); code && donorByCode.contains(*code))
+        else if (const auto code = import_checks::codeAt(r, 5, "member code"); code && donorByCode.contains(*code))
             memberId = donorByCode.value(*code);
         TransactionsCompanion c = TransactionsCompanion::insert(id.isEmpty() ? newId() : id, headId, amount, date,
                                                                 voucher.isEmpty() ? QStringLiteral("-") : voucher);
         c.memberId = textOrNull(memberId);
         c.description = textOrNull(_safeStr(r, 6));
         c.remarks = textOrNull(_safeStr(r, 7));
-        c.preDigitizationRef = wholeOrNullAt(r, 8);
-        if (writeRow(ctx, "Transactions row ", n, [&] { sql.insert(c); })) {
+        c.preDigitizationRef = referenceAt(r);
+        if (writeRow(ctx, "Transactions row ", n, c)) {
             ++res.imported;
             vouchers[key(*c.voucherNo, date)] << amount;
         }

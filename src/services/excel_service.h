@@ -18,9 +18,10 @@ struct ImportResult {
     int skipped = 0;    // rows found to exist already (Append only)
     QStringList errors; // one text per failed row, or the one reason nothing was imported
     QStringList notes;  // what the treasurer should know beside the counts (shown after them)
+    QStringList warnings; // rows written with a change, such as control characters removed
 
     bool hasErrors() const { return !errors.isEmpty(); }
-    // "12 records imported", then ", 3 skipped" and ", 2 errors" when there are any.
+    // "12 records imported", then ", 3 skipped", ", 2 errors" and ", 1 warnings" when there are any.
     QString summary() const;
     bool operator==(const ImportResult&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "services/import_cells.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -23,7 +24,25 @@ QString isoDay(const QDate& d)
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString noDecimals(double v) { return QString::number(double(std::llround(v)), 'f', 0); }
+// The nearest whole number's digits, or nothing when the value is beyond a whole number's range
+// (llround would give an unspecified value there).
+std::optional<QString> noDecimals(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
+        return std::nullopt;
+    return QString::number(std::llround(v));
+}
+
+// A number written with grouping commas, in the international (1,250,000.50) or the Indian
+// (12,50,000.50) style; nothing for any other use of a comma.
+std::optional<double> groupedNumber(const QString& text)
+{
+    static const QRegularExpression grouped(
+        QStringLiteral("^[+-]?(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]{1,2}(?:,[0-9]{2})+,[0-9]{3})(?:\\.[0-9]+)?$"));
+    if (!grouped.match(text).hasMatch())
+        return std::nullopt;
+    return realNumber(QString(text).remove(QLatin1Char(',')));
+}
 
 } // namespace
 
@@ -59,16 +78,23 @@ std::optional<double> realNumber(const QString& text)
     return v;
 }
 
-double _safeDouble(const XlsxRow& row)
+std::optional<double> _safeDouble(const XlsxRow& row)
 {
     const XlsxCell* c = cellAt(row, 2);
     if (!c)
-        return 0;
+        return 0.0;
     if (c->kind == XlsxCell::Kind::Real)
-        return std::isfinite(c->real) ? c->real : 0;
+        return std::isfinite(c->real) ? std::optional<double>(c->real) : std::nullopt;
     if (c->kind == XlsxCell::Kind::Whole)
         return double(c->whole);
-    return realNumber(c->textForm()).value_or(0);
+    if (c->kind != XlsxCell::Kind::Text)
+        return std::nullopt; // truth values, errors, uncalculated formulas, dates
+    const QString text = c->text.trimmed();
+    if (text.isEmpty())
+        return 0.0;
+    if (const auto v = realNumber(text))
+        return v;
+    return groupedNumber(text);
 }
 
 QString _safeDateStr(const XlsxRow& row, int position)
@@ -104,7 +130,7 @@ std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
     if (c->kind == XlsxCell::Kind::Real) {
         if (c->real == 0 || !std::isfinite(c->real))
             return std::nullopt;
-        return noDecimals(c->real);
+        return noDecimals(c->real).value_or(c->textForm());
     }
     if (c->kind == XlsxCell::Kind::Whole) {
         if (c->whole == 0)
@@ -115,7 +141,7 @@ std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
     if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("0"))
         return std::nullopt;
     if (const auto v = realNumber(text))
-        return noDecimals(*v);
+        return noDecimals(*v).value_or(text);
     return text;
 }
 

@@ -12,13 +12,16 @@ namespace import_cells {
 QString _str(const XlsxRow& row, int position);
 // As _str; our reader has already refused anything it could not read.
 QString _safeStr(const XlsxRow& row, int position);
-// Column C: a number cell's value, else the text parsed as a real number, else 0.
-double _safeDouble(const XlsxRow& row);
+// Column C: a number cell's value, else the text parsed as a real number (grouping commas
+// allowed); 0 for a missing or empty cell; nothing for anything else (a word, a truth value, an
+// error or an uncalculated formula), which is no amount at all.
+std::optional<double> _safeDouble(const XlsxRow& row);
 // Column D (or the column at `position`) as yyyy-MM-dd where it can be: date cells, ISO
 // date-times, day/month/year texts; anything else as its trimmed text.
 QString _safeDateStr(const XlsxRow& row, int position = 3);
 // Column E (or the column at `position`) as a phone text, or nothing for an empty, "null" or zero
-// phone. Numbers lose their decimals (a phone typed into a number cell comes back as digits).
+// phone. Numbers lose their decimals (a phone typed into a number cell comes back as digits); a
+// number too large for a whole number keeps its text.
 std::optional<QString> _safePhoneStr(const XlsxRow& row, int position = 4);
 
 // A whole number written as plain decimal digits (with an optional sign), or nothing.

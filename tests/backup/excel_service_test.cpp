@@ -274,13 +274,13 @@ TEST_F(BackupTest, MergeWritesTheInteropWorkbookByItsRules)
 
     ASSERT_EQ(s.transactions.size(), 1u);
     const Transaction& t = s.transactions[0];
-    EXPECT_EQ(t.transactionDate, "2025-03-05T00:00:00.000Z"); // a date cell's text form, unconverted
+    EXPECT_EQ(t.transactionDate, "2025-03-05"); // a date cell, as Append stores it
     EXPECT_EQ(t.preDigitizationRef, 42);
     EXPECT_EQ(t.remarks, std::nullopt);
 
     // Row numbers count the header as 0 and keep the sheet's gaps.
     ASSERT_EQ(r.errors.size(), 3);
-    EXPECT_TRUE(r.errors[0].startsWith("Transactions row 2: FOREIGN KEY constraint failed")) << r.errors[0].toStdString();
+    EXPECT_EQ(r.errors[0], "Transactions row 2: donor \"2\" does not exist.");
     EXPECT_TRUE(r.errors[1].startsWith("Transactions row 4: ")) << r.errors[1].toStdString();
     EXPECT_TRUE(r.errors[2].startsWith("Transactions row 5: ")) << r.errors[2].toStdString();
     EXPECT_EQ(r.summary(), "12 records imported, 3 errors");
@@ -294,7 +294,7 @@ TEST_F(BackupTest, MergeReportsARefusedRowAndWritesTheOthers)
     // d-1 of the workbook has code 1, which d-2 holds here; d-2 of the workbook then gives d-2
     // its own code back.
     ASSERT_FALSE(r.errors.isEmpty());
-    EXPECT_EQ(r.errors[0], "Donors row 1: UNIQUE constraint failed: donors.donor_code");
+    EXPECT_EQ(r.errors[0], "Donors row 1: donor code 1 belongs to another donor.");
     const Snapshot s = snapshot(*db);
     ASSERT_EQ(s.donors.size(), 6u);
     EXPECT_EQ(s.donors[0].donorName, "Asha");
@@ -457,7 +457,7 @@ TEST_F(BackupTest, AppendWritesTheInteropWorkbookByItsRulesAndSkipsItTheSecondTi
     const ImportResult second = import(db, ImportMode::Append, fixture("interop_backup.xlsx"));
     EXPECT_EQ(second.imported, 0);
     EXPECT_EQ(second.skipped, 15);
-    EXPECT_EQ(second.errors, QStringList{"Transactions row 4: UNIQUE constraint failed: transactions.id"});
+    EXPECT_EQ(second.errors, QStringList{"Transactions row 4: a voucher with the id \"t-3\" is stored already."});
     EXPECT_EQ(second.summary(), "0 records imported, 15 skipped, 1 errors");
 }
 

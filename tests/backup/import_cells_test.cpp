@@ -1,6 +1,7 @@
 #include "services/import_cells.h"
 
 #include <QTimeZone>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace import_cells;
@@ -72,6 +73,9 @@ TEST(ImportCells, SafePhoneStr)
         {text("055 501 00"), "055 501 00"},
         {text("05550100"), "5550100"},
         {text("+15550100"), "15550100"},
+        {text("1e300"), "1e300"}, // beyond a whole number: kept as typed
+        {real(1e20), "100000000000000000000.0"},
+        {text("-1e19"), "-1e19"},
         {whole(0), std::nullopt},
         {real(0), std::nullopt},
         {text("0"), std::nullopt},
@@ -83,14 +87,33 @@ TEST(ImportCells, SafePhoneStr)
         EXPECT_EQ(_safePhoneStr(rowWith(4, c)), expected) << expected.value_or("(none)").toStdString();
 }
 
-TEST(ImportCells, SafeDouble)
+TEST(ImportCells, SafeDoubleReadsNumbersAndGroupedNumbersAndNothingElse)
 {
-    const std::pair<std::optional<XlsxCell>, double> cases[] = {
-        {real(250.5), 250.5}, {whole(1500), 1500}, {text(" 99.99 "), 99.99},
-        {text("12,5"), 0},    {text("NaN"), 0},    {std::nullopt, 0},
+    XlsxCell truth{Kind::Bool};
+    truth.boolean = true;
+    const std::pair<std::optional<XlsxCell>, std::optional<double>> cases[] = {
+        {real(250.5), 250.5},
+        {whole(1500), 1500},
+        {text(" 99.99 "), 99.99},
+        {text("1,250.00"), 1250},
+        {text("-12,50,000.5"), -1250000.5},
+        {text("1,234,567"), 1234567},
+        {std::nullopt, 0},
+        {text(""), 0},
+        {text("12,5"), std::nullopt},
+        {text("1,25"), std::nullopt},
+        {text("1,,250"), std::nullopt},
+        {text("NaN"), std::nullopt},
+        {text("twelve"), std::nullopt},
+        {truth, std::nullopt},
+        {XlsxCell{Kind::Error, "#DIV/0!"}, std::nullopt},
+        {date(2025, 3, 5), std::nullopt},
+        {real(std::numeric_limits<double>::infinity()), std::nullopt},
     };
-    for (const auto& [c, expected] : cases)
-        EXPECT_DOUBLE_EQ(_safeDouble(rowWith(2, c)), expected);
+    for (const auto& [c, expected] : cases) {
+        SCOPED_TRACE(c ? c->textForm().toStdString() : "(none)");
+        EXPECT_EQ(_safeDouble(rowWith(2, c)), expected);
+    }
 }
 
 TEST(ImportCells, WholeNumbersAreDigitsOnly)

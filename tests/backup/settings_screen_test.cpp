@@ -159,10 +159,10 @@ TEST_F(SettingsScreenTest, ImportListsTheFirstTenOfFifteenErrors)
     confirm("Import from Excel", "Proceed with Import");
     const auto [title, message] = result();
     EXPECT_EQ(title, "Import Completed with Warnings");
-    EXPECT_TRUE(message.startsWith("0 records imported, 15 errors\n\nErrors:\nDonors row 1: UNIQUE constraint failed"))
+    EXPECT_TRUE(message.startsWith("0 records imported, 15 errors\n\nErrors:\nDonors row 1: donor code 1001 belongs to another donor."))
         << message.toStdString();
     EXPECT_EQ(message.count('\n'), 3 + 9);
-    EXPECT_TRUE(message.endsWith("Donors row 10: UNIQUE constraint failed: donors.donor_code"));
+    EXPECT_TRUE(message.endsWith("Donors row 10: donor code 1010 belongs to another donor."));
     EXPECT_EQ(dialogs.requests().back().title, "Select Backup File");
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "database/companions.h"
+#include "services/xlsx_reader.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DatabaseError;
+class Sql;
+
+// What an import checks in a row before the database sees it, and how it words a row the
+// database refused. Everything let in must export to a workbook and read back unchanged.
+namespace import_checks {
+
+// A row that must not be written; `why` completes "Donors row 4: ".
+struct RowRefusal {
+    QString why;
+};
+
+// Checks the texts of a data row in the columns the sheet has: a text longer than a workbook cell
+// holds refuses the row; control characters a workbook cannot carry are removed, with a warning
+// added to `warnings`. `prefix` is "Donors row 4".
+void cleanRow(const QString& sheet, XlsxRow& row, const QString& prefix, QStringList& warnings);
+
+// A code or reference column (`what` is "donor code", "member code", "reference"): the whole
+// number, or nothing when the cell is empty or holds no whole number. Throws RowRefusal for a
+// number of more digits than the books keep.
+std::optional<qint64> codeAt(const XlsxRow& row, int position, const char* what);
+
+// Column C as an amount: 0 when empty. Throws RowRefusal for anything that is not a number, or a
+// number beyond the books' limit.
+double amountAt(const XlsxRow& row);
+
+// The row error for a change the database refused: which reference is missing or which code is
+// taken, looked up after the row was rolled back; the database's own text when neither explains it.
+QString explainRefusal(Sql& sql, const DatabaseError& error, const char* table,
+                       const std::vector<SlotInfo>& changeSlots);
+
+template <class Companion>
+QString explainRefusal(Sql& sql, const DatabaseError& error, const Companion& change)
+{
+    return explainRefusal(sql, error, Companion::tableName, change.slotList());
+}
+
+} // namespace import_checks
