@@ -293,6 +293,21 @@ TEST_F(WorkbookLimitsTest, AppendRefusesTheSameRowsAndKeepsPhoneNumbersItCannotR
     EXPECT_EQ(vouchers["t-9"].memberId, std::nullopt);
 }
 
+TEST_F(WorkbookLimitsTest, ACodeOthersStillReferToIsNotChangedByAMerge)
+{
+    const auto other = emptyDatabase();
+    other->runSync([](Sql& sql) { sql.insert(RegionsCompanion::insert("r-n", "North", "Q")); });
+    const auto db = emptyDatabase();
+    db->runSync([](Sql& sql) {
+        sql.insert(RegionsCompanion::insert("r-n", "North", "N"));
+        DonorsCompanion d = DonorsCompanion::insert("d-1", 1, "Asha");
+        d.regionCode = std::optional<QString>("N");
+        sql.insert(d);
+    });
+    const ImportResult r = import(db, ImportMode::Merge, exportOf(other));
+    EXPECT_EQ(r.errors, QStringList{"Regions row 1: donors still refer to \"N\", so it cannot change to \"Q\"."});
+}
+
 TEST_F(WorkbookLimitsTest, AWholeFileRefusalNamesSheetRowAndColumn)
 {
     const auto db = emptyDatabase();
