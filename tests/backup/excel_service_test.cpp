@@ -348,7 +348,7 @@ TEST_F(BackupTest, MergeWritesFamilyMembersByIdAndReportsRowsThatCannotBeWritten
                             "DonorFamilies row 5: date_of_birth \"someday\" is not a date (yyyy-MM-dd).",
                             "DonorFamilies row 6: Relationship \"XX\" not found.",
                             "DonorFamilies row 7: Donor \"102\" not found.",
-                            "DonorFamilies row 10: UNIQUE constraint failed: donor_families.family_member_code",
+                            "DonorFamilies row 10: family member code 10101 belongs to another family member.",
                         }));
     EXPECT_EQ(r.summary(), "10 records imported, 5 errors"); // 1 head, 1 region, 2 relations, 2 donors, 3 members, 1 voucher
     EXPECT_EQ(s.transactions.size(), 1u); // read after the members

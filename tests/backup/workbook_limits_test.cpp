@@ -42,8 +42,9 @@ protected:
 // tabs and line breaks inside, and a literal escape-like sequence; no space at either end.
 QString longestText(int length, const QString& lead)
 {
-    const QString pattern = QStringLiteral(" देवनागरी عربي 漢字 ελληνικά 😀👩‍👩‍👧 "
-                                           "tab\there\nline\r\nend _x0041_");
+    const QString pattern = QStringLiteral(
+        " देवनागरी عربي 漢字 ελληνικά 😀👩‍👩‍👧 "
+        "tab\there\nline\r\nend _x0041_");
     QString text = lead;
     while (FieldLimits::workbookLength(text) + FieldLimits::workbookLength(pattern) <= length)
         text += pattern;
@@ -78,6 +79,14 @@ void seedEdgeValues(Sql& sql)
         *slot = std::optional<QString>(QString());
     empty.regionCode = std::optional<QString>(QString()); // the region whose code is empty
     sql.insert(empty);
+
+    DonorFamiliesCompanion member = DonorFamiliesCompanion::insert(
+        "f-max", "d-max", code, longestText(FieldLimits::kMaxName, "M"));
+    member.dateOfBirth = std::optional<QString>("2000-02-29");
+    member.phoneNumber = std::optional<QString>("+91 98765 43210");
+    member.relationCode = std::optional<QString>("W");
+    sql.insert(member);
+    sql.insert(DonorFamiliesCompanion::insert("f-null", "d-null", 1, QStringLiteral("Ω")));
 
     auto voucher = [&](const char* id, double amount, const QString& no,
                        std::optional<QString> member, std::optional<QString> description,
@@ -123,6 +132,9 @@ TEST_F(WorkbookLimitsTest, EveryEdgeValueTheBooksAcceptComesBackFromABackupUncha
         EXPECT_EQ(got.heads[i], expected.heads[i]) << i;
     for (size_t i = 0; i < expected.donors.size(); ++i)
         EXPECT_EQ(got.donors[i], expected.donors[i]) << i;
+    ASSERT_EQ(got.families.size(), 2u);
+    for (size_t i = 0; i < expected.families.size(); ++i)
+        EXPECT_EQ(got.families[i], expected.families[i]) << i;
     for (size_t i = 0; i < expected.transactions.size(); ++i)
         EXPECT_EQ(got.transactions[i], expected.transactions[i]) << i;
     EXPECT_EQ(got, expected);
@@ -305,7 +317,9 @@ TEST_F(WorkbookLimitsTest, ACodeOthersStillReferToIsNotChangedByAMerge)
         sql.insert(d);
     });
     const ImportResult r = import(db, ImportMode::Merge, exportOf(other));
-    EXPECT_EQ(r.errors, QStringList{"Regions row 1: donors still refer to \"N\", so it cannot change to \"Q\"."});
+    EXPECT_EQ(
+        r.errors,
+        QStringList{"Regions row 1: donors still refer to \"N\", so it cannot change to \"Q\"."});
 }
 
 TEST_F(WorkbookLimitsTest, AWholeFileRefusalNamesSheetRowAndColumn)
