@@ -82,16 +82,7 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::BackgroundRole)
         return register_table::rowBackground(index.row());
 
-    // Optional texts show "–" in grey when absent; an empty text (possible from an import) too,
-    // rather than a blank cell.
-    auto optionalCell = [role](const std::optional<QString>& v) -> QVariant {
-        const bool present = v && !v->isEmpty();
-        if (role == Qt::DisplayRole)
-            return present ? *v : register_table::dash;
-        if (role == Qt::ForegroundRole)
-            return present ? register_table::nearBlack : register_table::dashGrey;
-        return {};
-    };
+    auto optionalCell = [role](const std::optional<QString>& v) { return register_table::optionalTextCell(v, role); };
 
     switch (index.column()) {
     case Code:

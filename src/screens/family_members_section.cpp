@@ -65,14 +65,7 @@ public:
         const DonorFamily& m = m_members[size_t(index.row())];
         if (role == Qt::BackgroundRole)
             return register_table::rowBackground(index.row());
-        auto optionalCell = [role](const std::optional<QString>& v) -> QVariant {
-            const bool present = v && !v->isEmpty();
-            if (role == Qt::DisplayRole)
-                return present ? *v : register_table::dash;
-            if (role == Qt::ForegroundRole)
-                return present ? register_table::nearBlack : register_table::dashGrey;
-            return {};
-        };
+        auto optionalCell = [role](const std::optional<QString>& v) { return register_table::optionalTextCell(v, role); };
         switch (index.column()) {
         case Code:
             if (role == Qt::DisplayRole)

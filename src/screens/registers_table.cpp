@@ -92,6 +92,16 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
 
 } // namespace
 
+QVariant optionalTextCell(const std::optional<QString>& value, int role)
+{
+    const bool present = value && !value->isEmpty();
+    if (role == Qt::DisplayRole)
+        return present ? *value : dash;
+    if (role == Qt::ForegroundRole)
+        return present ? nearBlack : dashGrey;
+    return {};
+}
+
 QString actionToolTip(const QString& action)
 {
     if (action == QLatin1String("edit"))

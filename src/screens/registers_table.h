@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -31,6 +32,10 @@ inline const QString dash = QStringLiteral("–");
 
 // The background of line `row`: the first line and every other one light grey, the rest white.
 inline QColor rowBackground(int row) { return row % 2 == 0 ? rowGrey : QColor(Qt::white); }
+
+// A cell of an optional text: the text in near-black, or "–" in grey when it is absent or empty
+// (an import can store an empty text), never a blank cell. Other roles give nothing.
+QVariant optionalTextCell(const std::optional<QString>& value, int role);
 
 // The tooltip of an action icon ("Edit", "Delete").
 QString actionToolTip(const QString& action);

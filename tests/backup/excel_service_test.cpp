@@ -667,6 +667,13 @@ TEST_F(BackupTest, HeadlessExportImportAndReset)
     r = runCli({"reset", "--yes", "--database", dbPath}, dir.path());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(snapshot(*AppDatabase::file(dbPath)), Snapshot{});
+
+    // A restore from a five-sheet workbook over stored family members says so after the errors.
+    const QString withMembers = dir.filePath("members.db");
+    AppDatabase::file(withMembers)->transactionSync([](Sql& sql) { seedFixture(sql); });
+    r = runCli({"import", "restore", fixture("interop_backup.xlsx"), "--database", withMembers}, dir.path());
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(r.out.endsWith("\nThis backup holds no family members; none were restored.\n")) << r.out.toStdString();
 }
 
 } // namespace
