@@ -10,7 +10,6 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -34,83 +33,73 @@ const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
 
 // ---- the list ----
 
-class FamilyMembersModel : public QAbstractTableModel {
-public:
-    enum Column { Code, Name, Relation, DateOfBirth, Phone, Actions, ColumnCount };
+FamilyMembersModel::FamilyMembersModel(const FamilyMembersSection::Data& data, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_settings(data.settings)
+{
+    for (const Relationship& r : data.relationships)
+        m_labels.insert(r.relationCode, r.relation);
+}
 
-    FamilyMembersModel(const FamilyMembersSection::Data& data, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_settings(data.settings)
-    {
-        for (const Relationship& r : data.relationships)
-            m_labels.insert(r.relationCode, r.relation);
-    }
+std::vector<int> FamilyMembersModel::flexShares() { return {2, 3, 2, 3, 2, 2}; }
 
-    static std::vector<int> flexShares() { return {2, 3, 2, 3, 2, 2}; }
+void FamilyMembersModel::show(const std::vector<DonorFamily>& members)
+{
+    beginResetModel();
+    m_members = members;
+    endResetModel();
+}
 
-    void show(const std::vector<DonorFamily>& members)
-    {
-        beginResetModel();
-        m_members = members;
-        endResetModel();
-    }
+int FamilyMembersModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_members.size()); }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_members.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+int FamilyMembersModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= int(m_members.size()))
-            return {};
-        const DonorFamily& m = m_members[size_t(index.row())];
-        if (role == Qt::BackgroundRole)
-            return register_table::rowBackground(index.row());
-        auto optionalCell = [role](const std::optional<QString>& v) { return register_table::optionalTextCell(v, role); };
-        switch (index.column()) {
-        case Code:
-            if (role == Qt::DisplayRole)
-                return QString::number(m.familyMemberCode);
-            break;
-        case Name:
-            if (role == Qt::DisplayRole)
-                return m.familyMemberName;
-            break;
-        case Relation:
-            // The label; a code with no relationship row shows as the code itself.
-            return optionalCell(m.relationCode ? std::optional<QString>(m_labels.value(*m.relationCode, *m.relationCode))
-                                               : std::nullopt);
-        case DateOfBirth:
-            return optionalCell(m.dateOfBirth ? std::optional<QString>(m_settings.formatDate(*m.dateOfBirth))
-                                              : std::nullopt);
-        case Phone:
-            return optionalCell(m.phoneNumber);
-        case Actions:
-            if (role == register_table::ActionsRole)
-                return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
-            break;
-        default:
-            break;
-        }
+QVariant FamilyMembersModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_members.size()))
         return {};
+    const DonorFamily& m = m_members[size_t(index.row())];
+    if (role == Qt::BackgroundRole)
+        return register_table::rowBackground(index.row());
+    auto optionalCell = [role](const std::optional<QString>& v) { return register_table::optionalTextCell(v, role); };
+    switch (index.column()) {
+    case Code:
+        if (role == Qt::DisplayRole)
+            return QString::number(m.familyMemberCode);
+        break;
+    case Name:
+        if (role == Qt::DisplayRole)
+            return m.familyMemberName;
+        break;
+    case Relation:
+        // The label; a code with no relationship row shows as the code itself.
+        return optionalCell(m.relationCode ? std::optional<QString>(m_labels.value(*m.relationCode, *m.relationCode))
+                                           : std::nullopt);
+    case DateOfBirth:
+        return optionalCell(m.dateOfBirth ? std::optional<QString>(m_settings.formatDate(*m.dateOfBirth)) : std::nullopt);
+    case Phone:
+        return optionalCell(m.phoneNumber);
+    case Actions:
+        if (role == register_table::ActionsRole)
+            return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
+        break;
+    default:
+        break;
     }
+    return {};
+}
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal)
-            return {};
-        static const char* const labels[ColumnCount] = {"Code", "Name", "Relation", "Date of Birth", "Phone", "Actions"};
-        if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-            return QString::fromLatin1(labels[section]);
-        if (role == Qt::TextAlignmentRole)
-            return int((section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+QVariant FamilyMembersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
         return {};
-    }
-
-private:
-    GlobalSettings m_settings;
-    QHash<QString, QString> m_labels;
-    std::vector<DonorFamily> m_members;
-};
+    static const char* const labels[ColumnCount] = {"Code", "Name", "Relation", "Date of Birth", "Phone", "Actions"};
+    if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromLatin1(labels[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int((section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
 
 // ---- the member form ----
 

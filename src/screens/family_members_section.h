@@ -3,7 +3,9 @@
 #include "database/rows.h"
 #include "providers/global_settings.h"
 
+#include <QAbstractTableModel>
 #include <QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <optional>
@@ -59,4 +61,25 @@ private:
     std::vector<DonorFamily> m_members;
     FamilyMembersModel* m_model;
     QTableView* m_view;
+};
+
+// The members' list: code, name, relation label, date of birth in the organisation's format, phone.
+class FamilyMembersModel : public QAbstractTableModel {
+public:
+    enum Column { Code, Name, Relation, DateOfBirth, Phone, Actions, ColumnCount };
+
+    FamilyMembersModel(const FamilyMembersSection::Data& data, QObject* parent);
+
+    static std::vector<int> flexShares();
+    void show(const std::vector<DonorFamily>& members);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    GlobalSettings m_settings;
+    QHash<QString, QString> m_labels; // relation code → label
+    std::vector<DonorFamily> m_members;
 };

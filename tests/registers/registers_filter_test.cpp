@@ -2,6 +2,7 @@
 // on hand-made rows (no database needed).
 #include "screens/donor_form_dialog.h"
 #include "screens/donors_table_model.h"
+#include "screens/family_members_section.h"
 #include "screens/transaction_edit_dialog.h"
 #include "screens/transactions_table_model.h"
 
@@ -254,6 +255,19 @@ TEST(RegisterModels, PassTheModelTester)
     register_.show(donors, filterDonors(*donors, {}));
     EXPECT_EQ(register_.rowCount(), 1);
     EXPECT_EQ(register_.columnCount(), 7);
+
+    FamilyMembersSection::Data family;
+    family.relationships = {Relationship{"r", "WI", "Wife"}};
+    FamilyMembersModel members(family, nullptr);
+    QAbstractItemModelTester t3(&members, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    DonorFamily m;
+    m.id = "m";
+    m.familyMemberCode = 31;
+    m.familyMemberName = "Member";
+    m.relationCode = QStringLiteral("WI");
+    members.show({m});
+    EXPECT_EQ(members.rowCount(), 1);
+    EXPECT_EQ(members.index(0, FamilyMembersModel::Relation).data().toString(), "Wife");
 }
 
 } // namespace
