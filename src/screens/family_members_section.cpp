@@ -362,8 +362,10 @@ FamilyMembersSection::Changes FamilyMembersSection::changes(const QString& donor
         const auto it = stored.constFind(m.id);
         if (it == stored.constEnd())
             c.added.push_back(m);
-        else if (!(**it == m))
+        else if (!(**it == m)) {
             c.updated.push_back(m);
+            c.updatedFrom.push_back(**it);
+        }
     }
     for (const DonorFamily& m : m_data.members) {
         if (!kept.contains(m.id))

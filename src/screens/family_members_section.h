@@ -31,6 +31,7 @@ public:
     struct Changes {
         std::vector<QString> deletedIds;
         std::vector<DonorFamily> updated;
+        std::vector<DonorFamily> updatedFrom; // each updated member as stored, in the same order
         std::vector<DonorFamily> added;
         bool isEmpty() const { return deletedIds.empty() && updated.empty() && added.empty(); }
     };

@@ -69,10 +69,15 @@ void saveMembers(Sql& sql, const FamilyMembersSection::Changes& members)
         c.relationCode = slotOf(m.relationCode);
         return c;
     };
-    for (const DonorFamily& m : members.updated) {
+    for (size_t i = 0; i < members.updated.size(); ++i) {
+        const DonorFamily& m = members.updated[i];
         DonorFamiliesCompanion c = change(m);
         c.id = std::nullopt; // the row keeps its id and donor
         c.donorId = std::nullopt;
+        // An unchanged relation is not written: a code whose relationship row has gone would
+        // make the database refuse an edit that does not touch it.
+        if (m.relationCode == members.updatedFrom[i].relationCode)
+            c.relationCode = std::nullopt;
         sql.update(c, QStringLiteral("id = ?"), {m.id});
     }
     for (const DonorFamily& m : members.added)
@@ -291,7 +296,9 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
         if (e.isUnique() && !QString::fromUtf8(e.what()).contains(QLatin1String("donor_families")))
             showSnack(this, duplicateText(in->code));
         else if (e.isForeignKey())
-            showSnack(this, QStringLiteral("Cannot save — the chosen region no longer exists."));
+            showSnack(this, members.isEmpty()
+                                ? QStringLiteral("Cannot save — the chosen region no longer exists.")
+                                : QStringLiteral("Cannot save — the chosen region or a member's relation no longer exists."));
         else
             showSnack(this, QStringLiteral("Could not save the donor: ") + failureText(e));
         co_return;

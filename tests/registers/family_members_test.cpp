@@ -305,6 +305,31 @@ TEST_F(FamilyMembersTest, CancelWritesNothing)
     EXPECT_EQ(count("donors"), 2);
 }
 
+TEST_F(FamilyMembersTest, ARelationCodeWithoutItsRelationshipSurvivesAnEdit)
+{
+    db->runSync([](Sql& sql) { sql.exec(QStringLiteral("PRAGMA foreign_keys = OFF")); });
+    addMember("m-old", "d-7", 702, "Old Timer", std::nullopt, std::nullopt, QStringLiteral("GF"));
+    db->runSync([](Sql& sql) { sql.exec(QStringLiteral("PRAGMA foreign_keys = ON")); });
+    auto* s = open<ManageDonorsScreen>();
+    clickAction(s->view(), rowOf(s, 7), Col::Actions, 0, 2);
+    QDialog* dlg = waitForDialog("donorFormDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(cell(section(dlg)->view(), 0, Relation), "GF");
+    clickAction(section(dlg)->view(), 0, Actions, 0, 2);
+    QDialog* form = waitForDialog("familyMemberForm");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("memberRelationCombo"))->currentText(), "GF");
+    edit(form, "memberNameField")->setText("Old Timer Sr");
+    QPointer<QDialog> shown(form);
+    clickButton(form, "submitButton");
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    saveDonorForm(s, dlg);
+    const auto stored = members("d-7");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].familyMemberName, "Old Timer Sr");
+    EXPECT_EQ(stored[0].relationCode, QStringLiteral("GF"));
+}
+
 TEST_F(FamilyMembersTest, DeletingADonorStillTakesItsMembersAlong)
 {
     auto* s = open<ManageDonorsScreen>();
