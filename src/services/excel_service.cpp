@@ -380,12 +380,11 @@ void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
                 ctx.meter.at(ctx.doneBefore + row.consumed);
                 if (row.index <= 0)
                     continue;
-                const QString prefix = sheet + QStringLiteral(" row ") + QString::number(row.index);
                 try {
-                    import_checks::cleanRow(sheet, row.cells, prefix, ctx.result.warnings);
+                    import_checks::cleanRow(sheet, row.cells, row.index, ctx.result.warnings);
                     fn(row.index, row.cells);
                 } catch (const RowRefusal& refusal) {
-                    ctx.result.errors << prefix + QStringLiteral(": ") + refusal.why;
+                    ctx.result.errors << QStringLiteral("%1 row %2: %3").arg(sheet, QString::number(row.index), refusal.why);
                 }
             }
         }

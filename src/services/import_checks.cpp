@@ -179,7 +179,7 @@ std::optional<QString> explainUnique(const DatabaseError& error, const char* tab
 
 } // namespace
 
-void cleanRow(const QString& sheetName, XlsxRow& row, const QString& prefix, QStringList& warnings)
+void cleanRow(const QString& sheetName, XlsxRow& row, int n, QStringList& warnings)
 {
     const backup_sheets::Sheet* sheet = sheetNamed(sheetName);
     if (!sheet)
@@ -201,7 +201,8 @@ void cleanRow(const QString& sheetName, XlsxRow& row, const QString& prefix, QSt
         if (FieldLimits::hasForbiddenControls(text)) {
             text.removeIf([](QChar c) { return FieldLimits::isForbiddenControl(c.unicode()); });
             warnings << QStringLiteral("%1: control characters removed from %2.")
-                            .arg(prefix, columnText(*sheet, i));
+                            .arg(sheetName + QStringLiteral(" row ") + QString::number(n),
+                                 columnText(*sheet, i));
         }
     }
 }

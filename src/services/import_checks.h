@@ -21,8 +21,8 @@ struct RowRefusal {
 
 // Checks the texts of a data row in the columns the sheet has: a text longer than a workbook cell
 // holds refuses the row; control characters a workbook cannot carry are removed, with a warning
-// added to `warnings`. `prefix` is "Donors row 4".
-void cleanRow(const QString& sheet, XlsxRow& row, const QString& prefix, QStringList& warnings);
+// added to `warnings`. `n` is the row's number (the header row is 0).
+void cleanRow(const QString& sheet, XlsxRow& row, int n, QStringList& warnings);
 
 // A code or reference column (`what` is "donor code", "member code", "reference"): the whole
 // number, or nothing when the cell is empty or holds no whole number. Throws RowRefusal for a
