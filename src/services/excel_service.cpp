@@ -217,6 +217,8 @@ QString recordName(const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw
         return QStringLiteral("the region with code \"%1\"").arg(text(2));
     if (table == QLatin1String("relationships"))
         return QStringLiteral("the relationship with code \"%1\"").arg(text(1));
+    if (table == QLatin1String("donor_families"))
+        return QStringLiteral("the family member with code %1").arg(text(2));
     return QStringLiteral("row %1").arg(row);
 }
 
