@@ -41,6 +41,8 @@ QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QS
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
     m_scroll->setMinimumWidth(m_content->width() + 24);
+    // The content has a fixed width; a long form scrolls down, never sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMinimumHeight(std::min(m_content->sizeHint().height() + 8, 560));
 
     auto* buttons = new QHBoxLayout;
