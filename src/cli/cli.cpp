@@ -103,7 +103,7 @@ QString usage()
         "\n"
         "Report names: summary-alpha, summary-seq, ledger-income, ledger-expense, cashbook-date,\n"
         "cashbook-manual, donor (needs --donor), region-summary, region-heads,\n"
-        "region-head-ledger (needs --region and --head).\n");
+        "region-head-ledger (needs --region and --head), monthly-overview.\n");
 }
 
 int run(int argc, char** argv)

@@ -21,6 +21,7 @@ const std::map<QString, ReportKind> kReports = {
     {QStringLiteral("region-summary"), ReportKind::RegionSummary},
     {QStringLiteral("region-heads"), ReportKind::RegionAccountSummary},
     {QStringLiteral("region-head-ledger"), ReportKind::RegionHeadLedger},
+    {QStringLiteral("monthly-overview"), ReportKind::MonthlyOverview},
 };
 
 ReportRequest parseRequest(const Invocation& inv) {

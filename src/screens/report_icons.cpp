@@ -89,6 +89,13 @@ void filterList(QPainter& p) {
     p.drawLine(QPointF(9, 18), QPointF(15, 18));
 }
 
+void barChart(QPainter& p) {
+    p.drawLine(QPointF(3, 21), QPointF(21, 21));
+    p.drawRect(QRectF(5, 11, 3, 10));
+    p.drawRect(QRectF(10.5, 5, 3, 16));
+    p.drawRect(QRectF(16, 14, 3, 7));
+}
+
 } // namespace
 
 QIcon reportIcon(int index) {
@@ -126,6 +133,9 @@ QIcon reportIcon(int index) {
         break;
     case 8:
         tree(p);
+        break;
+    case 10:
+        barChart(p);
         break;
     default:
         filterList(p);

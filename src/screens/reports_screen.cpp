@@ -34,7 +34,7 @@ struct Entry {
     const char* label;
     const char* objectName;
 };
-const Entry kEntries[10] = {
+const Entry kEntries[] = {
     {"Summary of Accounts (Alphabetical)", "summaryAlphaButton"},
     {"Summary of Accounts (Sequence)", "summarySeqButton"},
     {"Cash Book – Date Order", "cashBookDateButton"},
@@ -45,6 +45,7 @@ const Entry kEntries[10] = {
     {"Region Summary", "regionSummaryButton"},
     {"Region Account Head Summary", "regionAccountSummaryButton"},
     {"Account Head Ledger for a Region", "regionHeadLedgerButton"},
+    {"Monthly Overview", "monthlyOverviewButton"},
 };
 
 // A turning arc: the circular progress indicator of the busy card.
@@ -167,7 +168,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     col->addWidget(buildBanner());
     col->addSpacing(6);
 
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < int(std::size(kEntries)); ++i) {
         auto* b = new QPushButton(reportIcon(i), QString::fromUtf8(kEntries[i].label), column);
         b->setObjectName(QLatin1String(kEntries[i].objectName));
         b->setIconSize(QSize(22, 22));
@@ -332,6 +333,9 @@ QCoro::Task<> ReportsScreen::press(int index) {
         break;
     case 8:
         action = [db, s] { return ReportService::generateRegionAccountSummary(db, s); };
+        break;
+    case 10:
+        action = [db, s] { return ReportService::generateMonthlyOverview(db, s); };
         break;
     default: {
         auto asking = _askRegionAndHead();

@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// The reports menu: which database the reports read, the ten report buttons, the two prompts,
+// The reports menu: which database the reports read, the report buttons, the two prompts,
 // and a busy overlay while one report is being made. Reading and layout run off the UI thread.
 class ReportsScreen : public ScreenPage {
     Q_OBJECT

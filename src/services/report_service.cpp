@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "platform/clock.h"
+#include "services/monthly_overview.h"
 #include "services/pdf_helper.h"
 #include "services/report_figures.h"
 
@@ -132,6 +133,8 @@ QString ReportService::reportName(const ReportRequest& r) {
         return QStringLiteral("RegionAcctSummary_") + today();
     case ReportKind::RegionHeadLedger:
         return QStringLiteral("RegionHeadLedger_") + r.regionCode + QLatin1Char('_') + today();
+    case ReportKind::MonthlyOverview:
+        return QStringLiteral("MonthlyOverview_") + today();
     }
     return today();
 }
@@ -341,6 +344,28 @@ QCoro::Task<BuiltReport> buildRegionHeadLedger(ReportRequest r, Db db, GlobalSet
     co_return built;
 }
 
+QCoro::Task<BuiltReport> buildMonthlyOverview(ReportRequest r, Db db, GlobalSettings s) {
+    struct Rows {
+        std::vector<AccountHead> heads;
+        std::vector<Transaction> vouchers;
+    };
+    const auto args = ReportService::periodArgs(s);
+    auto rowsRead = db->run([args](Sql& sql) {
+        return Rows{sql.select<AccountHead>(), sql.select<Transaction>(periodWhere(), args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    auto rendering = offThread([rows, s, r] {
+        return finished(monthlyOverviewDocument(
+                            computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
+                                                   rows->heads, rows->vouchers),
+                            s),
+                        r);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
 } // namespace
 
 QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<AppDatabase> db,
@@ -378,6 +403,11 @@ QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<A
     }
     case ReportKind::RegionHeadLedger: {
         auto task = buildRegionHeadLedger(r, db, s);
+        BuiltReport built = co_await std::move(task);
+        co_return built;
+    }
+    case ReportKind::MonthlyOverview: {
+        auto task = buildMonthlyOverview(r, db, s);
         BuiltReport built = co_await std::move(task);
         co_return built;
     }
@@ -443,5 +473,11 @@ QCoro::Task<> ReportService::generateRegionHeadLedger(std::shared_ptr<AppDatabas
                                                       QString headId, QString regionCode,
                                                       GlobalSettings s) {
     auto task = generate({ReportKind::RegionHeadLedger, 0, regionCode, headId}, db, s);
+    co_await std::move(task);
+}
+
+QCoro::Task<> ReportService::generateMonthlyOverview(std::shared_ptr<AppDatabase> db,
+                                                     GlobalSettings s) {
+    auto task = generate({ReportKind::MonthlyOverview}, db, s);
     co_await std::move(task);
 }

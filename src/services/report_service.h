@@ -14,7 +14,7 @@
 
 class AppDatabase;
 
-// The ten reports.
+// The reports.
 enum class ReportKind {
     SummaryAlpha,
     SummarySeq,
@@ -26,6 +26,7 @@ enum class ReportKind {
     RegionSummary,
     RegionAccountSummary,
     RegionHeadLedger,
+    MonthlyOverview,
 };
 
 // What a report needs besides the database and the settings.
@@ -63,6 +64,8 @@ public:
                                                       GlobalSettings settings);
     static QCoro::Task<> generateRegionHeadLedger(std::shared_ptr<AppDatabase> db, QString headId,
                                                   QString regionCode, GlobalSettings settings);
+    static QCoro::Task<> generateMonthlyOverview(std::shared_ptr<AppDatabase> db,
+                                                 GlobalSettings settings);
 
     // Builds a report and hands it to the share-or-save facility; false when it ended quietly.
     static QCoro::Task<bool> generate(ReportRequest request, std::shared_ptr<AppDatabase> db,

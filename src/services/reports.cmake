@@ -8,4 +8,5 @@ target_sources(quenvale_core PRIVATE
   summary_ledger_report.cpp
   cash_book_report.cpp
   donor_region_report.cpp
+  monthly_overview.cpp monthly_overview.h
 )

@@ -49,7 +49,7 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
     const QString out = dir.filePath("cash.pdf");
     const QStringList reports{"summary-alpha",  "summary-seq",   "ledger-income",
                               "ledger-expense", "cashbook-date", "cashbook-manual",
-                              "region-summary", "region-heads"};
+                              "monthly-overview", "region-summary", "region-heads"};
     for (const QString& name : reports) {
         const CommandRun r = quenvale(
             QStringList{"report", name, "-o", out, "--database", dbPath} + period, dir.path());

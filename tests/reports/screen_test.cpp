@@ -74,7 +74,7 @@ QString pdfText(const FinishedPdf& pdf) {
 
 } // namespace
 
-TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheTenReportsInOrder) {
+TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
     EXPECT_EQ(screen->findChild<QLabel*>("orgName")->text(), ts.scope->settings().orgName);
     const QStringList labels{"Summary of Accounts (Alphabetical)",
                              "Summary of Accounts (Sequence)",
@@ -85,9 +85,10 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheTenReportsInOrder) {
                              "Donor / Member Statement",
                              "Region Summary",
                              "Region Account Head Summary",
-                             "Account Head Ledger for a Region"};
-    ASSERT_EQ(screen->reportButtons().size(), 10u);
-    for (int i = 0; i < 10; ++i) {
+                             "Account Head Ledger for a Region",
+                             "Monthly Overview"};
+    ASSERT_EQ(screen->reportButtons().size(), 11u);
+    for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(button(i)->text(), labels[i]);
         EXPECT_FALSE(button(i)->icon().isNull());
     }
