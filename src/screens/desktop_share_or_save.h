@@ -2,12 +2,20 @@
 
 #include "platform/share_or_save.h"
 
-// The desktop's share-or-save: a save dialog in the documents folder with the report's file
-// name; the PDF is written there atomically and then opened in the default PDF viewer.
+#include <QPointer>
+
+class PageNavigator;
+
+// The desktop's share-or-save: the report opens in a preview page over the current page, from
+// which the user saves, prints or opens it in a PDF viewer. Resolves when the preview closes.
 class DesktopShareOrSave : public ShareOrSave {
 public:
     QCoro::Task<> handOff(FinishedPdf pdf) override;
 
-    // Installs the desktop facility unless another one (a test's) is installed already.
-    static void installIfNone();
+    // Installs the desktop facility, showing previews on `navigator`'s page stack, unless another
+    // one (a test's) is installed already.
+    static void installIfNone(PageNavigator& navigator);
+
+private:
+    QPointer<PageNavigator> m_navigator;
 };
