@@ -13,6 +13,8 @@ inline constexpr int kMaxText = 32767;
 inline constexpr int kMaxName = 200;
 // Phone numbers, PAN-like identifiers and other short texts.
 inline constexpr int kMaxShortText = 100;
+// Region codes and other codes typed as text.
+inline constexpr int kMaxTextCode = 20;
 // Whole-number codes and references: 15 digits survive a double and a spreadsheet exactly.
 inline constexpr int kMaxCodeDigits = 15;
 inline constexpr long long kMaxCode = 999'999'999'999'999LL;

@@ -1,6 +1,9 @@
 #include "screens/add_head_dialog.h"
 
+#include "database/field_limits.h"
 #include "widgets/dialogs.h"
+#include "widgets/form_checks.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -23,6 +26,7 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     m_name->setObjectName(QStringLiteral("headNameInput"));
     m_name->setPlaceholderText(QStringLiteral("Head Name"));
     m_name->setMinimumWidth(320);
+    m_name->setMaxLength(FieldLimits::kMaxName);
     col->addWidget(nameLabel);
     col->addWidget(m_name);
 
@@ -52,6 +56,10 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
         const QString name = m_name->text().trimmed();
         if (name.isEmpty())
             return;
+        if (const auto problem = form_checks::textProblem(QStringLiteral("Head Name"), m_name)) {
+            showSnack(parentWidget() ? parentWidget() : this, *problem);
+            return;
+        }
         emit addRequested(name, m_category->currentText());
     });
 }

@@ -1,11 +1,13 @@
 #include "screens/code_list_screen.h"
 
 #include "database/app_database.h"
+#include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
 #include "widgets/flex_table_view.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/glyph_icons.h"
 #include "widgets/row_actions_delegate.h"
@@ -117,6 +119,9 @@ public:
             code->setEnabled(false);
             name->setText(existing->name);
         }
+        if (kind.codeMaxLength <= 0)
+            form_checks::limitLength(code, FieldLimits::kMaxTextCode);
+        form_checks::limitLength(name, FieldLimits::kMaxName);
         addField(kind.codeLabel, code, counter);
         addField(kind.nameLabel, name);
     }
@@ -196,6 +201,17 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
     const QString code = form->code->text().trimmed().toUpper();
     if (name.isEmpty() || code.isEmpty())
         co_return;
+    // Each field by its label's first words: "Region Code", "Relation Label".
+    const auto fieldName = [](QString label) {
+        return label.section(QStringLiteral(" ("), 0, 0).remove(QStringLiteral(" *"));
+    };
+    for (const auto& [label, field] :
+         {std::pair{m_kind.codeLabel, form->code}, std::pair{m_kind.nameLabel, form->name}}) {
+        if (const auto problem = form_checks::textProblem(fieldName(label), field)) {
+            showSnack(this, *problem);
+            co_return;
+        }
+    }
 
     QPointer<CodeListScreen> self(this);
     form->setBusy(true);

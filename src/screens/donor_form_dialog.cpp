@@ -1,5 +1,8 @@
 #include "screens/donor_form_dialog.h"
 
+#include "database/field_limits.h"
+#include "widgets/form_checks.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -48,6 +51,12 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     m_address->setFixedHeight(QFontMetrics(m_address->font()).lineSpacing() * 2 + 18);
     col->addWidget(labelled(content, QStringLiteral("Address"), m_address));
 
+    form_checks::limitLength(m_code, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_name, FieldLimits::kMaxName);
+    form_checks::limitLength(m_family, FieldLimits::kMaxName);
+    form_checks::limitLength(m_phone, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_email, FieldLimits::kMaxName);
+
     m_region = new QComboBox(content);
     m_region->setObjectName(QStringLiteral("regionCombo"));
     m_region->addItem(QStringLiteral("-- None --"), QVariant());
@@ -74,11 +83,30 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
 
 std::optional<qint64> DonorFormDialog::parseCode(const QString& text)
 {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok, 10);
-    if (!ok)
+    const form_checks::WholeNumber n = form_checks::parseWholeNumber(text);
+    if (!n.ok())
         return std::nullopt;
-    return v;
+    return n.value;
+}
+
+std::optional<QString> DonorFormDialog::problem() const
+{
+    // A locked code is the stored one and is not written again.
+    if (!m_editing) {
+        const form_checks::WholeNumber code = form_checks::parseWholeNumber(m_code->text());
+        if (code.status == form_checks::WholeNumber::Status::TooManyDigits)
+            return form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code);
+    }
+    const std::pair<QString, QLineEdit*> texts[] = {
+        {QStringLiteral("Donor Full Name"), m_name},
+        {QStringLiteral("Family Name / House Name"), m_family},
+        {QStringLiteral("Phone Number"), m_phone},
+        {QStringLiteral("Email"), m_email},
+    };
+    for (const auto& [label, field] : texts)
+        if (auto problem = form_checks::textProblem(label, field))
+            return problem;
+    return form_checks::textProblem(QStringLiteral("Address"), m_address, FieldLimits::kMaxText);
 }
 
 std::optional<DonorFormDialog::Input> DonorFormDialog::input() const

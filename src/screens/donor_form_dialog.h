@@ -35,10 +35,13 @@ public:
 
     // The input, or nullopt when the name is empty or the code is no whole number above 0.
     std::optional<Input> input() const;
+    // What the books cannot keep, named by its field: a new code of more than 15 digits, a text
+    // too long or holding a control character; nullopt when there is nothing.
+    std::optional<QString> problem() const;
     bool isEditing() const { return m_editing; }
     FamilyMembersSection* familyMembers() const { return m_familyMembers; }
 
-    // A donor code as typed: decimal, optional sign, surrounding blanks ignored.
+    // A donor code as typed: decimal, optional sign, at most 15 digits, surrounding blanks ignored.
     static std::optional<qint64> parseCode(const QString& text);
 
 signals:

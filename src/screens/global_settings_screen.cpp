@@ -1,11 +1,14 @@
 #include "screens/global_settings_screen.h"
 
+#include "database/field_limits.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,6 +145,7 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     m_orgName = new QLineEdit(content);
     m_orgName->setObjectName(QStringLiteral("orgNameField"));
     m_orgName->setPlaceholderText(QStringLiteral("Enter Organization Name"));
+    m_orgName->setMaxLength(FieldLimits::kMaxName);
     col->addWidget(m_orgName);
     col->addSpacing(10);
 
@@ -248,6 +252,8 @@ void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s) {
     if (m_initialised)
         return;
     m_initialised = true;
+    // A stored name longer than can be typed here is still shown whole, never cut.
+    m_orgName->setMaxLength(std::max(int(FieldLimits::kMaxName), int(s.orgName.size())));
     m_orgName->setText(s.orgName);
     m_dateFormat = s.dateFormat;
     m_thousandsSep = s.thousandsSep;
@@ -322,6 +328,13 @@ void GlobalSettingsScreen::save() {
     if (symbol.isEmpty()) {
         showSnack(this, QStringLiteral("Please enter a currency symbol."));
         return;
+    }
+    for (const auto& [label, text] : {std::pair{QStringLiteral("Organization name"), name},
+                                      std::pair{QStringLiteral("Currency symbol"), symbol}}) {
+        if (const auto problem = form_checks::textProblem(label, text, m_orgName->maxLength())) {
+            showSnack(this, *problem);
+            return;
+        }
     }
     GlobalSettingsNotifier& notifier = m_scope.globalSettings();
     const GlobalSettings base =

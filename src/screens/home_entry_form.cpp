@@ -1,6 +1,7 @@
 #include "screens/home_entry_form.h"
 
 #include "database/app_database.h"
+#include "database/field_limits.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
 #include "screens/add_head_dialog.h"
@@ -9,6 +10,7 @@
 #include "screens/screen_factory.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/form_checks.h"
 #include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -23,38 +25,27 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace entry_parsing {
 
-double amount(const QString& text)
+std::optional<double> amount(const QString& text)
 {
-    // Spelled out so that "nan", "inf" and grouping commas never count as numbers.
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
-        return 0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    return form_checks::parseNumber(text);
 }
 
-std::optional<qint64> wholeNumber(const QString& text)
+std::optional<QDate> typedDate(const QString& text, const QString& dateFormat)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
     const QString t = text.trimmed();
-    if (!whole.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return v;
+    for (const QString& pattern : {QStringLiteral("yyyy-MM-dd"), dateFormat}) {
+        // The offered LDML patterns read the same way as Qt's, month names in English.
+        const QDate d = QDate::fromString(t, pattern);
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
 }
 
 } // namespace entry_parsing
@@ -140,8 +131,9 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         "#entryForm { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
 
     m_date = lineEdit(this, QStringLiteral("dateInput"), QStringLiteral("Date"));
-    m_date->setReadOnly(true);
-    m_date->setText(Clock::current().today().toString(kDayFormat));
+    // A date may be typed as well as picked; the field keeps its last good date.
+    m_lastGoodDate = Clock::current().today().toString(kDayFormat);
+    m_date->setText(m_lastGoodDate);
     m_date->setCursor(Qt::PointingHandCursor);
     QAction* calendar = m_date->addAction(
         home_style::icon(home_style::Icon::Calendar, theme::primary), QLineEdit::TrailingPosition);
@@ -165,6 +157,13 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_manualRef =
         lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
     m_manualRef->setInputMethodHints(Qt::ImhDigitsOnly);
+    form_checks::limitLength(m_date, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_voucher, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_desc, FieldLimits::kMaxText);
+    form_checks::limitLength(m_amount, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_donorCode, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_remarks, FieldLimits::kMaxText);
+    form_checks::limitLength(m_manualRef, FieldLimits::kMaxShortText);
 
     m_dateField = formField(this, QStringLiteral("Date"), m_date, QStringLiteral("dateField"));
     m_voucherField = formField(this, QStringLiteral("Receipt / Voucher No"), m_voucher,
@@ -196,8 +195,9 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_reset->setAutoDefault(false);
     m_reset->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
-                       "border-radius: 6px; padding: 6px 14px; font-weight: 600; }")
-            .arg(theme::primary.name()));
+                       "border-radius: 6px; padding: 6px 14px; font-weight: 600; } "
+                       "QPushButton:focus { border: 2px solid %2; padding: 5px 13px; }")
+            .arg(theme::primary.name(), theme::focusRing.name()));
 
     m_badge = new QFrame(this);
     m_badge->setObjectName(QStringLiteral("foundDonorBadge"));
@@ -219,6 +219,8 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_badgeClear->setToolTip(QStringLiteral("Unlink the donor"));
     m_badgeClear->setAutoRaise(true);
     m_badgeClear->setStyleSheet(QStringLiteral("color: #D32F2F; border: none;"));
+    // Emptying the code unlinks the donor too, so the keyboard needs no stop here.
+    m_badgeClear->setFocusPolicy(Qt::NoFocus);
     badgeRow->addWidget(m_badgeClear);
     m_badge->hide();
 
@@ -245,6 +247,27 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         setFoundDonor(std::nullopt);
         m_donorCode->clear();
     });
+
+    // Enter in any field saves, as "Save" does; the date is read first (saveTransactionRecord).
+    for (QLineEdit* e : {m_date, m_voucher, m_desc, m_amount, m_donorCode, m_remarks, m_manualRef})
+        connect(e, &QLineEdit::returnPressed, this, [this] { saveTransactionRecord(); });
+    m_head->installEventFilter(this);
+    connect(m_date, &QLineEdit::editingFinished, this, [this] {
+        if (m_date->text() != m_lastGoodDate)
+            commitTypedDate();
+    });
+    connect(m_donorCode, &QLineEdit::textEdited, this, &HomeEntryForm::onDonorCodeEdited);
+    setTabOrder();
+}
+
+// Reading order, whatever the layout: the fields were made before the buttons.
+void HomeEntryForm::setTabOrder()
+{
+    const std::vector<QWidget*> order = {m_date,     m_voucher,  m_head,    m_addHead, m_desc,
+                                         m_amount,   m_donorCode, m_search, m_addDonor, m_remarks,
+                                         m_manualRef, m_save,     m_reset};
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void HomeEntryForm::setHeads(const std::vector<AccountHead>& heads)
@@ -359,20 +382,45 @@ void HomeEntryForm::applyLayout(bool wide)
 
 bool HomeEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_date)
-        return QFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonRelease) {
-        selectDate();
-    } else if (event->type() == QEvent::KeyPress) {
-        // The read-only date field opens its picker from the keyboard too.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
-            key == Qt::Key_F4) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // A closed head list lets Enter through to save, as in every other field.
+        if (watched == m_head && enter) {
+            saveTransactionRecord();
+            return true;
+        }
+        // F4 or Alt+Down opens the date picker from the keyboard.
+        if (watched == m_date &&
+            (key->key() == Qt::Key_F4 ||
+             (key->key() == Qt::Key_Down && key->modifiers().testFlag(Qt::AltModifier)))) {
             selectDate();
             return true;
         }
+    } else if (watched == m_date && event->type() == QEvent::MouseButtonRelease) {
+        selectDate();
     }
     return QFrame::eventFilter(watched, event);
+}
+
+bool HomeEntryForm::commitTypedDate()
+{
+    if (m_date->text() == m_lastGoodDate)
+        return true;
+    const QString format = m_scope.settings().dateFormat;
+    const std::optional<QDate> typed = entry_parsing::typedDate(m_date->text(), format);
+    if (typed && *typed >= DatePicker::firstDate() && *typed <= DatePicker::lastDate()) {
+        m_lastGoodDate = typed->toString(kDayFormat);
+        m_date->setText(m_lastGoodDate);
+        return true;
+    }
+    const QString patterns = format == kDayFormat ? format : format + QStringLiteral(" or ") + kDayFormat;
+    m_date->setText(m_lastGoodDate);
+    if (typed)
+        showSnack(QStringLiteral("Date must lie between 2000-01-01 and 2100-01-01."));
+    else
+        showSnack(QStringLiteral("Please enter the date as %1.").arg(patterns));
+    return false;
 }
 
 void HomeEntryForm::showSnack(const QString& message, bool isSuccess)
@@ -382,6 +430,8 @@ void HomeEntryForm::showSnack(const QString& message, bool isSuccess)
 
 void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
 {
+    // A link set or cleared here outranks a look-up of a typed code still under way.
+    ++m_donorMatchTicket;
     m_foundDonor = std::move(donor);
     if (m_foundDonor) {
         QString text = m_foundDonor->donorName;
@@ -403,7 +453,8 @@ QCoro::Task<> HomeEntryForm::selectDate()
     const std::optional<QDate> picked = co_await picking;
     if (!self || !picked)
         co_return;
-    m_date->setText(picked->toString(kDayFormat));
+    m_lastGoodDate = picked->toString(kDayFormat);
+    m_date->setText(m_lastGoodDate);
 }
 
 QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
@@ -412,15 +463,17 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
     const QString text = m_donorCode->text().trimmed();
     if (text.isEmpty())
         co_return std::nullopt;
-    const std::optional<qint64> code = entry_parsing::wholeNumber(text);
-    if (!code) {
-        showSnack(QStringLiteral("Donor code must be a number."));
+    const form_checks::WholeNumber code = form_checks::parseWholeNumber(text);
+    if (!code.ok()) {
+        showSnack(code.status == form_checks::WholeNumber::Status::TooManyDigits
+                      ? *form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code)
+                      : QStringLiteral("Donor code must be a number."));
         co_return std::nullopt;
     }
     std::optional<Donor> found;
     try {
         auto db = m_scope.database();
-        auto lookingUp = db->run([c = *code](Sql& sql) {
+        auto lookingUp = db->run([c = code.value](Sql& sql) {
             return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)});
         });
         found = co_await lookingUp;
@@ -498,6 +551,9 @@ QCoro::Task<> HomeEntryForm::saveTransactionRecord()
     // One press, one voucher: "Save" stays disabled until this save has finished.
     if (m_saving)
         co_return;
+    // A date still being typed is read first; a refused one stops the save (its snack says why).
+    if (!commitTypedDate())
+        co_return;
     QPointer<HomeEntryForm> self(this);
     m_saving = true;
     m_save->setEnabled(false);
@@ -520,8 +576,17 @@ QCoro::Task<> HomeEntryForm::runSave()
         showSnack(QStringLiteral("Please enter an amount."));
         co_return;
     }
+    const std::optional<double> amount = entry_parsing::amount(m_amount->text());
+    if (const auto problem = form_checks::amountProblem(amount)) {
+        showSnack(*problem);
+        co_return;
+    }
     if (m_voucher->text().trimmed().isEmpty()) {
         showSnack(QStringLiteral("Please enter a Voucher / Receipt No."));
+        co_return;
+    }
+    if (const auto problem = typedInputProblem()) {
+        showSnack(*problem);
         co_return;
     }
     if (!m_foundDonor && !m_donorCode->text().trimmed().isEmpty()) {
@@ -554,13 +619,14 @@ QCoro::Task<> HomeEntryForm::runSave()
 
     TransactionsCompanion row = TransactionsCompanion::insert(
         QUuid::createUuid().toString(QUuid::WithoutBraces), *m_selectedHeadId,
-        entry_parsing::amount(m_amount->text()), m_date->text(), m_voucher->text().trimmed());
+        *amount, m_date->text(), m_voucher->text().trimmed());
     row.memberId =
         m_foundDonor ? NullableSlot<QString>(std::in_place, m_foundDonor->id) : null<QString>();
     row.description = NullableSlot<QString>(std::in_place, m_desc->text().trimmed());
     row.remarks = NullableSlot<QString>(std::in_place, m_remarks->text().trimmed());
-    const std::optional<qint64> ref = entry_parsing::wholeNumber(m_manualRef->text());
-    row.preDigitizationRef = ref ? NullableSlot<qint64>(std::in_place, *ref) : null<qint64>();
+    const form_checks::WholeNumber ref = form_checks::parseWholeNumber(m_manualRef->text());
+    row.preDigitizationRef =
+        ref.ok() ? NullableSlot<qint64>(std::in_place, ref.value) : null<qint64>();
     try {
         auto db = m_scope.database();
         auto writing = db->run([row](Sql& sql) { sql.insert(row); });
@@ -572,11 +638,62 @@ QCoro::Task<> HomeEntryForm::runSave()
     if (!self)
         co_return;
     clearAfterSave();
+    // The next voucher of the same day starts at its number.
+    m_voucher->setFocus(Qt::OtherFocusReason);
     auto reloading = m_reload();
     co_await reloading;
     if (!self)
         co_return;
     showSnack(QStringLiteral("Transaction saved successfully."), true);
+}
+
+std::optional<QString> HomeEntryForm::typedInputProblem() const
+{
+    const std::pair<QString, QLineEdit*> texts[] = {
+        {QStringLiteral("Receipt / Voucher No"), m_voucher},
+        {QStringLiteral("Description"), m_desc},
+        {QStringLiteral("Remarks"), m_remarks},
+    };
+    for (const auto& [label, field] : texts)
+        if (auto problem = form_checks::textProblem(label, field))
+            return problem;
+    // An empty reference stays NULL; anything else must be a whole number that fits.
+    if (!m_manualRef->text().trimmed().isEmpty())
+        return form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
+                                               form_checks::parseWholeNumber(m_manualRef->text()));
+    return std::nullopt;
+}
+
+// The badge follows the typed code: a code that names a donor links it at once, and a code that
+// no longer names the linked donor unlinks it. Saving still looks an unlinked code up as before.
+void HomeEntryForm::onDonorCodeEdited(const QString& text)
+{
+    const form_checks::WholeNumber code = form_checks::parseWholeNumber(text);
+    if (m_foundDonor && !(code.ok() && code.value == m_foundDonor->donorCode))
+        setFoundDonor(std::nullopt);
+    const quint64 ticket = ++m_donorMatchTicket;
+    if (code.ok() && !m_foundDonor)
+        matchTypedDonorCode(ticket, code.value);
+}
+
+QCoro::Task<> HomeEntryForm::matchTypedDonorCode(quint64 ticket, qint64 code)
+{
+    QPointer<HomeEntryForm> self(this);
+    std::optional<Donor> found;
+    try {
+        auto db = m_scope.database();
+        auto lookingUp = db->run([code](Sql& sql) {
+            return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(code)});
+        });
+        found = co_await lookingUp;
+    } catch (...) {
+        // No match shown; saving looks the code up again.
+        co_return;
+    }
+    // Only the answer for the code in the field now counts.
+    if (!self || ticket != m_donorMatchTicket || m_foundDonor || !found)
+        co_return;
+    setFoundDonor(found);
 }
 
 void HomeEntryForm::clearAfterSave()

@@ -3,6 +3,7 @@
 #include "database/rows.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QFrame>
 #include <functional>
 #include <optional>
@@ -17,13 +18,13 @@ class QPushButton;
 class QToolButton;
 class AddAccountHeadDialog;
 
-// How the entry form reads what was typed into the amount and the manual reference.
+// How the entry form reads what was typed into the amount and the date.
 namespace entry_parsing {
-// A decimal number (optional sign, digits, optional point and fraction, optional exponent) after
-// trimming; anything else, and anything too large to be finite, is 0.
-double amount(const QString& text);
-// A whole decimal number with optional sign after trimming; nullopt when it is none.
-std::optional<qint64> wholeNumber(const QString& text);
+// A decimal number, plain or grouped by commas in either style ("1,500", "1,50,000",
+// "1,500.50"), after trimming; nullopt when it is none. Too large to hold gives an infinity.
+std::optional<double> amount(const QString& text);
+// A typed date in the organisation's date pattern or as yyyy-MM-dd; nullopt when it is neither.
+std::optional<QDate> typedDate(const QString& text, const QString& dateFormat);
 } // namespace entry_parsing
 
 // The voucher entry form: date, voucher number, account head, description, amount, donor code with
@@ -47,6 +48,9 @@ public:
     QCoro::Task<> saveTransactionRecord();
     void resetForm();
     void openDonorRegister();
+    // Reads a date typed into the date field. A date becomes the field's text as yyyy-MM-dd; any
+    // other text is refused with a snack and the field shows its last good date again.
+    bool commitTypedDate();
 
     const std::optional<QString>& selectedHeadId() const { return m_selectedHeadId; }
     const std::optional<Donor>& foundDonor() const { return m_foundDonor; }
@@ -63,6 +67,12 @@ private:
     QCoro::Task<> addHead(AddAccountHeadDialog* dialog, QString name, QString category);
     void showSnack(const QString& message, bool isSuccess = false);
     void setFoundDonor(std::optional<Donor> donor);
+    // The first problem of the typed texts and numbers (lengths, control characters, the manual
+    // reference), or nullopt.
+    std::optional<QString> typedInputProblem() const;
+    void onDonorCodeEdited(const QString& text);
+    QCoro::Task<> matchTypedDonorCode(quint64 ticket, qint64 code);
+    void setTabOrder();
     void clearAfterSave();
     void applyLayout(bool wide);
     void layoutForWidth();
@@ -104,6 +114,8 @@ private:
     bool m_laidOut = false;
     bool m_saving = false;
     bool m_fillingHeads = false;
+    QString m_lastGoodDate;      // yyyy-MM-dd
+    quint64 m_donorMatchTicket = 0; // the newest typed code's look-up; older answers are dropped
 
     std::optional<QString> m_selectedHeadId;
     std::optional<Donor> m_foundDonor;

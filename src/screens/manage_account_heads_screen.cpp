@@ -1,12 +1,14 @@
 #include "screens/manage_account_heads_screen.h"
 
 #include "database/app_database.h"
+#include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
 #include "widgets/app_bar.h"
 #include "widgets/badge_delegate.h"
 #include "widgets/dialogs.h"
 #include "widgets/flex_table_view.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/glyph_icons.h"
 #include "widgets/row_actions_delegate.h"
@@ -210,6 +212,8 @@ public:
             category->setCurrentIndex(0);
             sequence->setText(QStringLiteral("0"));
         }
+        form_checks::limitLength(name, FieldLimits::kMaxName);
+        form_checks::limitLength(sequence, FieldLimits::kMaxShortText);
         addField(QStringLiteral("Account Head Name *"), name);
         addField(QStringLiteral("Category"), category);
         addField(QStringLiteral("Display Sequence (0 = default)"), sequence);
@@ -375,6 +379,10 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
     const QString name = form->name->text().trimmed();
     if (name.isEmpty())
         co_return;
+    if (const auto problem = form_checks::textProblem(QStringLiteral("Account Head Name"), form->name)) {
+        showSnack(this, *problem);
+        co_return;
+    }
     bool ok = false;
     qint64 sequence = form->sequence->text().trimmed().toLongLong(&ok);
     if (!ok)

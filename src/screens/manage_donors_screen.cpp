@@ -230,6 +230,10 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
 {
     if (!dialog)
         co_return;
+    if (const std::optional<QString> problem = dialog->problem()) {
+        showSnack(this, *problem);
+        co_return;
+    }
     const std::optional<DonorFormDialog::Input> in = dialog->input();
     if (!in) {
         showSnack(this, requiredText());

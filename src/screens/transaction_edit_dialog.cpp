@@ -2,8 +2,10 @@
 
 #include "platform/clock.h"
 #include "providers/global_settings.h"
+#include "database/field_limits.h"
 #include "screens/registers_table.h"
 #include "widgets/date_picker.h"
+#include "widgets/form_checks.h"
 #include "widgets/theme.h"
 
 #include <QEvent>
@@ -67,6 +69,10 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     m_ledgerRef = lineField(content, QStringLiteral("editLedgerRef"), QStringLiteral("Manual Ledger Ref"),
                         tx.preDigitizationRef ? QString::number(*tx.preDigitizationRef) : QString());
     m_ledgerRef->setInputMethodHints(Qt::ImhDigitsOnly);
+    form_checks::limitLength(m_voucher, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_description, FieldLimits::kMaxText);
+    form_checks::limitLength(m_remarks, FieldLimits::kMaxText);
+    form_checks::limitLength(m_ledgerRef, FieldLimits::kMaxShortText);
     auto* row2 = new QHBoxLayout;
     row2->addWidget(labelled(content, QStringLiteral("Remarks"), m_remarks), 3);
     row2->addWidget(labelled(content, QStringLiteral("Manual Ledger Ref"), m_ledgerRef), 2);
@@ -85,12 +91,26 @@ QString TransactionEditDialog::summaryText(const Transaction& tx, const AccountH
 
 std::optional<qint64> TransactionEditDialog::parseLedgerRef(const QString& text)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok, 10);
-    if (!ok)
+    const form_checks::WholeNumber n = form_checks::parseWholeNumber(text);
+    if (!n.ok())
         return std::nullopt;
-    return v;
+    return n.value;
+}
+
+std::optional<QString> TransactionEditDialog::problem() const
+{
+    const std::pair<QString, QLineEdit*> texts[] = {
+        {QStringLiteral("Voucher / Receipt No"), m_voucher},
+        {QStringLiteral("Description"), m_description},
+        {QStringLiteral("Remarks"), m_remarks},
+    };
+    for (const auto& [label, field] : texts)
+        if (auto problem = form_checks::textProblem(label, field))
+            return problem;
+    if (m_ledgerRef->text().trimmed().isEmpty())
+        return std::nullopt;
+    return form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
+                                           form_checks::parseWholeNumber(m_ledgerRef->text()));
 }
 
 std::optional<TransactionsCompanion> TransactionEditDialog::change() const

@@ -18,12 +18,16 @@ public:
     TransactionEditDialog(const Transaction& tx, const AccountHead& head, QWidget* parent);
 
     // The change to write, from the trimmed fields; nullopt while the date or the voucher number
-    // is empty. Empty optional texts and a reference that is no whole number become NULL.
+    // is empty. Empty optional texts and an empty reference become NULL.
     std::optional<TransactionsCompanion> change() const;
+    // What stops the change from being written, named by its field: a text too long or holding a
+    // control character, a reference that is no whole number of at most 15 digits.
+    std::optional<QString> problem() const;
 
     // "Type: Income  |  Account Head: Rent  |  Amount: 150.50".
     static QString summaryText(const Transaction& tx, const AccountHead& head);
-    // A manual ledger reference as typed: a decimal whole number with an optional sign, else none.
+    // A manual ledger reference as typed: a decimal whole number with an optional sign and at most
+    // 15 digits, else none.
     static std::optional<qint64> parseLedgerRef(const QString& text);
 
 signals:

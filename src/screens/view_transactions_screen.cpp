@@ -187,6 +187,11 @@ QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> d
     const std::optional<TransactionsCompanion> change = dialog->change();
     if (!change)
         co_return;
+    // Nothing is written while a field holds what the books cannot keep; the dialog stays open.
+    if (const std::optional<QString> problem = dialog->problem()) {
+        showSnack(this, *problem);
+        co_return;
+    }
     QPointer<ViewTransactionsScreen> self(this);
     dialog->setBusy(true);
     int changed = 0;

@@ -107,7 +107,8 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
     EXPECT_EQ(heads()->placeholderText(), QStringLiteral("-- Select --"));
     EXPECT_EQ(heads()->currentIndex(), -1);
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
-    EXPECT_TRUE(field("dateInput")->isReadOnly());
+    // A date may be typed as well as picked.
+    EXPECT_FALSE(field("dateInput")->isReadOnly());
     // The drop-down offers the heads in the order the database returned them.
     ASSERT_EQ(heads()->count(), 2);
     EXPECT_EQ(heads()->itemText(0), QStringLiteral("Donations"));
@@ -124,6 +125,8 @@ TEST_F(EntryFormTest, ValidationStopsAtTheFirstFailingCheck)
         {false, "", "", "Please select an Account Head."},
         {false, "100", "V1", "Please select an Account Head."},
         {true, "   ", "", "Please enter an amount."},
+        {true, "abc", "", "Please enter the amount as a number."},
+        {true, "1e14", "", "Amount must lie between -10,000,000,000,000 and 10,000,000,000,000."},
         {true, "100", "   ", "Please enter a Voucher / Receipt No."},
     };
     for (const Case& c : cases) {
@@ -185,7 +188,7 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
     EXPECT_EQ(dash->ledger().income, 250.5);
 }
 
-TEST_F(EntryFormTest, AmountAndReferenceParsing)
+TEST_F(EntryFormTest, AmountsAndReferencesThatAreStored)
 {
     struct Case {
         QString amountText;
@@ -194,16 +197,14 @@ TEST_F(EntryFormTest, AmountAndReferenceParsing)
         std::optional<qint64> ref;
     };
     const std::vector<Case> cases = {
-        {"abc", 0, "A12", std::nullopt},
-        {"1,500", 0, "", std::nullopt},
-        {"-50", -50, "-7", -7},
-        {" 250.5 ", 250.5, " 0042 ", 42},
-        {"1e3", 1000, "+5", 5},
-        {".5", 0.5, "1.5", std::nullopt},
-        {"nan", 0, "99999999999999999999", std::nullopt},
-        {"inf", 0, "12 3", std::nullopt},
-        {"Infinity", 0, "", std::nullopt},
-        {"1e999", 0, "", std::nullopt},
+        {"1,500", 1500, "", std::nullopt},
+        {"1,50,000", 150000, " 0042 ", 42},
+        {"1,500.50", 1500.5, "-7", -7},
+        {"-50", -50, "+5", 5},
+        {" 250.5 ", 250.5, "999999999999999", 999999999999999},
+        {"1e3", 1000, "   ", std::nullopt},
+        {".5", 0.5, "", std::nullopt},
+        {"-10000000000000", -1e13, "", std::nullopt},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         fill(cases[i].amountText, QStringLiteral("V%1").arg(i));
@@ -214,9 +215,54 @@ TEST_F(EntryFormTest, AmountAndReferenceParsing)
     ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(rows[i].amount, cases[i].amount) << cases[i].amountText.toStdString();
-        EXPECT_TRUE(std::isfinite(rows[i].amount));
         EXPECT_EQ(rows[i].preDigitizationRef, cases[i].ref) << cases[i].refText.toStdString();
     }
+}
+
+TEST_F(EntryFormTest, WhatTheBooksCannotKeepIsRefusedAndNothingIsSaved)
+{
+    const QString notANumber = QStringLiteral("Please enter the amount as a number.");
+    const QString tooLarge =
+        QStringLiteral("Amount must lie between -10,000,000,000,000 and 10,000,000,000,000.");
+    const QString notWhole = QStringLiteral("Pre-Digitization Ref must be a whole number.");
+    struct Case {
+        const char* input;
+        QString text;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"amountInput", "abc", notANumber},
+        {"amountInput", "1,5", notANumber},
+        {"amountInput", "1.500,50", notANumber},
+        {"amountInput", "nan", notANumber},
+        {"amountInput", "Infinity", notANumber},
+        {"amountInput", "1e999", tooLarge},
+        {"amountInput", "10000000000001", tooLarge},
+        {"manualRefInput", "A12", notWhole},
+        {"manualRefInput", "12b", notWhole},
+        {"manualRefInput", "1.5", notWhole},
+        {"manualRefInput", "1234567890123456",
+         "Pre-Digitization Ref may have at most 15 digits."},
+        {"descriptionInput", QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         "Description contains a control character; remove it to save."},
+        {"remarksInput", "bell", "Remarks contains a control character; remove it to save."},
+        {"voucherInput", "V", "Receipt / Voucher No contains a control character; remove it to save."},
+    };
+    for (const Case& c : cases) {
+        form->resetForm();
+        fill(QStringLiteral("100"), QStringLiteral("V1"));
+        field(c.input)->setText(c.text);
+        const qsizetype before = snacks().size();
+        save();
+        EXPECT_EQ(snacks().mid(before), QStringList{c.message}) << c.input << " " << c.text.toStdString();
+        EXPECT_EQ(field(c.input)->text(), c.text);
+    }
+    EXPECT_TRUE(stored().empty());
+    // Each text field has a maximum length, tighter for numbers and codes.
+    EXPECT_EQ(field("descriptionInput")->maxLength(), 32767);
+    EXPECT_EQ(field("remarksInput")->maxLength(), 32767);
+    for (const char* name : {"voucherInput", "amountInput", "donorCodeInput", "manualRefInput"})
+        EXPECT_EQ(field(name)->maxLength(), 100) << name;
 }
 
 TEST_F(EntryFormTest, DonorCodeLookUpDuringSave)
@@ -230,6 +276,9 @@ TEST_F(EntryFormTest, DonorCodeLookUpDuringSave)
     const std::vector<Case> cases = {
         {"12a", {"Donor code must be a number.", "Transaction saved successfully."}, std::nullopt},
         {"99", {"Donor code not found.", "Transaction saved successfully."}, std::nullopt},
+        {"1234567890123456",
+         {"Donor Code may have at most 15 digits.", "Transaction saved successfully."},
+         std::nullopt},
         {" 12 ", {"Transaction saved successfully."}, ravi},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -336,7 +385,7 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     ScriptedDatePicker& picker = scripted.picker;
     picker.answers = {std::nullopt, QDate(2024, 12, 31)};
     // Cancelled from the keyboard: nothing changes.
-    QTest::keyClick(field("dateInput"), Qt::Key_Space);
+    QTest::keyClick(field("dateInput"), Qt::Key_F4);
     ASSERT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
     // A tap on the field picks a date outside the period.
@@ -502,13 +551,23 @@ TEST_F(EntryFormTest, AddOpensTheDonorRegisterAndClosingItDoesNotReload)
     EXPECT_EQ(spy.count(), 0);
 }
 
-TEST(EntryParsing, AmountsAreFiniteDecimals)
+TEST(EntryParsing, TypedDatesInTheOrganisationsPatternOrIso)
 {
-    EXPECT_EQ(entry_parsing::amount(QStringLiteral("-1.25e2")), -125);
-    EXPECT_EQ(entry_parsing::amount(QStringLiteral("5.")), 5);
-    EXPECT_EQ(entry_parsing::amount(QStringLiteral("NaN")), 0);
-    EXPECT_EQ(entry_parsing::amount(QStringLiteral("-inf")), 0);
-    EXPECT_EQ(entry_parsing::amount(QStringLiteral("0x10")), 0);
-    EXPECT_EQ(entry_parsing::wholeNumber(QStringLiteral("-0")), std::optional<qint64>(0));
-    EXPECT_EQ(entry_parsing::wholeNumber(QStringLiteral("")), std::nullopt);
+    const std::tuple<const char*, const char*, QDate> cases[] = {
+        {"05/04/2026", "dd/MM/yyyy", QDate(2026, 4, 5)},
+        {" 2026-04-05 ", "dd/MM/yyyy", QDate(2026, 4, 5)},
+        {"04/05/2026", "MM/dd/yyyy", QDate(2026, 4, 5)},
+        {"05-Apr-2026", "dd-MMM-yyyy", QDate(2026, 4, 5)},
+        {"2026-04-05", "yyyy-MM-dd", QDate(2026, 4, 5)},
+        {"31/02/2026", "dd/MM/yyyy", QDate()},
+        {"05/04/2026", "MM/dd/yyyy", QDate(2026, 5, 4)},
+        {"2026/04/05", "dd/MM/yyyy", QDate()},
+        {"tomorrow", "dd/MM/yyyy", QDate()},
+        {"", "dd/MM/yyyy", QDate()},
+    };
+    for (const auto& [text, pattern, expected] : cases)
+        EXPECT_EQ(entry_parsing::typedDate(QString::fromUtf8(text), QString::fromUtf8(pattern))
+                      .value_or(QDate()),
+                  expected)
+            << text << " " << pattern;
 }

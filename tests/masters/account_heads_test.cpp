@@ -257,6 +257,25 @@ TEST_F(AccountHeadsScreenTest, EmptyNameKeepsTheDialogOpenAndSavesNothing) {
     clickButton(d, form_names::cancel);
 }
 
+TEST_F(AccountHeadsScreenTest, ControlCharacterInTheNameIsRefusedAndTheNameIsCapped) {
+    auto* s = open();
+    clickButton(s, "appBarAddButton");
+    QDialog* d = waitForDialog("accountHeadForm");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("headNameField"))->maxLength(), 200);
+    fillForm(d, QStringLiteral("Rent"), QStringLiteral("3"));
+    // Typing drops control characters; pasting brings them in.
+    d->findChild<QLineEdit*>(QStringLiteral("headNameField"))->setText(QStringLiteral("Rent") + QChar(0x1b));
+    clickButton(d, form_names::submit);
+    settle();
+    EXPECT_EQ(visibleDialog("accountHeadForm"), d);
+    EXPECT_TRUE(stored().empty());
+    ASSERT_EQ(h.snacks().size(), 1u);
+    EXPECT_EQ(h.snacks()[0].text,
+              QStringLiteral("Account Head Name contains a control character; remove it to save."));
+    clickButton(d, form_names::cancel);
+}
+
 TEST_F(AccountHeadsScreenTest, EditWritesNameCategoryAndSequenceOnlyOfThatHead) {
     seed({head("h1", "Donations", "Income", 4), head("h2", "Rent", "Expense", 1)});
     addVoucher(QStringLiteral("h1"));

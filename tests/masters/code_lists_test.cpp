@@ -245,6 +245,32 @@ TEST_P(CodeListTest, MissingCodeOrNameDoesNothing) {
     EXPECT_TRUE(h.snacks().empty());
 }
 
+TEST_P(CodeListTest, ControlCharactersAreRefusedByFieldAndLengthsAreCapped) {
+    auto* s = open();
+    const bool regions = k.codeMax == 0;
+    const QString codeName = regions ? QStringLiteral("Region Code") : QStringLiteral("Relation Code");
+    const QString nameName = regions ? QStringLiteral("Region Name") : QStringLiteral("Relation Label");
+    const QString control = QStringLiteral(" contains a control character; remove it to save.");
+    const std::tuple<QString, QString, QString> cases[] = {
+        {QStringLiteral("R") + QChar(0x07), QStringLiteral("Name"), codeName + control},
+        {QStringLiteral("R5"), QStringLiteral("Na") + QChar(0) + QStringLiteral("me"), nameName + control},
+    };
+    s->openForm();
+    QDialog* d = form();
+    ASSERT_TRUE(d);
+    for (const auto& [code, name, message] : cases) {
+        field(d, "codeField")->setText(code);
+        field(d, "nameField")->setText(name);
+        clickButton(d, form_names::submit);
+        ASSERT_TRUE(waitUntil([&] { return !h.snacks().empty() && h.lastSnack() == message; })) << message.toStdString();
+        EXPECT_EQ(visibleDialog("codeForm"), d);
+    }
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(field(d, "codeField")->maxLength(), regions ? 20 : 2);
+    EXPECT_EQ(field(d, "nameField")->maxLength(), 200);
+    clickButton(d, form_names::cancel);
+}
+
 TEST_P(CodeListTest, SecondRowWithAnExistingCodeIsRefusedAndSaysWhy) {
     seed({{"R1", "First"}});
     auto* s = open();

@@ -214,6 +214,26 @@ TEST_F(GlobalSettingsTest, ValidationMessagesInOrderAndNothingStored) {
     EXPECT_EQ(h.navigator.depth(), 1); // still open
 }
 
+TEST_F(GlobalSettingsTest, ControlCharactersAreRefusedAndTheNameIsCapped) {
+    auto* s = open();
+    h.ts.prefs->writes.clear();
+    EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("orgNameField"))->maxLength(), 200);
+    // Typing drops control characters; pasting brings them in.
+    edit(s, "orgNameField")->setText(QStringLiteral("Trust") + QChar(0x01));
+    clickButton(s, "saveSettingsButton");
+    choose(s, "currencyField", QStringLiteral("Custom…"));
+    setOrgName(s, QStringLiteral("Trust"));
+    edit(s, "customSymbolField")->setText(QStringLiteral("Q") + QChar(0x02) + QStringLiteral("R"));
+    clickButton(s, "saveSettingsButton");
+    ASSERT_EQ(h.snacks().size(), 2u);
+    EXPECT_EQ(h.snacks()[0].text,
+              QStringLiteral("Organization name contains a control character; remove it to save."));
+    EXPECT_EQ(h.snacks()[1].text,
+              QStringLiteral("Currency symbol contains a control character; remove it to save."));
+    EXPECT_TRUE(h.ts.prefs->writes.isEmpty());
+    EXPECT_EQ(h.navigator.depth(), 1);
+}
+
 TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses) {
     store({{"period_start", "2025-04-01T00:00:00.000"}, {"period_end", "2026-03-31T00:00:00.000"}});
     const GlobalSettings before = h.ts.scope->settings();

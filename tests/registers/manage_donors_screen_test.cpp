@@ -181,6 +181,57 @@ TEST_F(ManageDonorsTest, InvalidCodeOrNameKeepsTheFormAndSavesNothing)
     clickButton(dlg, "cancelButton");
 }
 
+TEST_F(ManageDonorsTest, WhatTheBooksCannotKeepIsRefusedByField)
+{
+    seedRegister();
+    auto* s = open<ManageDonorsScreen>();
+    QDialog* dlg = openNewForm(s);
+    ASSERT_NE(dlg, nullptr);
+    const QString control = QStringLiteral(" contains a control character; remove it to save.");
+    struct Case {
+        const char* field;
+        QString text;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"donorCodeField", "1234567890123456", "Donor Code may have at most 15 digits."},
+        {"donorNameField", QStringLiteral("Ravi") + QChar(0), "Donor Full Name" + control},
+        {"familyNameField", "Menon\x1b", "Family Name / House Name" + control},
+        {"phoneField", "98470\a", "Phone Number" + control},
+        {"emailField", "a@b\x7", "Email" + control},
+        {"addressField", "Line 1\x0b", "Address" + control},
+        {"addressField", QString(32768, QLatin1Char('x')), "Address is too long: at most 32,767 characters."},
+    };
+    size_t shown = 0;
+    for (const Case& c : cases) {
+        fill(dlg, QStringLiteral("77"), QStringLiteral("Ravi"));
+        for (const char* name : {"familyNameField", "phoneField", "emailField"})
+            edit(dlg, name)->clear();
+        dlg->findChild<QPlainTextEdit*>(QStringLiteral("addressField"))->clear();
+        if (auto* line = edit(dlg, c.field))
+            line->setText(c.text);
+        else
+            dlg->findChild<QPlainTextEdit*>(QLatin1String(c.field))->setPlainText(c.text);
+        clickButton(dlg, "saveButton");
+        ASSERT_TRUE(waitUntil([&] { return snacks(s).size() > shown; })) << c.field;
+        shown = snacks(s).size();
+        EXPECT_EQ(snacks(s).back().text, c.message) << c.field;
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    EXPECT_EQ(count("donors"), 4);
+    // Names and codes are capped where typing stops; the longest allowed code saves.
+    EXPECT_EQ(edit(dlg, "donorNameField")->maxLength(), 200);
+    EXPECT_EQ(edit(dlg, "phoneField")->maxLength(), 100);
+    fill(dlg, QStringLiteral("999999999999999"), QStringLiteral("Largest"));
+    for (const char* name : {"familyNameField", "phoneField", "emailField"})
+        edit(dlg, name)->clear();
+    dlg->findChild<QPlainTextEdit*>(QStringLiteral("addressField"))->setPlainText("Tab\there\nnext line");
+    clickButton(dlg, "saveButton");
+    ASSERT_TRUE(waitUntil([&] { return count("donors") == 5; }));
+    EXPECT_EQ(allDonors().back().donorCode, 999999999999999);
+    EXPECT_EQ(allDonors().back().address, QStringLiteral("Tab\there\nnext line"));
+}
+
 TEST_F(ManageDonorsTest, DuplicateCodeIsReportedWithTheParsedNumber)
 {
     seedRegister();

@@ -157,7 +157,25 @@ TEST_F(ViewTransactionsTest, EditWritesTrimmedFieldsAndNullsAndLeavesTheRestAlon
     edit(dlg, "editVoucher")->setText("  V-1a  ");
     edit(dlg, "editDescription")->setText("   ");
     edit(dlg, "editRemarks")->setText(" cash ");
-    edit(dlg, "editLedgerRef")->setText("12b");
+    // A reference that is no whole number of at most 15 digits is refused and nothing is written.
+    for (const auto& [ref, message] :
+         {std::pair{"12b", "Pre-Digitization Ref must be a whole number."},
+          std::pair{"A12", "Pre-Digitization Ref must be a whole number."},
+          std::pair{"1234567890123456", "Pre-Digitization Ref may have at most 15 digits."}}) {
+        edit(dlg, "editLedgerRef")->setText(ref);
+        clickButton(dlg, "updateButton");
+        ASSERT_FALSE(snacks(s).empty());
+        EXPECT_EQ(snacks(s).back().text, message);
+        EXPECT_TRUE(visibleDialog("editTransactionDialog"));
+        EXPECT_EQ(voucher("t-rent")->preDigitizationRef, 42);
+    }
+    edit(dlg, "editDescription")->setText(QStringLiteral("bell\a"));
+    clickButton(dlg, "updateButton");
+    EXPECT_EQ(snacks(s).back().text, "Description contains a control character; remove it to save.");
+    EXPECT_EQ(voucher("t-rent")->preDigitizationRef, 42);
+    edit(dlg, "editDescription")->setText("   ");
+    // An empty reference stays NULL.
+    edit(dlg, "editLedgerRef")->setText("  ");
     waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
     EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
 
