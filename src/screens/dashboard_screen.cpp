@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -87,6 +88,12 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scrollBody->addStretch(1);
     m_scroll->setWidget(scrollContent);
     m_body->addWidget(m_scroll, 1);
+
+    // Ctrl+S saves the voucher from anywhere on the home screen, exactly as "Save" does; a page
+    // pushed over the home screen hides it and so turns this off.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setContext(Qt::WindowShortcut);
+    connect(save, &QShortcut::activated, m_form, [this] { m_form->saveTransactionRecord(); });
 
     connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
             &DashboardScreen::applySettings);

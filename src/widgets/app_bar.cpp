@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 
 AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
@@ -15,7 +16,8 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; } "
                                  "#appBar QPushButton { color: white; background: transparent; border: none; "
                                  "font-weight: 600; padding: 6px 10px; } "
-                                 "#appBar QPushButton:hover { background: rgba(255,255,255,40); }")
+                                 "#appBar QPushButton:hover { background: rgba(255,255,255,40); } "
+                                 "#appBar QPushButton:focus { border: 2px solid white; padding: 4px 8px; }")
                       .arg(theme::primary.name()));
     setMinimumHeight(52);
     auto* row = new QHBoxLayout(this);
@@ -26,6 +28,12 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
         back->setToolTip(QStringLiteral("Back"));
         back->setStyleSheet(QStringLiteral("font-size: 18px;"));
         connect(back, &QPushButton::clicked, this, &AppBar::backRequested);
+        // Escape and Alt+Left work the back arrow while its page is the one shown.
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+            auto* shortcut = new QShortcut(keys, back);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, back, &QPushButton::click);
+        }
         row->addWidget(back);
     }
     m_title = new QLabel(title, this);

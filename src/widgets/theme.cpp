@@ -17,14 +17,17 @@ void apply(QApplication& app)
         "QLineEdit, QComboBox, QPlainTextEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 4px 6px; "
         "background: white; min-height: 22px; }"
         "QLineEdit:focus, QComboBox:focus { border: 2px solid #7B1FA2; }"
-        "QPushButton { border-radius: 6px; padding: 6px 12px; }"));
+        "QPushButton { border-radius: 6px; padding: 6px 12px; }"
+        "QPushButton:focus, QToolButton:focus { border: 2px solid %1; border-radius: 6px; }")
+                          .arg(focusRing.name()));
 }
 
 QString filledButtonStyle(const QColor& background, const QColor& foreground)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 6px 14px; "
-                          "font-weight: 600; } QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
-        .arg(background.name(), foreground.name());
+                          "font-weight: 600; } QPushButton:focus { border: 2px solid %3; padding: 4px 12px; } "
+                          "QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
+        .arg(background.name(), foreground.name(), focusRing.name());
 }
 
 } // namespace theme

@@ -13,9 +13,10 @@ inline const QColor incomeGreen{0x38, 0x8E, 0x3C};    // income amounts, home su
 inline const QColor expenseRed{0xD3, 0x2F, 0x2F};     // expense amounts, error snacks
 inline const QColor successGreen{0x4C, 0xAF, 0x50};   // success snacks of the other screens
 inline const QColor snackStandard{0x32, 0x32, 0x32};  // the toolkit's standard snack colour
+inline const QColor focusRing{0xFF, 0xB3, 0x00};      // the ring round a focused button
 
 void apply(QApplication& app);
 
-// "background: <colour>; color: white" for a filled button.
+// "background: <colour>; color: white" for a filled button, with the focus ring.
 QString filledButtonStyle(const QColor& background, const QColor& foreground = Qt::white);
 } // namespace theme
