@@ -151,7 +151,7 @@ void ReportPreviewPage::addShortcuts()
     on(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     on(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomIn(); });
     on(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
-    on(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    // Escape closes the preview through its back arrow, as on every page.
 }
 
 int ReportPreviewPage::pageCount() const
