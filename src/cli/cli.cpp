@@ -94,6 +94,8 @@ QString usage()
         "  quenvale export -o FILE.xlsx [DB]          write the backup workbook\n"
         "  quenvale import MODE FILE.xlsx [DB]        MODE: merge | append | overwrite | restore\n"
         "  quenvale reset --yes [DB]                  erase all data\n"
+        "  quenvale backups [DB]                      list the safety and automatic copies of the books\n"
+        "  quenvale backups restore NAME [--yes] [DB] go back to one of those copies\n"
         "\n"
         "DB:      --sample            a fresh in-memory demo database\n"
         "         --database FILE     this database file (created or upgraded as needed)\n"
@@ -160,6 +162,8 @@ int run(int argc, char** argv)
             return runImport(inv);
         if (command == QLatin1String("reset"))
             return runReset(inv);
+        if (command == QLatin1String("backups"))
+            return runBackups(inv);
         throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command).toStdString());
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));

@@ -63,5 +63,6 @@ int runReport(const Invocation& inv);
 int runExport(const Invocation& inv);
 int runImport(const Invocation& inv);
 int runReset(const Invocation& inv);
+int runBackups(const Invocation& inv);
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/backup_folder.h"
 #include "database/schema.h"
 
 #include <SQLiteCpp/Database.h>
@@ -105,6 +106,8 @@ void AppDatabase::open()
                 }
                 m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
                 m_db->setBusyTimeout(5000);
+                // Opening the books is the next chance to clear what a crash left behind.
+                removeAbandonedCopyFiles(path);
             }
             migrate(*m_db);
             m_sql = std::make_unique<Sql>(*m_db);

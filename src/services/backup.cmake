@@ -1,5 +1,7 @@
 # Backup workbook export, reader and import modes.
 target_sources(quenvale_core PRIVATE
+  automatic_copies.cpp automatic_copies.h
+  backup_copies.cpp backup_copies.h
   backup_sheets.cpp backup_sheets.h
   blocking_wait.h
   excel_service.cpp excel_service.h

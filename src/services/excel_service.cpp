@@ -5,6 +5,7 @@
 #include "database/rows.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/temp_files.h"
 #include "services/backup_sheets.h"
 #include "services/import_cells.h"
 #include "services/import_checks.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUuid>
@@ -340,6 +342,17 @@ struct Context {
     ImportResult result;
     ProgressMeter meter;
     qint64 doneBefore = 0;
+    const std::function<void()>& beforeFirstWrite;
+    bool written = false;
+
+    // Every write of an import goes through here first, so the safety copy is taken only once the
+    // workbook has come this far, and not at all when nothing is written.
+    void aboutToWrite()
+    {
+        if (!written && beforeFirstWrite)
+            beforeFirstWrite();
+        written = true;
+    }
 };
 
 QString rowError(const char* prefix, int n, const char* what)
@@ -354,6 +367,7 @@ template <class Companion>
 bool writeRow(Context& ctx, const char* prefix, int n, const Companion& change,
               Sql::OnConflict onConflict = Sql::OnConflict::Fail)
 {
+    ctx.aboutToWrite();
     try {
         ctx.sql.savepoint([&] { ctx.sql.insert(change, onConflict); });
         return true;
@@ -817,12 +831,9 @@ std::optional<ImportResult> refusal(const XlsxReader& wb, ImportMode mode)
     return ImportResult{0, 0, {QStringLiteral("Invalid backup file. Missing sheets: ") + missing.join(QStringLiteral(", "))}};
 }
 
-// Before a file database changes, a copy of it goes beside it.
-void safetyCopyIfFile(Sql& sql)
+CopyReason copyReason(ImportMode mode)
 {
-    const char* file = sqlite3_db_filename(sql.connection().getHandle(), "main");
-    if (file && *file)
-        SafetyCopy::make(sql.connection(), QString::fromUtf8(file), Clock::current().now());
+    return mode == ImportMode::Restore ? CopyReason::BeforeRestore : CopyReason::BeforeImport;
 }
 
 } // namespace
@@ -840,12 +851,16 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     const QDir folder = target.absoluteDir();
     if (!folder.exists())
         throw std::runtime_error(QStringLiteral("The folder %1 does not exist.").arg(folder.path()).toStdString());
+    // What an export killed half-way left here goes first (unless another export is writing it).
+    static const QRegularExpression leftovers(QStringLiteral("^\\..+\\.xlsx\\.[A-Za-z0-9]{6}\\.part$"));
+    removeAbandonedFiles(folder.path(), leftovers);
     QTemporaryFile temp(folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX.part")));
     if (!temp.open())
         throw std::runtime_error(
             QStringLiteral("The backup cannot be written in %1: %2").arg(folder.path(), temp.errorString()).toStdString());
     const QString tempPath = temp.fileName();
     temp.close();
+    const TemporaryFileLock writing(tempPath);
 
     WorkbookWriter writer(tempPath);
     qint64 done = 0;
@@ -880,16 +895,18 @@ void ExcelService::eraseAll(Sql& sql)
     sql.exec(QStringLiteral("DELETE FROM relationships"));
 }
 
-ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode mode, const BackupProgress& progress)
+ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode mode, const BackupProgress& progress,
+                                     const std::function<void()>& beforeFirstWrite)
 {
     qint64 total = 0;
     for (const QString& s : sheetsRead(mode))
         total += wb.sheetSize(s);
-    Context ctx{sql, wb, {}, ProgressMeter(progress, total)};
+    Context ctx{sql, wb, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
     ctx.meter.at(0);
     switch (mode) {
     case ImportMode::Append: appendAll(ctx); break;
     case ImportMode::Overwrite:
+        ctx.aboutToWrite();
         sql.exec(QStringLiteral("DELETE FROM transactions"));
         sql.exec(QStringLiteral("DELETE FROM account_heads"));
         ctx.result.imported += _importAccountHeads(ctx);
@@ -900,6 +917,7 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
         if (!wb.hasSheet(QStringLiteral("DonorFamilies")) &&
             sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families LIMIT 1")))
             ctx.result.notes << QStringLiteral("This backup holds no family members; none were restored.");
+        ctx.aboutToWrite();
         eraseAll(sql);
         [[fallthrough]];
     case ImportMode::Merge:
@@ -942,25 +960,34 @@ QCoro::Task<std::optional<QString>> ExcelService::exportAllTables(std::shared_pt
 QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
                                                    BackupProgress progress)
 {
-    // Opened and checked first, and the safety copy taken, before the one transaction that
-    // changes anything.
+    // Opened and checked first; the safety copy is taken inside the one transaction that changes
+    // anything, just before its first write, and stays only if the import goes through.
     struct Opened {
         std::shared_ptr<XlsxReader> reader;
         std::optional<ImportResult> refused;
     };
-    auto opening = database->run([path, mode](Sql& sql) {
+    auto opening = database->run([path, mode](Sql&) {
         std::shared_ptr<XlsxReader> reader = XlsxReader::open(path);
         if (auto r = refusal(*reader, mode))
             return Opened{nullptr, r};
-        safetyCopyIfFile(sql);
         return Opened{reader, std::nullopt};
     });
     const Opened opened = co_await opening;
     if (opened.refused)
         co_return *opened.refused;
-    auto importing = database->transaction(
-        [reader = opened.reader, mode, progress](Sql& sql) { return runImport(sql, *reader, mode, progress); });
-    co_return co_await importing;
+    auto copy = std::make_shared<SafetyCopy>(copyReason(mode));
+    auto importing = database->transaction([reader = opened.reader, mode, progress, copy](Sql& sql) {
+        try {
+            return runImport(sql, *reader, mode, progress, [&] { copy->take(sql); });
+        } catch (...) {
+            copy->discard();
+            throw;
+        }
+    });
+    const ImportResult result = co_await importing;
+    auto kept = database->run([copy](Sql&) { copy->keep(); });
+    co_await kept;
+    co_return result;
 }
 
 namespace {
@@ -1005,8 +1032,17 @@ QCoro::Task<std::optional<ImportResult>> ExcelService::resetAndRestore(std::shar
 
 QCoro::Task<> ExcelService::resetAllTables(std::shared_ptr<AppDatabase> database)
 {
-    auto copied = database->run([](Sql& sql) { safetyCopyIfFile(sql); });
-    co_await copied;
-    auto erased = database->transaction([](Sql& sql) { eraseAll(sql); });
+    auto copy = std::make_shared<SafetyCopy>(CopyReason::BeforeReset);
+    auto erased = database->transaction([copy](Sql& sql) {
+        try {
+            copy->take(sql);
+            eraseAll(sql);
+        } catch (...) {
+            copy->discard();
+            throw;
+        }
+    });
     co_await erased;
+    auto kept = database->run([copy](Sql&) { copy->keep(); });
+    co_await kept;
 }

@@ -37,8 +37,8 @@ using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 //
 // Each import mode runs as one database transaction in which every row has its own savepoint:
 // a row the database refuses is rolled back alone and reported; any other failure rolls back the
-// whole import, the erase of Overwrite and Reset-and-restore included. Before an import or an
-// erase changes a file database, a safety copy of it is written beside it (see SafetyCopy).
+// whole import, the erase of Overwrite and Reset-and-restore included. Just before an import or an
+// erase first changes a file database, a safety copy of it is written beside it (see SafetyCopy).
 class ExcelService {
 public:
     // Asks where to save (file dialog seam), then writes the workbook there. Returns the path, or
@@ -76,7 +76,8 @@ public:
 
     // Synchronous forms of the work, run on the database's worker thread.
     static void writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress);
+    // `beforeFirstWrite` runs once, inside the import, just before its first change.
     static ImportResult runImport(Sql& sql, const XlsxReader& workbook, ImportMode mode,
-                                  const BackupProgress& progress);
+                                  const BackupProgress& progress, const std::function<void()>& beforeFirstWrite = {});
     static void eraseAll(Sql& sql);
 };

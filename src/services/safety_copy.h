@@ -1,21 +1,37 @@
 #pragma once
 
-#include <QDateTime>
+#include "services/backup_copies.h"
+
 #include <QString>
+#include <optional>
 
-namespace SQLite {
-class Database;
-}
+class Sql;
 
-// The copy of the books taken before an import or an erase changes them: SQLite's online backup
-// of the open connection into quenvale-backups/quenvale-yyyyMMdd-HHmmss.db beside the database
-// file. Only the newest kKeep copies are kept.
+// The copy of the books taken just before an import or an erase changes them. It counts only if
+// the change goes through: a change that fails takes its copy away again, so refused workbooks
+// never push good copies out of the folder. Nothing is copied for an in-memory database, nor
+// when the books are those of the newest copy already.
 class SafetyCopy {
 public:
-    static constexpr int kKeep = 10;
+    explicit SafetyCopy(CopyReason reason);
 
-    // Writes the copy and returns its path. Throws std::runtime_error (and leaves no partial copy)
-    // when it cannot be written; the caller then changes nothing.
-    static QString make(SQLite::Database& db, const QString& databasePath, const QDateTime& at);
+    // "quenvale-backups" beside the database file.
     static QString folderFor(const QString& databasePath);
+
+    // Takes the copy (once; later calls do nothing). Throws std::runtime_error when it cannot be
+    // written; the caller then changes nothing.
+    void take(Sql& sql);
+    // The change went through: older copies the retention rule lets go are deleted.
+    void keep();
+    // The change failed: the copy goes.
+    void discard();
+
+    // The copy written, if any.
+    const std::optional<QString>& path() const { return m_copy; }
+
+private:
+    CopyReason m_reason;
+    bool m_taken = false;
+    QString m_databasePath;
+    std::optional<QString> m_copy;
 };

@@ -591,15 +591,18 @@ TEST_F(BackupTest, ChangesToAFileDatabaseAreCopiedFirstAndTenCopiesKept)
 
     blockingWait(ExcelService::resetAllTables(db));
     QStringList copies = QDir(folder).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(copies.size(), SafetyCopy::kKeep);
-    EXPECT_EQ(copies.last(), "quenvale-20250305-140709.db");
+    ASSERT_EQ(copies.size(), BackupCopies::kSafetyCopiesKept);
+    EXPECT_EQ(copies.last(), "quenvale-20250305-1407-before-reset.db");
     EXPECT_EQ(copies.first(), "quenvale-20240101-000002.db");
 
-    // The copy holds the books as they were; a second change in the same second keeps its own.
+    // The copy holds the books as they were; a second change of the same kind in the same
+    // minute keeps its own.
     auto copy = AppDatabase::file(QDir(folder).filePath(copies.last()));
     EXPECT_EQ(snapshot(*copy), before);
-    import(db, ImportMode::Merge, exportOf(emptyDatabase()));
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("quenvale-20250305-140709_2.db")));
+    import(db, ImportMode::Merge, exportOf(copy));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("quenvale-20250305-1407-before-import.db")));
+    blockingWait(ExcelService::resetAllTables(db));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("quenvale-20250305-1407-before-reset_2.db")));
 }
 
 TEST_F(BackupTest, InMemoryDatabasesGetNoSafetyCopy)
