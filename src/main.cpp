@@ -2,7 +2,10 @@
 #include "platform/preferences_store.h"
 #include "providers/app_scope.h"
 #include "screens/quenvale_app.h"
+#include "services/automatic_copies.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
+#include "widgets/wait_notice.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,6 +30,17 @@ int main(int argc, char** argv)
 
     AppScope scope(std::make_shared<QSettingsPreferencesStore>());
     QuenvaleApp window(scope);
+
+    // The day's copy of the Actual books is queued behind the first work of whoever opened them.
+    AutomaticCopies copies;
+    QObject::connect(
+        &scope, &AppScope::actualDatabaseCreated, &copies, [&] { copies.takeDaily(scope.actualDatabase()); },
+        Qt::QueuedConnection);
+    QObject::connect(&copies, &AutomaticCopies::copyFailed, &window,
+                     [&window](const QString& message) { showSnack(&window, message); });
+
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    waitWithNotice(copies.takeOnClose(), QStringLiteral("Saving a backup copy…"));
+    return status;
 }

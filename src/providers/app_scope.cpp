@@ -57,6 +57,7 @@ std::shared_ptr<AppDatabase> AppScope::actualDatabase()
                 },
                 Qt::QueuedConnection);
         });
+        emit actualDatabaseCreated();
     }
     return m_actual;
 }

@@ -40,6 +40,10 @@ public:
 signals:
     // The Actual database could not be opened; emitted once, on this object's thread.
     void databaseOpenFailed(const QString& path, const QString& reason);
+    // The Actual database object was just made (its first job is being queued by the caller).
+    void actualDatabaseCreated();
+    // The books were replaced as a whole (a copy restored); the home screen reloads.
+    void booksReplaced();
 
 private:
     std::shared_ptr<PreferencesStore> m_preferences;

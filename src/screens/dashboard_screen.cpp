@@ -99,6 +99,9 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
             &DashboardScreen::applySettings);
     applySettings(scope.settings());
 
+    // A restored copy replaced the books as a whole.
+    connect(&scope, &AppScope::booksReplaced, this, [this] { refreshDatabaseState(); });
+
     // The first reload runs right after the first frame.
     QTimer::singleShot(0, this, [this] { refreshDatabaseState(); });
 }

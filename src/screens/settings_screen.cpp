@@ -2,6 +2,8 @@
 
 #include "database/app_database.h"
 #include "providers/app_scope.h"
+#include "screens/backups_screen.h"
+#include "widgets/page_navigator.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@ const QColor kBlue{0x19, 0x76, 0xD2};
 const QColor kOrange{0xF5, 0x7C, 0x00};
 const QColor kRed{0xD3, 0x2F, 0x2F};
 const QColor kTeal{0x00, 0x96, 0x88};
+const QColor kIndigo{0x39, 0x49, 0xAB};
 
 // The result dialog's colours: success, completion with warnings, failure.
 const QColor kResultGreen{0x4C, 0xAF, 0x50};
@@ -204,6 +207,12 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(m_exportTile), static_cast<QWidget*>(m_importTile),
                        static_cast<QWidget*>(m_restoreTile), static_cast<QWidget*>(resetAll)})
         col->addWidget(w);
+    auto* backups = _settingsTile(QStringLiteral("⧉"), kIndigo,
+                                  QStringLiteral("Copies of the books taken each day, on closing and before every "
+                                                 "change — go back to one"),
+                                  QStringLiteral("Backups"), "backupsTile");
+    col->addWidget(backups);
+    connect(backups, &SettingsTile::tapped, this, [this, ctx] { navigator().push(new BackupsScreen(ctx)); });
     divider();
 
     col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("≣")));
