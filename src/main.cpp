@@ -31,11 +31,8 @@ int main(int argc, char** argv)
     AppScope scope(std::make_shared<QSettingsPreferencesStore>());
     QuenvaleApp window(scope);
 
-    // The day's copy of the Actual books is queued behind the first work of whoever opened them.
     AutomaticCopies copies;
-    QObject::connect(
-        &scope, &AppScope::actualDatabaseCreated, &copies, [&] { copies.takeDaily(scope.actualDatabase()); },
-        Qt::QueuedConnection);
+    copies.follow(scope);
     QObject::connect(&copies, &AutomaticCopies::copyFailed, &window,
                      [&window](const QString& message) { showSnack(&window, message); });
 

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/clock.h"
+#include "providers/app_scope.h"
 #include "services/backup_copies.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,13 @@ std::optional<QString> takeAndTidy(Sql& sql, CopyReason reason, const QDateTime&
 AutomaticCopies::AutomaticCopies(QObject* parent)
     : QObject(parent)
 {
+}
+
+void AutomaticCopies::follow(AppScope& scope)
+{
+    connect(
+        &scope, &AppScope::actualDatabaseCreated, this,
+        [this, &scope] { takeDaily(scope.actualDatabase()); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> AutomaticCopies::dailyCopy(Sql& sql, const QDateTime& now)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppDatabase;
+class AppScope;
 class Sql;
 
 // The desktop program's own copies of the Actual books: one at the first opening of each day and
@@ -18,6 +19,10 @@ class AutomaticCopies : public QObject {
     Q_OBJECT
 public:
     explicit AutomaticCopies(QObject* parent = nullptr);
+
+    // Takes the day's copy whenever `scope` makes its Actual database, queued behind the first
+    // work of whoever asked for it.
+    void follow(AppScope& scope);
 
     // Queues today's copy on `database` (a file database), unless one was taken today already.
     QFuture<void> takeDaily(std::shared_ptr<AppDatabase> database);
