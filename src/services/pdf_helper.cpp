@@ -239,8 +239,28 @@ qreal TextBlock::layout(qreal availableWidth) {
     m_available = availableWidth;
     m_width =
         fullWidth ? availableWidth : std::min(availableWidth, widest + insets.left + insets.right);
+    m_lineHeight = face.lineHeight;
     m_height = insets.top + insets.bottom + face.lineHeight * qreal(m_lines.size());
     return m_height;
+}
+
+std::optional<BlockSplit> TextBlock::split(qreal room) {
+    const qreal perLine = m_lineHeight > 0 ? m_lineHeight : 1;
+    const auto fit = size_t(std::max<qreal>(0, (room - insets.top - insets.bottom) / perLine));
+    if (fit < 1 || fit >= m_lines.size())
+        return std::nullopt;
+    auto head = std::make_unique<TextBlock>(QString(), style, placement, insets, background,
+                                            fullWidth);
+    head->m_available = m_available;
+    head->m_width = m_width;
+    head->m_lineHeight = m_lineHeight;
+    head->m_lines.assign(std::make_move_iterator(m_lines.begin()),
+                         std::make_move_iterator(m_lines.begin() + qsizetype(fit)));
+    m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(fit));
+    head->m_height = insets.top + insets.bottom + m_lineHeight * qreal(fit);
+    m_height = insets.top + insets.bottom + m_lineHeight * qreal(m_lines.size());
+    const qreal headHeight = head->m_height;
+    return BlockSplit{std::move(head), headHeight, m_height};
 }
 
 void TextBlock::paint(QPainter& p, QPointF topLeft) const {
@@ -330,8 +350,40 @@ qreal RowBlock::layout(qreal availableWidth) {
         }
         most = std::max(most, laid.lines.size());
     }
+    m_lineHeight = lh;
     m_height = cellInsets.top + cellInsets.bottom + lh * qreal(most);
     return m_height;
+}
+
+std::optional<BlockSplit> RowBlock::split(qreal room) {
+    size_t most = 0;
+    for (const Laid& laid : m_laid)
+        most = std::max(most, laid.lines.size());
+    const qreal perLine = m_lineHeight > 0 ? m_lineHeight : 1;
+    const auto fit =
+        size_t(std::max<qreal>(0, (room - cellInsets.top - cellInsets.bottom) / perLine));
+    if (fit < 1 || fit >= most)
+        return std::nullopt;
+    auto head = std::make_unique<RowBlock>(cells, background, textSize, bold, cellInsets);
+    head->m_width = m_width;
+    head->m_lineHeight = m_lineHeight;
+    head->m_continued = true;
+    head->m_laid.reserve(m_laid.size());
+    for (Laid& laid : m_laid) {
+        const auto take = qsizetype(std::min(fit, laid.lines.size()));
+        Laid part{laid.x, laid.width, {}, {}};
+        part.lines.assign(std::make_move_iterator(laid.lines.begin()),
+                          std::make_move_iterator(laid.lines.begin() + take));
+        part.advances.assign(laid.advances.begin(), laid.advances.begin() + take);
+        laid.lines.erase(laid.lines.begin(), laid.lines.begin() + take);
+        laid.advances.erase(laid.advances.begin(), laid.advances.begin() + take);
+        head->m_laid.push_back(std::move(part));
+    }
+    m_continued = true;
+    head->m_height = cellInsets.top + cellInsets.bottom + m_lineHeight * qreal(fit);
+    m_height = cellInsets.top + cellInsets.bottom + m_lineHeight * qreal(most - fit);
+    const qreal headHeight = head->m_height;
+    return BlockSplit{std::move(head), headHeight, m_height};
 }
 
 void RowBlock::paint(QPainter& p, QPointF topLeft) const {
@@ -345,8 +397,11 @@ void RowBlock::paint(QPainter& p, QPointF topLeft) const {
         const Laid& laid = m_laid[i];
         const qreal left = topLeft.x() + laid.x + cellInsets.left;
         const qreal width = laid.width - cellInsets.left - cellInsets.right;
-        // Cells shorter than the row stand in its middle.
-        qreal y = topLeft.y() + cellInsets.top + (innerHeight - lh * qreal(laid.lines.size())) / 2;
+        // Cells shorter than the row stand in its middle; in a row cut across pages, at the top
+        // of each part, beside the lines they belong with.
+        qreal y = topLeft.y() + cellInsets.top;
+        if (!m_continued)
+            y += (innerHeight - lh * qreal(laid.lines.size())) / 2;
         for (size_t l = 0; l < laid.lines.size(); ++l) {
             runs.add(p, face, cells[i].color,
                      alignedX(cells[i].align, left, width, laid.advances[l]), y + asc,

@@ -65,6 +65,16 @@ struct Insets {
     qreal left = 0, top = 0, right = 0, bottom = 0;
 };
 
+class Block;
+using BlockPtr = std::unique_ptr<Block>;
+
+// The first part of a laid-out block cut off between two lines, and the height left behind.
+struct BlockSplit {
+    BlockPtr head;
+    qreal headHeight = 0;
+    qreal restHeight = 0;
+};
+
 // One piece of a page: laid out for a width, then painted at a place. Blocks are made, placed,
 // painted and dropped one at a time, so a long report never holds its pages.
 class Block {
@@ -74,8 +84,14 @@ public:
     virtual qreal layout(qreal availableWidth) = 0;
     // Paints the laid-out block with its top left corner at `topLeft`.
     virtual void paint(QPainter& painter, QPointF topLeft) const = 0;
+    // For a laid-out block taller than a page: cuts off the lines that fit in `room` points as a
+    // block of their own, ready to paint, and keeps the rest. Nothing when the block has no lines
+    // to cut or not even one line fits.
+    virtual std::optional<BlockSplit> split(qreal room) {
+        (void)room;
+        return std::nullopt;
+    }
 };
-using BlockPtr = std::unique_ptr<Block>;
 
 // Empty vertical space.
 class GapBlock : public Block {
@@ -97,6 +113,7 @@ public:
               bool fullWidth = false);
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
+    std::optional<BlockSplit> split(qreal room) override;
 
     QString text;
     TextStyle style;
@@ -109,6 +126,7 @@ private:
     qreal m_available = 0;
     qreal m_width = 0;
     qreal m_height = 0;
+    qreal m_lineHeight = 0;
     struct Line {
         QString text;
         qreal advance = 0;
@@ -162,6 +180,8 @@ public:
              Insets cellInsets);
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
+    // Cuts between lines; in both parts the shorter cells stand at the top.
+    std::optional<BlockSplit> split(qreal room) override;
 
     std::vector<RowCell> cells;
     QColor background;
@@ -178,6 +198,8 @@ private:
     std::vector<Laid> m_laid;
     qreal m_width = 0;
     qreal m_height = 0;
+    qreal m_lineHeight = 0;
+    bool m_continued = false;
 };
 
 // The Income / Balance / Expense box.

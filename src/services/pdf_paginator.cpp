@@ -63,18 +63,35 @@ public:
 
     qreal width() const { return m_width; }
 
-    // Places a block already laid out in the body width.
+    // Places a block already laid out in the body width. A block that fits on a page is never
+    // split; a taller one (a very long description) fills the rest of this page and goes on
+    // below the header of the next, cut between lines, so no text can stop a report.
     void place(Block& block, qreal h) {
-        if (m_y + h > m_bottom + kSlack) {
-            if (m_bodyTop + h > m_bottom + kSlack)
+        for (;;) {
+            if (m_y + h <= m_bottom + kSlack) {
+                block.paint(m_painter, QPointF(m_left, m_y));
+                m_y += h;
+                return;
+            }
+            if (m_bodyTop + h <= m_bottom + kSlack) {
+                startPage();
+                continue;
+            }
+            std::optional<BlockSplit> cut = block.split(m_bottom - m_y + kSlack);
+            if (!cut) {
+                if (m_y > m_bodyTop) {
+                    startPage();
+                    continue;
+                }
                 throw std::runtime_error(
                     QStringLiteral("A block of the report (%1 points high) is taller than a page.")
                         .arg(h, 0, 'f', 1)
                         .toStdString());
+            }
+            cut->head->paint(m_painter, QPointF(m_left, m_y));
             startPage();
+            h = cut->restHeight;
         }
-        block.paint(m_painter, QPointF(m_left, m_y));
-        m_y += h;
     }
 
 private:

@@ -33,6 +33,7 @@ struct PdfDocument {
 BodySource bodyFromList(std::vector<BlockPtr> blocks);
 
 // Paints the document page by page into a temporary file: the header at the top of every page,
-// then the body's blocks flowing below it. A page ends between two blocks, never inside one; a
-// block taller than the space below the header throws std::runtime_error.
+// then the body's blocks flowing below it. A page ends between two blocks; only a block taller
+// than the space below the header is cut, between two of its lines (one that cannot be cut
+// throws std::runtime_error).
 FinishedPdf renderPdf(PdfDocument document);

@@ -6,6 +6,7 @@
 #include "services/pdf_paginator.h"
 #include "support/test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace report_testing;
@@ -190,19 +191,65 @@ TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader) {
     EXPECT_EQ(rowsSeen, 200) << "every row is printed once, none split or lost";
 }
 
-TEST(PdfKit, WrappedCellsGrowTheRowAndABlockTallerThanAPageFails) {
+TEST(PdfKit, WrappedCellsGrowTheRow) {
     auto shortRow = PdfHelper::dataRow({"short", "1"}, 0, {4, 2});
     auto longRow = PdfHelper::dataRow({QString("word ").repeated(60), "1"}, 0, {4, 2});
     loadFonts();
     const qreal one = shortRow->layout(400);
     const qreal many = longRow->layout(400);
     EXPECT_GT(many, 2 * one);
+}
 
-    std::vector<BlockPtr> body;
-    body.push_back(PdfHelper::dataRow({QString("word ").repeated(5000), "1"}, 0, {4, 2}));
+namespace {
+
+PdfDocument pagedDocument(std::vector<BlockPtr> body) {
     PdfDocument doc;
     doc.format = {false, QMarginsF(32, 32, 32, 32)};
-    doc.header = [](int) { return std::vector<BlockPtr>{}; };
+    doc.header = [](int page) {
+        std::vector<BlockPtr> h;
+        h.push_back(PdfHelper::sectionTitle(QStringLiteral("Header of page %1").arg(page)));
+        return h;
+    };
     doc.body = bodyFromList(std::move(body));
-    EXPECT_THROW(renderPdf(std::move(doc)), std::runtime_error);
+    return doc;
+}
+
+} // namespace
+
+TEST(PdfKit, BlocksTallerThanAPageGoOnBelowTheHeaderOfTheNextPages) {
+    const QString text = numberedWords(3000);
+    struct Case {
+        const char* name;
+        std::function<BlockPtr()> make;
+    };
+    const std::vector<Case> cases = {
+        {"data row", [&] { return PdfHelper::dataRow({text, "1,500"}, 0, {4, 2}); }},
+        {"text block", [&] {
+             return std::make_unique<TextBlock>(text, pdfStyle(ink, 9), TextBlock::Placement::Left,
+                                                Insets{6, 4, 6, 4}, shadeGrey, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BlockPtr> body;
+        body.push_back(PdfHelper::dataRow({"before", "1"}, 0, {4, 2}));
+        body.push_back(c.make());
+        body.push_back(PdfHelper::dataRow({"after", "2"}, 1, {4, 2}));
+        const FinishedPdf pdf = renderPdf(pagedDocument(std::move(body)));
+        const QStringList pages = pageTexts(pdf);
+        ASSERT_GT(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Header of page %1").arg(p + 1)));
+        EXPECT_TRUE(pages.front().contains("before"));
+        EXPECT_TRUE(pages.front().contains("w00000"))
+            << "the tall block starts on the page it reaches";
+        EXPECT_TRUE(pages.back().contains("after"));
+        EXPECT_EQ(numberedWordsIn(pages.join('\n')), text.split(' '))
+            << "every word once, in order, none lost where the pages break";
+    }
+
+    std::vector<BlockPtr> body;
+    body.push_back(std::make_unique<GapBlock>(2000));
+    EXPECT_THROW(renderPdf(pagedDocument(std::move(body))), std::runtime_error)
+        << "a block without lines to cut still fails, and says so";
 }
