@@ -4,6 +4,7 @@
 //   report_bench [OUT_DIR]                 make the ledgers, run every report, print a table
 //   report_bench --one DB REPORT OUT.pdf   run one report (used by the above)
 #include "database/app_database.h"
+#include "services/blocking_wait.h"
 #include "services/report_service.h"
 #include "synthetic_ledger.h"
 
@@ -132,7 +133,7 @@ int runOne(const QString& dbPath, const QString& name, const QString& out) {
         });
         QElapsedTimer t;
         t.start();
-        BuiltReport built = QCoro::waitFor(ReportService::build(request, db, benchSettings()));
+        BuiltReport built = blockingWait(ReportService::build(request, db, benchSettings()));
         const double seconds = t.nsecsElapsed() / 1e9;
         if (!built.pdf)
             return 1;

@@ -1,10 +1,13 @@
 #include "cli/cli.h"
 
+#include "services/blocking_wait.h"
 #include "services/report_service.h"
 
 #include <QCoroTask>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace cli {
 
@@ -69,7 +72,12 @@ int runReport(const Invocation& inv) {
         throw UsageError("report needs -o FILE.pdf.");
     const GlobalSettings settings = inv.settings();
     auto db = inv.database();
-    BuiltReport built = QCoro::waitFor(ReportService::build(request, db, settings));
+    BuiltReport built;
+    try {
+        built = blockingWait(ReportService::build(request, db, settings));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Error generating report: ") + e.what());
+    }
     if (!built.pdf) {
         std::fprintf(stderr, "No report was written: %s\n",
                      built.whyNone.toLocal8Bit().constData());

@@ -12,6 +12,9 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <cmath>
+#include <stdexcept>
+
 namespace {
 
 // Runs fn on the thread pool; the future carries its result or its exception unchanged.
@@ -54,6 +57,12 @@ QString periodWhere() {
 // ---------------------------------------------------------------- shared rules
 
 QString ReportService::_fmt(const GlobalSettings& settings, double amount) {
+    // A total that overflowed would print as "inf": a wrong figure in the books, so the report
+    // stops instead.
+    if (!std::isfinite(amount))
+        throw std::runtime_error(
+            "An amount or total of the report is too large to print; check the amounts of the "
+            "vouchers.");
     return settings.formatAmount(amount);
 }
 

@@ -2,6 +2,7 @@
 #include "report_fixture.h"
 
 #include "platform/report_faces.h"
+#include "services/blocking_wait.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -185,8 +186,8 @@ TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName) {
     auto db = ledger(4);
     RecordingShareOrSave recorder;
     ShareOrSave::setCurrent(&recorder);
-    QCoro::waitFor(ReportService::generateRegionSummary(db, settings()));
-    QCoro::waitFor(ReportService::generateDonorStatement(db, 4242, settings()));
+    blockingWait(ReportService::generateRegionSummary(db, settings()));
+    blockingWait(ReportService::generateDonorStatement(db, 4242, settings()));
     ShareOrSave::setCurrent(nullptr);
     ASSERT_EQ(recorder.received.size(), 1u) << "an unknown donor code hands nothing off";
     EXPECT_EQ(recorder.received[0].fileName(), "RegionSummary_20261215.pdf");

@@ -1,8 +1,10 @@
 #include "report_fixture.h"
 
+#include "services/blocking_wait.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 
 namespace report_testing {
 
@@ -62,7 +64,22 @@ void LedgerWriter::foreignKeys(bool on) {
 
 BuiltReport build(const ReportRequest& request, std::shared_ptr<AppDatabase> db,
                   const GlobalSettings& s) {
-    return QCoro::waitFor(ReportService::build(request, std::move(db), s));
+    return blockingWait(ReportService::build(request, std::move(db), s));
+}
+
+QString numberedWords(int count) {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+    return words.join(QLatin1Char(' '));
+}
+
+QStringList numberedWordsIn(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("w\\d{5}"));
+    QStringList found;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    return found;
 }
 
 PinnedToday::PinnedToday(QDate day)

@@ -49,6 +49,11 @@ QStringList pageTexts(const QString& path);
 // The names of the fonts the PDF uses.
 QStringList fontNames(const FinishedPdf& pdf);
 
+// "w00000 w00001 ...": numbered words, so that the order of a text read back can be checked.
+QString numberedWords(int count);
+// The numbered words found in a text, in order.
+QStringList numberedWordsIn(const QString& text);
+
 // Pins today's date for the duration of a test.
 struct PinnedToday {
     explicit PinnedToday(QDate day = QDate(2026, 12, 15));
