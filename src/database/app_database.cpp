@@ -112,7 +112,7 @@ void AppDatabase::open()
             migrate(*m_db);
             m_sql = std::make_unique<Sql>(*m_db);
         } catch (...) {
-            Sql::rethrowAsDatabaseError();
+            rethrowExplained(nullptr);
         }
     } catch (const std::exception& e) {
         m_sql.reset();
@@ -125,6 +125,32 @@ void AppDatabase::open()
         }
         if (handler)
             handler(path, QString::fromUtf8(e.what()));
+    }
+}
+
+void AppDatabase::settleAfterFailedWrite(Sql& sql)
+{
+    // A write that fails at the disk (full, or an I/O error) leaves SQLite's journal hot and the
+    // file grown, and SQLite plays the journal back only when the file is next read. Read it now,
+    // so the books on disk are whole again before the failure is reported or the program exits.
+    try {
+        sql.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (...) {
+        // Still failing: the journal stays and SQLite plays it back at the next opening.
+    }
+}
+
+void AppDatabase::rethrowExplained(Sql* sql) const
+{
+    try {
+        Sql::rethrowAsDatabaseError();
+    } catch (const DatabaseError& e) {
+        const int primary = e.code() & 0xff;
+        if (sql && (primary == SQLITE_FULL || primary == SQLITE_IOERR))
+            settleAfterFailedWrite(*sql);
+        if (auto text = describeFileFault(path(), e.code(), e.extendedCode()))
+            throw DatabaseError(*text, e.code(), e.extendedCode());
+        throw;
     }
 }
 

@@ -89,6 +89,11 @@ private:
     AppDatabase(bool inMemory, PathProvider pathProvider);
     using Job = std::function<void(Sql*, std::exception_ptr)>;
     void enqueue(Job job);
+    // Rethrows the current exception, SQLite's as DatabaseError; a fault of the file itself
+    // (describeFileFault) gets a message naming the file and what to do. After a failed write
+    // the file is first brought back to the last commit (see settleAfterFailedWrite).
+    [[noreturn]] void rethrowExplained(Sql* sql) const;
+    static void settleAfterFailedWrite(Sql& sql);
     void workerLoop();
     void open();
 
@@ -118,7 +123,7 @@ auto AppDatabase::run(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    enqueue([promise, fn = std::move(fn)](Sql* sql, std::exception_ptr failure) mutable {
+    enqueue([this, promise, fn = std::move(fn)](Sql* sql, std::exception_ptr failure) mutable {
         try {
             if (failure)
                 std::rethrow_exception(failure);
@@ -128,7 +133,7 @@ auto AppDatabase::run(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>
                 else
                     promise->addResult(fn(*sql));
             } catch (...) {
-                Sql::rethrowAsDatabaseError();
+                rethrowExplained(sql);
             }
         } catch (...) {
             promise->setException(std::current_exception());

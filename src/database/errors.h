@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 // A statement that SQLite refused (constraint, I/O, corrupt file, ...). what() is SQLite's message.
@@ -24,3 +25,8 @@ class InvalidDataError : public std::runtime_error {
 public:
     explicit InvalidDataError(const QString& message);
 };
+
+// What to tell the user when SQLite fails because of the database file itself (it cannot be
+// opened, is no database or is damaged, is held by another program, is read-only, or its disk is
+// full): a message that names the file and says what to do. Nothing for any other failure.
+std::optional<QString> describeFileFault(const QString& path, int code, int extendedCode);
