@@ -27,6 +27,9 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -123,12 +126,38 @@ public:
 
     void close()
     {
-        const lxw_error err = workbook_close(m_wb);
+        lxw_error err = LXW_NO_ERROR;
+        int cause = 0;
+        {
+            // The library prints its own diagnostics (source files, zip internals) on stderr;
+            // the failure is told once, in our words, below.
+            const int saved = ::dup(STDERR_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (saved >= 0 && null >= 0)
+                ::dup2(null, STDERR_FILENO);
+            errno = 0;
+            err = workbook_close(m_wb);
+            cause = errno;
+            if (saved >= 0 && null >= 0)
+                ::dup2(saved, STDERR_FILENO);
+            if (null >= 0)
+                ::close(null);
+            if (saved >= 0)
+                ::close(saved);
+        }
         m_wb = nullptr;
-        if (err != LXW_NO_ERROR)
-            throw std::runtime_error(QStringLiteral("The workbook could not be written: %1 (%2)")
-                                         .arg(QString::fromUtf8(lxw_strerror(err)), QString::fromUtf8(std::strerror(errno)))
+        if (err == LXW_NO_ERROR)
+            return;
+        const QString folder = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(m_path)).absolutePath());
+        if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG)
+            throw std::runtime_error(QStringLiteral("The backup could not be written: the disk holding the folder %1 "
+                                                    "is full. Free some space on it and try again.")
+                                         .arg(folder)
                                          .toStdString());
+        throw std::runtime_error(QStringLiteral("The backup could not be written in the folder %1. Check that you may "
+                                                "write there and that the disk has free space, and try again.")
+                                     .arg(folder)
+                                     .toStdString());
     }
 
 private:
