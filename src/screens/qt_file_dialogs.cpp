@@ -1,25 +1,44 @@
 #include "screens/qt_file_dialogs.h"
 
-#include "platform/documents_folder.h"
-
 #include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
-#include <QFileDialog>
 #include <QPointer>
 
 namespace {
 
-QCoro::Task<std::optional<QString>> runDialog(QFileDialog::AcceptMode mode, QString title, QString suggestedName,
-                                              QString extension)
+QString nameFilter(const QString& extension)
 {
-    const QString folder = DocumentsFolder::path().value_or(QDir::homePath());
-    QPointer<QFileDialog> dlg = new QFileDialog(QApplication::activeWindow(), title, folder);
+    if (extension == QLatin1String("pdf"))
+        return QStringLiteral("PDF documents (*.pdf)");
+    if (extension == QLatin1String("xlsx"))
+        return QStringLiteral("Excel workbook (*.xlsx)");
+    return QStringLiteral("*.%1").arg(extension);
+}
+
+} // namespace
+
+QFileDialog* QtFileDialogs::prepare(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title,
+                                    const QString& folder, const QString& suggestedName, const QString& extension)
+{
+    // The folder goes to setDirectory, never to the constructor: a folder given there that does
+    // not exist is taken for a file name and shows up in the name field.
+    auto* dlg = new QFileDialog(parent, title);
     dlg->setAcceptMode(mode);
     dlg->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg->setNameFilter(QStringLiteral("Excel workbook (*.%1)").arg(extension));
-    if (!suggestedName.isEmpty())
-        dlg->selectFile(QDir(folder).filePath(suggestedName));
+    dlg->setNameFilter(nameFilter(extension));
+    dlg->setDefaultSuffix(extension);
+    dlg->setDirectory(folder);
+    if (mode == QFileDialog::AcceptSave && !suggestedName.isEmpty())
+        dlg->selectFile(suggestedName);
+    return dlg;
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::run(QFileDialog::AcceptMode mode, QString title,
+                                                       QString suggestedName, QString extension)
+{
+    QPointer<QFileDialog> dlg = prepare(QApplication::activeWindow(), mode, title, m_folders.startFolder(extension),
+                                        suggestedName, extension);
     dlg->open();
     auto finished = qCoro(dlg.data(), &QDialog::finished);
     const int result = co_await finished;
@@ -28,24 +47,25 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog::AcceptMode mode, QStr
         chosen = dlg->selectedFiles().constFirst();
     if (dlg)
         dlg->deleteLater();
+    if (chosen)
+        m_folders.remember(extension, *chosen);
     co_return chosen;
 }
 
-} // namespace
-
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString title, QString suggestedName, QString extension)
 {
-    return runDialog(QFileDialog::AcceptSave, std::move(title), std::move(suggestedName), std::move(extension));
+    return run(QFileDialog::AcceptSave, std::move(title), std::move(suggestedName), std::move(extension));
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::pickFile(QString title, QString extension)
 {
-    return runDialog(QFileDialog::AcceptOpen, std::move(title), QString(), std::move(extension));
+    return run(QFileDialog::AcceptOpen, std::move(title), QString(), std::move(extension));
 }
 
-void QtFileDialogs::installIfNone()
+void QtFileDialogs::installIfNone(PreferencesStore& preferences)
 {
-    static QtFileDialogs dialogs;
+    // One for the whole run, over the run's preferences; tests install scripted dialogs first.
+    static QtFileDialogs dialogs(preferences);
     if (!FileDialogs::current())
         FileDialogs::setCurrent(&dialogs);
 }

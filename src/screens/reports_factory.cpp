@@ -1,3 +1,4 @@
+#include "providers/app_scope.h"
 #include "screens/desktop_share_or_save.h"
 #include "screens/qt_file_dialogs.h"
 #include "screens/qt_print_dialog.h"
@@ -7,7 +8,7 @@
 QWidget* createReportsScreen(ScreenContext ctx)
 {
     DesktopShareOrSave::installIfNone(ctx.navigator);
-    QtFileDialogs::installIfNone();
+    QtFileDialogs::installIfNone(ctx.scope.preferences());
     QtPrintDialog::installIfNone();
     return new ReportsScreen(ctx.scope, ctx.navigator);
 }
