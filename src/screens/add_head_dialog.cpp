@@ -46,7 +46,8 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     m_add = new QPushButton(QStringLiteral("Add"), this);
     m_add->setObjectName(QStringLiteral("addButton"));
     m_add->setStyleSheet(theme::filledButtonStyle(theme::primary));
-    m_add->setAutoDefault(false);
+    // Enter in the name field adds, as the button does.
+    m_add->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(m_add);
     col->addLayout(buttons);

@@ -5,6 +5,7 @@
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 DonorListModel::DonorListModel(std::vector<Donor> donors, QObject* parent)
     : QAbstractListModel(parent)
@@ -64,19 +66,23 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_MouseOver)
+    // The row reached by the arrow keys is the one Enter picks: it shows in the highlight colour.
+    const bool highlighted = option.state & QStyle::State_Selected;
+    if (highlighted)
+        painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+    else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, QColor(0xF3, 0xE5, 0xF5));
     const QRect r = option.rect.adjusted(12, 6, -12, -6);
     const int d = r.height();
     const QRect circle(r.left(), r.top(), d, d);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(theme::primary);
+    painter->setBrush(highlighted ? QColor(Qt::white) : theme::primary);
     painter->drawEllipse(circle);
     QFont small = option.font;
     small.setBold(true);
     small.setPointSizeF(small.pointSizeF() * 0.85);
     painter->setFont(small);
-    painter->setPen(Qt::white);
+    painter->setPen(highlighted ? theme::primary : QColor(Qt::white));
     const QString code = index.data(DonorListModel::CodeRole).toString();
     painter->drawText(circle, Qt::AlignCenter,
                       QFontMetrics(small).elidedText(code, Qt::ElideRight, d - 4));
@@ -86,7 +92,7 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QFont title = option.font;
     const QFontMetrics tm(title);
     painter->setFont(title);
-    painter->setPen(option.palette.color(QPalette::Text));
+    painter->setPen(option.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
     const int half = text.height() / 2;
     const QRect titleRect =
         family.isEmpty() ? text : QRect(text.left(), text.top(), text.width(), half);
@@ -94,7 +100,7 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                       Qt::AlignLeft | (family.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                       tm.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     if (!family.isEmpty()) {
-        painter->setPen(QColor(0x75, 0x75, 0x75));
+        painter->setPen(highlighted ? QColor(0xE1, 0xBE, 0xE7) : QColor(0x75, 0x75, 0x75));
         painter->drawText(QRect(text.left(), text.top() + half, text.width(), half),
                           Qt::AlignLeft | Qt::AlignTop,
                           tm.elidedText(family, Qt::ElideRight, text.width()));
@@ -133,6 +139,7 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     inner->addWidget(m_list, 1);
     col->addWidget(content);
 
@@ -141,6 +148,7 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(dialog_names::cancelButton);
     cancel->setFlat(true);
+    cancel->setAutoDefault(false);
     buttons->addWidget(cancel);
     col->addLayout(buttons);
 
@@ -154,6 +162,46 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     };
     connect(m_list, &QListView::clicked, this, pickIndex);
     connect(m_list, &QListView::activated, this, pickIndex);
+    // The arrow keys in the search field move through the list, so one can search and pick
+    // without leaving the field.
+    m_search->installEventFilter(this);
+}
+
+bool DonorSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            const int rows = m_model->rowCount();
+            if (rows == 0)
+                return true;
+            const int step = (key == Qt::Key_Down || key == Qt::Key_Up) ? 1 : 5;
+            const int now = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+            int next = (key == Qt::Key_Down || key == Qt::Key_PageDown) ? now + step : now - step;
+            if (now < 0)
+                next = 0;
+            next = std::clamp(next, 0, rows - 1);
+            m_list->setCurrentIndex(m_model->index(next));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DonorSearchDialog::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isVisible()) {
+        // The highlighted donor, or the only one listed; otherwise Enter keeps the dialog open.
+        QModelIndex index = m_list->currentIndex();
+        if (!index.isValid() && m_model->rowCount() == 1)
+            index = m_model->index(0);
+        if (index.isValid()) {
+            m_picked = m_model->donorAt(index.row());
+            accept();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QCoro::Task<std::optional<Donor>> DonorSearchDialog::pick(QWidget* parent,

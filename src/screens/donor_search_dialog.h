@@ -44,6 +44,8 @@ public:
 };
 
 // "Search Donor": a search field over a list of donors; tapping one closes the dialog with it.
+// By keyboard: the arrow keys highlight a donor, Enter picks it (or the only one listed), Escape
+// cancels.
 class DonorSearchDialog : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +58,10 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QListView* list() const { return m_list; }
     const std::optional<Donor>& picked() const { return m_picked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     DonorListModel* m_model;

@@ -119,6 +119,13 @@ QVariant VoucherTableModel::data(const QModelIndex& index, int role) const
             return m_settings.formatCurrency(v.tx.amount);
         }
         break;
+    case Qt::ToolTipRole:
+        // A long head or description is cut with "…" in its cell; the tooltip has all of it.
+        if (index.column() == Head && !v.head.headName.isEmpty())
+            return v.head.headName;
+        if (index.column() == Description && !v.computedDesc.isEmpty())
+            return v.computedDesc;
+        break;
     case Qt::ForegroundRole:
         if (index.column() == Amount)
             return income ? theme::incomeGreen : theme::expenseRed;

@@ -153,7 +153,8 @@ QVariant AccountHeadsModel::data(const QModelIndex& index, int role) const {
             return l.head.category == kIncome ? kIncomeDot : kExpenseDot;
         break;
     case NameColumn:
-        if (role == Qt::DisplayRole)
+        // A long name is cut with "…"; the tooltip has all of it.
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return l.head.headName;
         if (role == Qt::FontRole) {
             QFont f;

@@ -21,6 +21,8 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
     m_navigator = new PageNavigator(stack, this);
     m_dashboard = new DashboardScreen(scope, *m_navigator, stack);
     stack->addWidget(m_dashboard);
+    // The smallest window at which every page still shows all of its controls and texts.
+    setMinimumSize(kMinimumSize);
     resize(1200, 820);
 
     // The Actual database could not be opened: say so once, naming the file and the reason.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <memory>
 
 class AppScope;
@@ -11,6 +12,8 @@ class PageNavigator;
 class QuenvaleApp : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr QSize kMinimumSize{1024, 680};
+
     explicit QuenvaleApp(AppScope& scope, QWidget* parent = nullptr);
     ~QuenvaleApp() override;
 

@@ -23,45 +23,6 @@ namespace {
 constexpr int kHPad = 8;
 constexpr int kIcon = 28;
 
-// A pencil: a slanted body with a pointed tip.
-void paintPencil(QPainter* p, const QRectF& r, const QColor& c)
-{
-    p->save();
-    p->translate(r.center());
-    p->rotate(45);
-    const qreal len = r.width() * 0.62, w = r.width() * 0.16;
-    QPainterPath body;
-    body.addRect(QRectF(-len / 2, -w / 2, len * 0.8, w));
-    QPainterPath tip;
-    tip.moveTo(len * 0.3 + 1, -w / 2);
-    tip.lineTo(len / 2 + 2, 0);
-    tip.lineTo(len * 0.3 + 1, w / 2);
-    tip.closeSubpath();
-    p->fillPath(body, c);
-    p->fillPath(tip, c);
-    p->restore();
-}
-
-// A bin: a lid with a handle over a tapered can.
-void paintBin(QPainter* p, const QRectF& r, const QColor& c)
-{
-    const qreal s = r.width() * 0.6;
-    const QPointF o = r.center() - QPointF(s / 2, s / 2);
-    p->save();
-    p->setPen(Qt::NoPen);
-    p->setBrush(c);
-    p->drawRect(QRectF(o.x(), o.y() + s * 0.12, s, s * 0.12));
-    p->drawRect(QRectF(o.x() + s * 0.35, o.y(), s * 0.3, s * 0.14));
-    QPainterPath can;
-    can.moveTo(o.x() + s * 0.1, o.y() + s * 0.3);
-    can.lineTo(o.x() + s * 0.9, o.y() + s * 0.3);
-    can.lineTo(o.x() + s * 0.8, o.y() + s);
-    can.lineTo(o.x() + s * 0.2, o.y() + s);
-    can.closeSubpath();
-    p->drawPath(can);
-    p->restore();
-}
-
 QString elidedLines(const QString& text, const QFont& font, int width, int maxLines, int* linesUsed)
 {
     QTextLayout layout(text, font);
@@ -129,11 +90,14 @@ void Delegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QMod
     if (!actions.isEmpty()) {
         p->setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < actions.size(); ++i) {
-            const QRectF r = actionRect(cell, int(actions.size()), i).adjusted(4, 4, -4, -4);
+            // The same glyphs, at the same size, as every other register's row actions.
+            const QPointF centre = QRectF(actionRect(cell, int(actions.size()), i)).center();
+            const QRectF r(centre.x() - glyph::kRowAction / 2.0, centre.y() - glyph::kRowAction / 2.0,
+                           glyph::kRowAction, glyph::kRowAction);
             if (actions[i] == QLatin1String("edit"))
-                paintPencil(p, r, editBlue);
+                glyph::paintPencil(*p, r, editBlue);
             else
-                paintBin(p, r, deleteRed);
+                glyph::paintBin(*p, r, deleteRed);
         }
         p->restore();
         return;

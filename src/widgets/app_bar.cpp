@@ -1,5 +1,6 @@
 #include "widgets/app_bar.h"
 
+#include "widgets/eliding_label.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,8 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
         }
         row->addWidget(back);
     }
-    m_title = new QLabel(title, this);
+    // A long organisation name gives way to the buttons: it ends after a whole word with "…".
+    m_title = new ElidingLabel(title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     // The title may be the organisation name as typed; never read it as markup.
     m_title->setTextFormat(Qt::PlainText);
@@ -50,7 +52,11 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     row->addLayout(m_actions);
 }
 
-void AppBar::setTitle(const QString& title) { m_title->setText(title); }
+void AppBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
+    m_title->updateToolTip();
+}
 
 QString AppBar::title() const { return m_title->text(); }
 

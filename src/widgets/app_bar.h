@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class ElidingLabel;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +23,6 @@ signals:
     void backRequested();
 
 private:
-    QLabel* m_title;
+    ElidingLabel* m_title;
     QHBoxLayout* m_actions;
 };

@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include "widgets/literal_text.h"
 #include "widgets/theme.h"
 
 #include <QCoroSignal>
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QLabel* addDialogTitle(QDialog* dlg, QVBoxLayout* col, const QString& title, const QString& icon, const QColor& color)
 {
@@ -112,15 +115,18 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     col->addWidget(msg);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(o.cancelText, dlg);
+    auto* cancel = new QPushButton(literalText(o.cancelText), dlg);
     cancel->setObjectName(dialog_names::cancelButton);
     cancel->setFlat(true);
-    auto* ok = new QPushButton(o.confirmText, dlg);
+    auto* ok = new QPushButton(literalText(o.confirmText), dlg);
     ok->setObjectName(dialog_names::confirmButton);
     ok->setStyleSheet(theme::filledButtonStyle(o.confirmColor.isValid() ? o.confirmColor : theme::primary));
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     col->addLayout(buttons);
+    // Enter answers with the confirming button, Escape with "Cancel".
+    ok->setDefault(true);
+    ok->setFocus();
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     const int result = co_await runDialog(dlg);
@@ -145,13 +151,23 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     scroll->setWidget(msg);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumSize(420, 120);
+    // Sized to the message: as wide as its longest line (420 to 640), as tall as it needs up to
+    // 400; beyond that it scrolls.
+    const QFontMetrics fm(msg->font());
+    int widest = 0;
+    for (const QString& line : o.message.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int width = std::clamp(widest + 8, 420, 640);
+    msg->setMinimumWidth(width);
+    scroll->setMinimumWidth(width + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumHeight(std::min(msg->heightForWidth(width) + 4, 400));
     scroll->setMaximumHeight(400);
     col->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), dlg);
     ok->setObjectName(dialog_names::okButton);
+    ok->setDefault(true);
     buttons->addWidget(ok);
     col->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "widgets/form_dialog.h"
 
+#include "widgets/dialogs.h"
+#include "widgets/literal_text.h"
 #include "widgets/theme.h"
 
 #include <QBoxLayout>
@@ -14,13 +16,7 @@ FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget*
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(14);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(form_names::title);
-    QFont f = heading->font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    heading->setFont(f);
-    col->addWidget(heading);
+    addDialogTitle(this, col, title);
     m_fields = new QVBoxLayout;
     m_fields->setSpacing(12);
     col->addLayout(m_fields);
@@ -31,7 +27,7 @@ FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget*
     cancel->setObjectName(form_names::cancel);
     cancel->setFlat(true);
     cancel->setAutoDefault(false);
-    m_submit = new QPushButton(submitText, this);
+    m_submit = new QPushButton(literalText(submitText), this);
     m_submit->setObjectName(form_names::submit);
     m_submit->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
     m_submit->setDefault(true);
@@ -45,7 +41,7 @@ FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget*
 void FormDialog::addField(const QString& label, QWidget* field, QWidget* below) {
     auto* box = new QVBoxLayout;
     box->setSpacing(3);
-    auto* caption = new QLabel(label, this);
+    auto* caption = new QLabel(literalText(label), this);
     caption->setObjectName(field->objectName() + QStringLiteral("Label"));
     caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
     caption->setBuddy(field);

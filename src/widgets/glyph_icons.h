@@ -10,6 +10,9 @@ class QPainter;
 
 // Small line glyphs drawn with QPainter, so the program needs no icon theme or image files.
 namespace glyph {
+// The edit and delete glyphs of a table row, the same size on every screen.
+inline constexpr int kRowAction = 18;
+
 void paintPlus(QPainter& p, const QRectF& box, const QColor& color);
 void paintPencil(QPainter& p, const QRectF& box, const QColor& color);
 void paintBin(QPainter& p, const QRectF& box, const QColor& color);

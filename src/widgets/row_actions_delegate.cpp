@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int kButton = 32;
-constexpr int kGlyph = 18;
+constexpr int kGlyph = glyph::kRowAction;
 const QColor kEditBlue{0x19, 0x76, 0xD2};
 const QColor kDeleteRed{0xD3, 0x2F, 0x2F};
 } // namespace

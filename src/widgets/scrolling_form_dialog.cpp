@@ -1,10 +1,15 @@
 #include "widgets/scrolling_form_dialog.h"
 
+#include "widgets/dialogs.h"
+#include "widgets/literal_text.h"
 #include "widgets/theme.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,10 +25,7 @@ ScrollingFormDialog::ScrollingFormDialog(const QString& objectName, const QStrin
     setModal(true);
 
     auto* outer = new QVBoxLayout(this);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
-    outer->addWidget(titleLabel);
+    addDialogTitle(this, outer, title);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -50,7 +52,7 @@ QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QS
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    m_submit = new QPushButton(submitText, this);
+    m_submit = new QPushButton(literalText(submitText), this);
     m_submit->setObjectName(submitObjectName);
     m_submit->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
     // Enter in a field saves; it must never pick "Cancel" and throw the input away.
@@ -59,6 +61,15 @@ QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QS
     buttons->addWidget(cancel);
     buttons->addWidget(m_submit);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+
+    // Any edit by the user makes Escape keep the form open.
+    const auto changed = [this] { m_changed = true; };
+    for (auto* e : m_content->findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textEdited, this, changed);
+    for (auto* e : m_content->findChildren<QPlainTextEdit*>())
+        connect(e, &QPlainTextEdit::textChanged, this, changed);
+    for (auto* c : m_content->findChildren<QComboBox*>())
+        connect(c, &QComboBox::activated, this, changed);
 
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_closing = true;
@@ -79,9 +90,19 @@ void ScrollingFormDialog::finish()
     accept();
 }
 
+void ScrollingFormDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_changed) {
+        m_closing = true;
+        QDialog::reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ScrollingFormDialog::reject()
 {
-    // Escape and the window's close button do nothing; "Cancel" closes.
+    // The window's close button, and Escape once something was typed, do nothing; "Cancel" closes.
     if (m_closing)
         QDialog::reject();
 }

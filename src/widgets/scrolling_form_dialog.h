@@ -9,9 +9,10 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The registers' longer forms (a donor, a voucher being corrected): a bold title, a scrolling
-// column of labelled fields, then "Cancel" and one dark purple button. The form closes only by
-// "Cancel" or by the screen once a save went through (finish()), so typed details are never lost
-// to a stray Escape or a refused save.
+// column of labelled fields, then "Cancel" and one dark purple button. Enter saves like the purple
+// button. The form closes by "Cancel", by the screen once a save went through (finish()), or by
+// Escape while nothing has been changed yet, so typed details are never lost to a stray Escape or a
+// refused save.
 class ScrollingFormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ protected:
     QPushButton* addButtons(const QString& submitText, const QString& submitObjectName);
 
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // A one-line field with its label as placeholder and tooltip.
     static QLineEdit* lineField(QWidget* parent, const QString& objectName, const QString& label, const QString& text);
@@ -45,4 +47,5 @@ private:
     QVBoxLayout* m_column;
     QPushButton* m_submit = nullptr;
     bool m_closing = false;
+    bool m_changed = false;
 };
