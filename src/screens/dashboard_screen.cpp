@@ -65,6 +65,7 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
 
     m_modeBar = new DbModeBar(scope, bodyWidget);
     m_body->addWidget(m_modeBar);
+    connect(m_modeBar, &DbModeBar::switched, this, [this] { refreshDatabaseState(); });
     m_periodBar = new AccountingPeriodBar(
         scope.settings(),
         [this](QDateTime start, QDateTime end) { return onPeriodChanged(start, end); }, bodyWidget);

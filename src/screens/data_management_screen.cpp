@@ -1,5 +1,7 @@
 #include "screens/data_management_screen.h"
 
+#include "providers/app_scope.h"
+#include "widgets/literal_text.h"
 #include "widgets/page_navigator.h"
 #include "widgets/theme.h"
 
@@ -21,9 +23,14 @@ DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
     col->setSpacing(14);
     col->addStretch(1);
 
-    auto* banner = new QLabel(QStringLiteral("Brindlecote"), column);
+    // The organisation's own name, following the settings while the menu is open.
+    auto* banner = new QLabel(ctx.scope.settings().orgName, column);
     banner->setObjectName(QStringLiteral("banner"));
+    banner->setTextFormat(Qt::PlainText);
+    banner->setWordWrap(true);
     banner->setAlignment(Qt::AlignCenter);
+    connect(&ctx.scope.globalSettings(), &GlobalSettingsNotifier::changed, banner,
+            [banner, &scope = ctx.scope] { banner->setText(scope.settings().orgName); });
     banner->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: bold;").arg(theme::primary.name()));
     col->addWidget(banner);
     auto* subtitle = new QLabel(QStringLiteral("Data Edit / View"), column);
@@ -46,8 +53,7 @@ DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
         {"Edit Relationship", "menuRelationships", createManageRelationshipsScreen},
     };
     for (const Item& item : items) {
-        // "&" would mark a keyboard mnemonic; the label shows it as written.
-        auto* b = new QPushButton(QString::fromUtf8(item.text).replace(QLatin1Char('&'), QStringLiteral("&&")), column);
+        auto* b = new QPushButton(literalText(QString::fromUtf8(item.text)), column);
         b->setObjectName(QString::fromLatin1(item.name));
         b->setMinimumHeight(44);
         b->setStyleSheet(theme::filledButtonStyle(theme::primary));

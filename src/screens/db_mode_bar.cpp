@@ -92,6 +92,7 @@ QCoro::Task<> DbModeBar::requestSwitch()
         co_return;
     try {
         m_scope.setMode(toActual ? DbMode::actual : DbMode::sample);
+        emit switched();
     } catch (const std::exception&) {
         showSnack(self, QStringLiteral("The database mode could not be saved, so it was not changed."));
     }

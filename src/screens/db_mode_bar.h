@@ -18,6 +18,11 @@ public:
     // What a click does: confirm, then switch.
     QCoro::Task<> requestSwitch();
 
+signals:
+    // A confirmed switch has gone through: the home screen reloads from the new database, so the
+    // bar and the figures below it always belong together.
+    void switched();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

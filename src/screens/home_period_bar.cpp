@@ -90,12 +90,15 @@ QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)
 {
     QPointer<AccountingPeriodBar> self(this);
     const QDateTime current = startBox ? m_settings.periodStart : m_settings.periodEnd;
+    // A period never ends before it starts (that would empty the home screen): the start picker
+    // ends at the period's end, the end picker starts at its start.
+    const QDate first = startBox ? DatePicker::firstDate() : m_settings.periodStart.date();
+    const QDate last = startBox ? m_settings.periodEnd.date() : DatePicker::lastDate();
     // Awaited calls are bound to locals first: GCC 12 destroys a temporary inside a co_await
     // expression twice.
-    auto picking = DatePicker::current().pick(this, current.date(), DatePicker::firstDate(),
-                                              DatePicker::lastDate());
+    auto picking = DatePicker::current().pick(this, current.date(), first, last);
     const std::optional<QDate> picked = co_await picking;
-    if (!self || !picked)
+    if (!self || !picked || (first.isValid() && *picked < first) || (last.isValid() && *picked > last))
         co_return;
     // The other end is the one shown now; copy the action, the bar may go while it runs.
     const PeriodChanged action = m_onPeriodChanged;

@@ -2,6 +2,7 @@ target_sources(quenvale_ui PRIVATE
   reports_factory.cpp
   reports_screen.cpp reports_screen.h
   report_icons.cpp report_icons.h
+  mode_banner.cpp mode_banner.h
   desktop_share_or_save.cpp desktop_share_or_save.h
   report_preview_page.cpp report_preview_page.h
   report_printing.cpp report_printing.h

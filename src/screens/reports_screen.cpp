@@ -2,9 +2,11 @@
 
 #include "database/app_database.h"
 #include "providers/app_scope.h"
+#include "screens/mode_banner.h"
 #include "screens/report_icons.h"
 #include "services/report_service.h"
 #include "widgets/app_bar.h"
+#include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -109,6 +111,8 @@ std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBo
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
     auto* generate = filledButton(QStringLiteral("Generate"), "generateButton", dialog);
+    // Enter in the prompt generates, as the button does; it never falls through to "Cancel".
+    generate->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(generate);
     column->addLayout(buttons);
@@ -155,6 +159,8 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     m_orgName = new QLabel(column);
     m_orgName->setObjectName(QStringLiteral("orgName"));
     m_orgName->setAlignment(Qt::AlignCenter);
+    m_orgName->setTextFormat(Qt::PlainText);
+    m_orgName->setWordWrap(true);
     QFont orgFont = m_orgName->font();
     orgFont.setBold(true);
     orgFont.setPointSize(orgFont.pointSize() + 6);
@@ -165,7 +171,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
     col->addWidget(subtitle);
-    col->addWidget(buildBanner());
+    col->addWidget(new ModeBanner(scope, column));
     col->addSpacing(6);
 
     for (int i = 0; i < int(std::size(kEntries)); ++i) {
@@ -217,45 +223,10 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     rebuild();
 }
 
-QWidget* ReportsScreen::buildBanner() {
-    m_banner = new QWidget;
-    m_banner->setObjectName(QStringLiteral("modeBanner"));
-    m_banner->setAttribute(Qt::WA_StyledBackground, true);
-    auto* row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(12, 8, 12, 8);
-    m_bannerIcon = new QLabel(m_banner);
-    m_bannerIcon->setObjectName(QStringLiteral("modeBannerIcon"));
-    m_bannerText = new QLabel(m_banner);
-    m_bannerText->setObjectName(QStringLiteral("modeBannerText"));
-    m_bannerText->setWordWrap(true);
-    QFont f = m_bannerText->font();
-    f.setBold(true);
-    m_bannerText->setFont(f);
-    row->addWidget(m_bannerIcon);
-    row->addWidget(m_bannerText, 1);
-    return m_banner;
-}
-
-void ReportsScreen::showBanner() {
-    const bool actual = m_scope.dbMode().mode() == DbMode::actual;
-    const QString band = actual ? QStringLiteral("#C8E6C9") : QStringLiteral("#FFECB3");
-    const QString ink = actual ? QStringLiteral("#1B5E20") : QStringLiteral("#FF6F00");
-    m_banner->setStyleSheet(
-        QStringLiteral("#modeBanner { background: %1; border-radius: 6px; }").arg(band));
-    m_bannerIcon->setPixmap(actual ? padlockIcon(QColor(0x2E, 0x7D, 0x32))
-                                   : flaskIcon(QColor(0xFF, 0x6F, 0x00)));
-    m_bannerText->setText(
-        actual ? QStringLiteral("ACTUAL DATABASE — Your Real Data")
-               : QStringLiteral("SAMPLE DATABASE — Demo Data (reports show fictitious demo data)"));
-    m_bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
-    m_banner->setProperty("mode", dbModeName(m_scope.dbMode().mode()));
-}
-
 void ReportsScreen::rebuild() {
     m_settings = m_scope.settings();
     m_db = m_scope.database();
     m_orgName->setText(m_settings.orgName);
-    showBanner();
     setBusy(m_busy);
 }
 
@@ -325,6 +296,22 @@ QCoro::Task<> ReportsScreen::press(int index) {
         const std::optional<qint64> code = co_await std::move(asking);
         if (!self || !code)
             co_return;
+        // A code of nobody would make no statement at all; say so, as the entry form does. When
+        // the look-up itself fails, the report runs and reports the failure.
+        bool known = true;
+        try {
+            auto looking = db->run([c = *code](Sql& sql) {
+                return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)}).has_value();
+            });
+            known = co_await looking;
+        } catch (const std::exception&) {
+        }
+        if (!self)
+            co_return;
+        if (!known) {
+            showSnack(this, QStringLiteral("Donor code not found."));
+            co_return;
+        }
         action = [db, s, c = *code] { return ReportService::generateDonorStatement(db, c, s); };
         break;
     }
@@ -357,12 +344,7 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
     dlg->setObjectName(QStringLiteral("donorCodeDialog"));
     dlg->setWindowTitle(QStringLiteral("Donor / Member Statement"));
     auto* col = new QVBoxLayout(dlg);
-    auto* title = new QLabel(QStringLiteral("Donor / Member Statement"), dlg);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSize(tf.pointSize() + 2);
-    title->setFont(tf);
-    col->addWidget(title);
+    addDialogTitle(dlg, col, QStringLiteral("Donor / Member Statement"));
     col->addWidget(
         new QLabel(QStringLiteral("Enter the Donor Code to generate the statement:"), dlg));
     auto* fieldLabel = new QLabel(QStringLiteral("Donor Code"), dlg);
@@ -388,7 +370,6 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
         d->accept();
     };
     connect(generate, &QPushButton::clicked, dlg, tryGenerate);
-    connect(field, &QLineEdit::returnPressed, dlg, tryGenerate);
     field->setFocus();
     co_await untilClosed(dlg);
     co_return *result;
@@ -451,12 +432,7 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     dlg->setWindowTitle(QStringLiteral("Account Head Ledger for a Region"));
     dlg->setMinimumWidth(420);
     auto* col = new QVBoxLayout(dlg);
-    auto* title = new QLabel(QStringLiteral("Account Head Ledger for a Region"), dlg);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSize(tf.pointSize() + 2);
-    title->setFont(tf);
-    col->addWidget(title);
+    addDialogTitle(dlg, col, QStringLiteral("Account Head Ledger for a Region"));
     col->addWidget(new QLabel(QStringLiteral("Region"), dlg));
     auto* regionBox = new QComboBox(dlg);
     regionBox->setObjectName(QStringLiteral("regionCombo"));

@@ -50,17 +50,12 @@ private:
     void rebuild();
     void setBusy(bool busy);
     QCoro::Task<> press(int index);
-    QWidget* buildBanner();
-    void showBanner();
 
     AppScope& m_scope;
     GlobalSettings m_settings;
     std::shared_ptr<AppDatabase> m_db;
     bool m_busy = false;
     QLabel* m_orgName = nullptr;
-    QWidget* m_banner = nullptr;
-    QLabel* m_bannerIcon = nullptr;
-    QLabel* m_bannerText = nullptr;
     QWidget* m_overlay = nullptr;
     std::vector<QPushButton*> m_buttons;
 };

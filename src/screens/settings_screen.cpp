@@ -4,9 +4,11 @@
 #include "providers/app_scope.h"
 #include "screens/backups_screen.h"
 #include "widgets/page_navigator.h"
+#include "screens/mode_banner.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,12 +114,22 @@ SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QStri
     s->setObjectName(QStringLiteral("tileSubtitle"));
     s->setWordWrap(true);
     s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey.name()));
-    texts->addWidget(s);
+    m_subtitle = s;
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("tileProgress"));
     m_progress->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color.name()));
     m_progress->hide();
-    texts->addWidget(m_progress);
+    // The progress line takes the subtitle's place, so the tile keeps its height while it runs.
+    for (QLabel* l : {s, m_progress}) {
+        QSizePolicy policy = l->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(policy);
+    }
+    auto* line = new QGridLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(s, 0, 0, Qt::AlignTop);
+    line->addWidget(m_progress, 0, 0, Qt::AlignTop);
+    texts->addLayout(line);
     row->addLayout(texts, 1);
 
     m_spinner = new BusyIndicator(color, this);
@@ -145,7 +157,9 @@ void SettingsTile::setBusy(bool busy)
 void SettingsTile::setProgress(const QString& text)
 {
     m_progress->setText(text);
-    m_progress->setVisible(m_busy && !text.isEmpty());
+    const bool showing = m_busy && !text.isEmpty();
+    m_progress->setVisible(showing);
+    m_subtitle->setVisible(!showing);
 }
 
 void SettingsTile::mouseReleaseEvent(QMouseEvent* event)
@@ -193,6 +207,8 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
         col->addSpacing(8);
     };
 
+    // Which database Reset and Restore would erase.
+    col->addWidget(new ModeBanner(m_scope, content));
     col->addWidget(_sectionHeader(QStringLiteral("Data Management"), QStringLiteral("▤")));
     m_exportTile = _settingsTile(QStringLiteral("⤒"), kGreen, QStringLiteral("Back up all data to a .xlsx file"),
                                  QStringLiteral("Export to Excel"), "exportTile");

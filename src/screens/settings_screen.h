@@ -34,6 +34,7 @@ private:
     bool m_actionable;
     bool m_busy = false;
     QLabel* m_chevron = nullptr;
+    QLabel* m_subtitle;
     QLabel* m_progress;
     BusyIndicator* m_spinner;
 };

@@ -229,11 +229,11 @@ QString recordCountText(int count)
     return QStringLiteral("%1 record%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString browserAmountText(double amount)
+QString browserAmountText(double amount, const QString& currencySymbol)
 {
     // std::round rounds halves away from zero (99.5 → 100, -2.5 → -3); +0.0 drops a negative zero.
     const double whole = std::round(amount) + 0.0;
-    return QStringLiteral("₹") + QString::number(whole, 'f', 0);
+    return currencySymbol + QString::number(whole, 'f', 0);
 }
 
 std::vector<int> TransactionsTableModel::flexShares() { return {1, 2, 2, 2, 4, 2, 2, 2, 1, 1}; }
@@ -284,19 +284,20 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return v.tx.voucherNo;
         break;
+    // A long head or description is cut with "…" in its cell; the tooltip has all of it.
     case Head:
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !v.head.headName.isEmpty()))
             return v.head.headName;
         break;
     case Description:
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !v.computedDesc.isEmpty()))
             return v.computedDesc;
         if (role == register_table::MaxLinesRole)
             return 2;
         break;
     case Amount:
         if (role == Qt::DisplayRole)
-            return browserAmountText(v.tx.amount);
+            return browserAmountText(v.tx.amount, m_currencySymbol);
         if (role == Qt::ForegroundRole)
             return isIncome(v) ? kIncomeAmount : kExpenseAmount;
         if (role == Qt::FontRole)

@@ -38,8 +38,9 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
 // "1 record", "0 records", "12 records".
 QString recordCountText(int count);
 
-// "₹" and the amount in whole units, rounded half away from zero, without grouping: ₹151.
-QString browserAmountText(double amount);
+// The currency symbol and the amount in whole units, rounded half away from zero, without
+// grouping: ₹151.
+QString browserAmountText(double amount, const QString& currencySymbol);
 
 // The ten columns of the browser over the rows that passed the searches.
 class TransactionsTableModel : public QAbstractTableModel {
@@ -54,6 +55,8 @@ public:
 
     // Shows `shown` (indexes into data's rows); resets the model.
     void show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown);
+    // The organisation's currency symbol, for the amount column (set before show()).
+    void setCurrencySymbol(const QString& symbol) { m_currencySymbol = symbol; }
 
     const VoucherView& voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
@@ -66,4 +69,5 @@ public:
 private:
     std::shared_ptr<const TransactionsBrowserData> m_data;
     std::vector<int> m_shown;
+    QString m_currencySymbol = QStringLiteral("₹");
 };

@@ -99,6 +99,16 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     m_count = new QLabel(recordCountText(0), body());
     m_count->setObjectName(QStringLiteral("recordCount"));
     m_count->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
+    // The fields' widths follow the 3 : 2 shares alone, not their contents, so neither moves when
+    // a clear button appears or the count grows a digit.
+    for (QLineEdit* field : {m_search, m_dateSearch}) {
+        field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        field->setMinimumWidth(120);
+    }
+    QFont countFont = m_count->font();
+    countFont.setPixelSize(13);
+    m_count->setMinimumWidth(QFontMetrics(countFont).horizontalAdvance(QStringLiteral("000000 records")));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     searchRow->addWidget(m_search, 3);
     searchRow->addWidget(m_dateSearch, 2);
     searchRow->addWidget(m_count);
@@ -147,6 +157,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     if (!self)
         co_return;
     updatePeriodLine();
+    m_model->setCurrencySymbol(settings.currencySymbol);
     std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
     applyFilter();
     // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.

@@ -179,7 +179,7 @@ TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
     EXPECT_EQ(dash->balanceBar()->incomeLabel()->text(), QStringLiteral("$10"));
 }
 
-TEST_F(HomeFixture, ReloadsOnHomeButNotOnModeSwitch)
+TEST_F(HomeFixture, ReloadsOnHomeAndRightAfterAConfirmedModeSwitch)
 {
     const QString h = head(QStringLiteral("Donations"));
     open();
@@ -191,16 +191,27 @@ TEST_F(HomeFixture, ReloadsOnHomeButNotOnModeSwitch)
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
 
-    // Switching to Sample changes the database but leaves the home screen as it was.
+    // A cancelled switch changes nothing and reloads nothing.
     spy.clear();
     dash->modeBar()->requestSwitch();
     QDialog* confirm = waitForDialog(dialog_names::confirm);
     ASSERT_NE(confirm, nullptr);
-    clickButton(confirm, dialog_names::confirmButton);
-    ASSERT_TRUE(waitUntil([&] { return scope().dbMode().mode() == DbMode::sample; }));
+    clickButton(confirm, dialog_names::cancelButton);
     QTest::qWait(100);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+    EXPECT_EQ(scope().dbMode().mode(), DbMode::actual);
+
+    // A confirmed switch to Sample reloads at once: the figures are the demo data's, not ours.
+    dash->modeBar()->requestSwitch();
+    confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    clickButton(confirm, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return scope().dbMode().mode() == DbMode::sample; }));
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = dash->ledger().rows;
+        return std::none_of(rows.begin(), rows.end(), [&](const auto& r) { return r.tx.headId == h; });
+    }));
 }
 
 TEST_F(HomeFixture, ClosingAnAppBarPageReloads)
@@ -272,14 +283,24 @@ TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
         QStringLiteral("2025-06-01"));
     EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
 
-    // An end before the start is accepted: the table empties and the totals drop to zero.
+    // The end picker starts at the start date and the start picker ends at the end date; an end
+    // before the start is refused and the period stays as it was.
     spy.clear();
     dash->periodBar()->endBox()->click();
-    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    QTest::qWait(100);
     EXPECT_EQ(picker.requests.back().initial, QDate(2026, 3, 31));
-    EXPECT_EQ(scope().settings().periodEndText(), QStringLiteral("2025-03-01"));
-    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
-    EXPECT_EQ(dash->ledger().income, 0);
+    EXPECT_EQ(picker.requests.back().first, QDate(2025, 6, 1));
+    EXPECT_EQ(picker.requests.back().last, QDate(2100, 1, 1));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(scope().settings().periodEndText(), QStringLiteral("2026-03-31"));
+    EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+
+    picker.answers = {QDate(2026, 5, 1)};
+    dash->periodBar()->startBox()->click();
+    QTest::qWait(100);
+    EXPECT_EQ(picker.requests.back().first, QDate(2000, 1, 1));
+    EXPECT_EQ(picker.requests.back().last, QDate(2026, 3, 31));
+    EXPECT_EQ(scope().settings().periodStartText(), QStringLiteral("2025-06-01"));
 }
 
 TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)

@@ -164,7 +164,10 @@ TEST(BrowserAmount, WholeUnitsNoGroupingHalvesAwayFromZero)
         {-0.4, "₹0"},     {-2.5, "₹-3"},  {2.5, "₹3"},             {0, "₹0"},
     };
     for (const auto& [amount, text] : cases)
-        EXPECT_EQ(browserAmountText(amount), QString::fromUtf8(text)) << amount;
+        EXPECT_EQ(browserAmountText(amount, QStringLiteral("₹")), QString::fromUtf8(text)) << amount;
+    // The organisation's own symbol, whatever it is.
+    EXPECT_EQ(browserAmountText(1500.4, QStringLiteral("$")), QStringLiteral("$1500"));
+    EXPECT_EQ(browserAmountText(20, QStringLiteral("AED")), QStringLiteral("AED20"));
 }
 
 TEST(EditSummary, AmountWithTwoDecimals)

@@ -107,6 +107,17 @@ TEST_F(ViewTransactionsTest, ListsThePeriodNewestFirstWithItsCells)
     EXPECT_EQ(v->model()->headerData(Col::Delete, Qt::Horizontal).toString(), "Del");
 }
 
+TEST_F(ViewTransactionsTest, AmountColumnUsesTheOrganisationsCurrencySymbol)
+{
+    seedLedger();
+    GlobalSettings dollars = ts.scope->settings();
+    dollars.currencySymbol = QStringLiteral("$");
+    ts.scope->globalSettings().save(dollars);
+    auto* s = open<ViewTransactionsScreen>();
+    EXPECT_EQ(cell(s->view(), rowOf(s, "t-rent"), Col::Amount), QStringLiteral("$1500"));
+    EXPECT_EQ(cell(s->view(), rowOf(s, "t-gift"), Col::Amount), QStringLiteral("$100"));
+}
+
 TEST_F(ViewTransactionsTest, TypingFiltersOnEveryKeystrokeAndCountsMatches)
 {
     seedLedger();

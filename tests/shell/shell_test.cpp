@@ -236,7 +236,8 @@ TEST_F(ShellTest, DataMenu) {
     auto* banner = menu->findChild<QLabel*>(QStringLiteral("banner"));
     auto* subtitle = menu->findChild<QLabel*>(QStringLiteral("subtitle"));
     ASSERT_TRUE(banner && subtitle);
-    EXPECT_EQ(banner->text(), QStringLiteral("Brindlecote"));
+    // The organisation's name from the settings ("My Organization" until one is stored).
+    EXPECT_EQ(banner->text(), QStringLiteral("My Organization"));
     EXPECT_EQ(subtitle->text(), QStringLiteral("Data Edit / View"));
     EXPECT_LT(banner->mapTo(menu, QPoint()).y(), subtitle->mapTo(menu, QPoint()).y());
 
