@@ -16,6 +16,8 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace register_table {
 
 namespace {
@@ -190,20 +192,51 @@ public:
         , m_shares(std::move(shares))
     {
         view->viewport()->installEventFilter(this);
+        if (view->model())
+            connect(view->model(), &QAbstractItemModel::modelReset, this, &FlexColumns::apply);
     }
 
     void apply()
     {
-        int total = 0;
-        for (int s : m_shares)
-            total += s;
+        const int count = int(m_shares.size());
         const int width = m_view->viewport()->width();
-        int used = 0;
-        for (int i = 0; i < int(m_shares.size()); ++i) {
-            const int w = i + 1 == int(m_shares.size()) ? width - used : width * m_shares[i] / total;
-            m_view->horizontalHeader()->resizeSection(i, w);
-            used += w;
+        // A column too narrow for its header or its badges gets what they need; the others share
+        // the rest by their shares, so no label or badge is ever cut in a narrow window.
+        const std::vector<int> least = minimumWidths();
+        std::vector<bool> pinned(size_t(count), false);
+        std::vector<int> widths(size_t(count), 0);
+        for (bool changed = true; changed;) {
+            changed = false;
+            int free = width, total = 0;
+            for (int i = 0; i < count; ++i) {
+                if (pinned[size_t(i)])
+                    free -= least[size_t(i)];
+                else
+                    total += m_shares[size_t(i)];
+            }
+            for (int i = 0; i < count; ++i) {
+                if (pinned[size_t(i)]) {
+                    widths[size_t(i)] = least[size_t(i)];
+                    continue;
+                }
+                widths[size_t(i)] = total > 0 ? std::max(0, free) * m_shares[size_t(i)] / total : 0;
+                if (widths[size_t(i)] < least[size_t(i)]) {
+                    pinned[size_t(i)] = true;
+                    changed = true;
+                }
+            }
         }
+        // The last free column takes the pixels lost to rounding.
+        int used = 0;
+        for (int w : widths)
+            used += w;
+        for (int i = count - 1; i >= 0; --i)
+            if (!pinned[size_t(i)]) {
+                widths[size_t(i)] += width - used;
+                break;
+            }
+        for (int i = 0; i < count; ++i)
+            m_view->horizontalHeader()->resizeSection(i, widths[size_t(i)]);
     }
 
 protected:
@@ -215,6 +248,33 @@ protected:
     }
 
 private:
+    // What a column needs: its bold header label, and for a badge column the widest badge among
+    // the first rows (a badge column holds a few fixed words).
+    std::vector<int> minimumWidths() const
+    {
+        QAbstractItemModel* model = m_view->model();
+        // The header's own look: 14 px bold with 8 px of padding each side.
+        QFont bold = m_view->font();
+        bold.setPixelSize(14);
+        bold.setBold(true);
+        QFont badge = m_view->font();
+        badge.setPixelSize(11);
+        badge.setBold(true);
+        std::vector<int> least(m_shares.size(), 0);
+        for (int i = 0; model && i < int(m_shares.size()); ++i) {
+            const QString header = model->headerData(i, Qt::Horizontal).toString();
+            int need = QFontMetrics(bold).horizontalAdvance(header) + 2 * 8 + 2;
+            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+                const QModelIndex index = model->index(r, i);
+                if (!index.data(BadgeRole).isValid())
+                    break;
+                need = std::max(need, QFontMetrics(badge).horizontalAdvance(index.data().toString()) + 12 + 2 * kHPad);
+            }
+            least[size_t(i)] = need;
+        }
+        return least;
+    }
+
     QTableView* m_view;
     std::vector<int> m_shares;
 };
