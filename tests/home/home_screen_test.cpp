@@ -273,7 +273,7 @@ TEST_F(HomeFixture, PeriodBarPicksStoreThePeriodAndReload)
     ASSERT_EQ(picker.requests.size(), 1u);
     EXPECT_EQ(picker.requests[0].initial, QDate(2025, 4, 1));
     EXPECT_EQ(picker.requests[0].first, QDate(2000, 1, 1));
-    EXPECT_EQ(picker.requests[0].last, QDate(2100, 1, 1));
+    EXPECT_EQ(picker.requests[0].last, QDate(2026, 3, 31)); // the start never passes the end
 
     QSignalSpy spy(dash, &DashboardScreen::reloaded);
     dash->periodBar()->startBox()->click();
