@@ -62,14 +62,7 @@ QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QS
     buttons->addWidget(m_submit);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
 
-    // Any edit by the user makes Escape keep the form open.
-    const auto changed = [this] { m_changed = true; };
-    for (auto* e : m_content->findChildren<QLineEdit*>())
-        connect(e, &QLineEdit::textEdited, this, changed);
-    for (auto* e : m_content->findChildren<QPlainTextEdit*>())
-        connect(e, &QPlainTextEdit::textChanged, this, changed);
-    for (auto* c : m_content->findChildren<QComboBox*>())
-        connect(c, &QComboBox::activated, this, changed);
+    m_opened = fieldValues();
 
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_closing = true;
@@ -92,12 +85,24 @@ void ScrollingFormDialog::finish()
 
 void ScrollingFormDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_changed) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && fieldValues() == m_opened) {
         m_closing = true;
         QDialog::reject();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QStringList ScrollingFormDialog::fieldValues() const
+{
+    QStringList values;
+    for (auto* e : m_content->findChildren<QLineEdit*>())
+        values << e->text();
+    for (auto* e : m_content->findChildren<QPlainTextEdit*>())
+        values << e->toPlainText();
+    for (auto* c : m_content->findChildren<QComboBox*>())
+        values << QString::number(c->currentIndex());
+    return values;
 }
 
 void ScrollingFormDialog::reject()

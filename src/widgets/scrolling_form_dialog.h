@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <optional>
 
 class QLineEdit;
@@ -42,10 +43,14 @@ protected:
     static std::optional<QString> trimmedOrNone(const QString& text);
 
 private:
+    // What the fields hold now, to tell whether anything was changed since the form opened.
+    QStringList fieldValues() const;
+
     QScrollArea* m_scroll;
     QWidget* m_content;
     QVBoxLayout* m_column;
     QPushButton* m_submit = nullptr;
     bool m_closing = false;
-    bool m_changed = false;
+    QStringList m_opened; // the fields' values when the form opened
+
 };

@@ -223,6 +223,21 @@ TEST_F(DeskTest, EnterInAddAccountHeadAddsAndEscapeCancels)
     delete dlg;
 }
 
+TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
+{
+    auto* form = new DonorFormDialog(std::nullopt, {}, window.get());
+    QSignalSpy finished(form, &QDialog::finished);
+    form->show();
+    auto* name = form->findChild<QLineEdit*>(QStringLiteral("donorNameField"));
+    QTest::keyClicks(name, QStringLiteral("Asha"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(form->isVisible());
+    name->clear();
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+}
+
 QCoro::Task<> askCodeInto(ReportsScreen* screen, std::optional<std::optional<qint64>>* out)
 {
     *out = co_await screen->_askDonorCode();
