@@ -72,7 +72,8 @@ protected:
         EXPECT_EQ(dialogTitle(d), title);
         auto* b = d->findChild<QAbstractButton*>(dialog_names::confirmButton);
         ASSERT_TRUE(b);
-        EXPECT_EQ(b->text(), button);
+        // As shown: "&&" in a button's text is one "&".
+        EXPECT_EQ(QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), button);
         b->click();
         waitUntil([&] { return visibleDialog(dialog_names::confirm) == nullptr; });
     }
