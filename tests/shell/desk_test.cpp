@@ -116,7 +116,7 @@ TEST_F(DeskTest, EveryDropDownKeepsItsHighlightedEntryReadable)
         auto* form = new DonorFormDialog(std::nullopt,
                                          {Region{QStringLiteral("r1"), QStringLiteral("North"), QStringLiteral("N")},
                                           Region{QStringLiteral("r2"), QStringLiteral("South"), QStringLiteral("S")}},
-                                         window.get());
+                                         {}, window.get());
         form->show();
         expectReadableHighlight(form->findChild<QComboBox*>(QStringLiteral("regionCombo")));
         form->deleteLater();
@@ -225,7 +225,7 @@ TEST_F(DeskTest, EnterInAddAccountHeadAddsAndEscapeCancels)
 
 TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
 {
-    auto* form = new DonorFormDialog(std::nullopt, {}, window.get());
+    auto* form = new DonorFormDialog(std::nullopt, {}, {}, window.get());
     QSignalSpy finished(form, &QDialog::finished);
     form->show();
     auto* name = form->findChild<QLineEdit*>(QStringLiteral("donorNameField"));
