@@ -3,6 +3,7 @@
 #include "platform/documents_folder.h"
 #include "platform/file_dialogs.h"
 #include "platform/preferences_store.h"
+#include "platform/share_or_save.h"
 #include "screens/qt_file_dialogs.h"
 #include "support/test_support.h"
 #include "widgets/pdf_saving.h"
