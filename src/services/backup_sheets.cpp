@@ -1,5 +1,7 @@
 #include "services/backup_sheets.h"
 
+#include <algorithm>
+
 namespace backup_sheets {
 
 const std::vector<Sheet>& all()
@@ -50,6 +52,14 @@ const std::vector<Sheet>& all()
           {"pre_digitization_ref", Kind::Whole}}},
     };
     return sheets;
+}
+
+int widest()
+{
+    size_t n = 0;
+    for (const Sheet& sheet : all())
+        n = std::max(n, sheet.columns.size());
+    return int(n);
 }
 
 } // namespace backup_sheets

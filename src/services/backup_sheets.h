@@ -24,4 +24,7 @@ struct Sheet {
 
 const std::vector<Sheet>& all();
 
+// The most columns any sheet has: the readers look no further right.
+int widest();
+
 } // namespace backup_sheets

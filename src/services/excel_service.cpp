@@ -997,6 +997,7 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
     };
     auto opening = database->run([path, mode](Sql&) {
         std::shared_ptr<XlsxReader> reader = XlsxReader::open(path);
+        reader->keepColumns(backup_sheets::widest());
         if (auto r = refusal(*reader, mode))
             return Opened{nullptr, r};
         return Opened{reader, std::nullopt};

@@ -20,15 +20,31 @@ RowPipe::~RowPipe()
     m_thread.join();
 }
 
-RowPipe::Batch RowPipe::push(Batch&& batch)
+size_t RowPipe::bytesOf(const XlsxRow& cells)
+{
+    size_t bytes = sizeof(Row) + cells.capacity() * sizeof(XlsxRow::value_type);
+    for (const auto& cell : cells) {
+        if (cell)
+            bytes += size_t(cell->text.size()) * sizeof(QChar);
+    }
+    return bytes;
+}
+
+RowPipe::Batch RowPipe::push(Batch&& batch, size_t bytes)
 {
     std::vector<Batch> spent;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_cancelled || m_batches.size() < kMaxWaiting; });
+        // One batch may always wait, however large, or a huge row could never pass.
+        m_changed.wait(lock, [this, bytes] {
+            return m_cancelled || m_batches.empty()
+                || (m_batches.size() < kMaxWaiting && m_waitingBytes + bytes <= kMaxWaitingBytes);
+        });
         if (m_cancelled)
             throw Cancelled{};
         m_batches.push_back(std::move(batch));
+        m_batchBytes.push_back(bytes);
+        m_waitingBytes += bytes;
         spent.swap(m_spent);
     }
     m_changed.notify_all();
@@ -46,13 +62,17 @@ void RowPipe::produce(const XlsxReader& reader, const QString& sheet)
     try {
         Batch batch;
         batch.reserve(kBatchRows);
+        size_t bytes = 0;
         reader.forEachRow(sheet, [&](int index, XlsxRow& row, qint64 consumed) {
+            bytes += bytesOf(row);
             batch.push_back({index, std::move(row), consumed});
-            if (batch.size() == kBatchRows)
-                batch = push(std::move(batch));
+            if (batch.size() == kBatchRows || bytes >= kBatchBytes) {
+                batch = push(std::move(batch), bytes);
+                bytes = 0;
+            }
         });
         if (!batch.empty())
-            push(std::move(batch));
+            push(std::move(batch), bytes);
     } catch (const Cancelled&) {
     } catch (...) {
         failure = std::current_exception();
@@ -73,6 +93,8 @@ bool RowPipe::next(Batch& batch)
     if (!m_batches.empty()) {
         batch = std::move(m_batches.front());
         m_batches.pop_front();
+        m_waitingBytes -= m_batchBytes.front();
+        m_batchBytes.pop_front();
         m_changed.notify_all();
         return true;
     }

@@ -3,12 +3,14 @@
 #include "services/xml_scanner.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,16 +65,35 @@ public:
     {
         int err = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-        if (!m_zip) {
-            if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT) {
-                zip_error_t ze;
-                zip_error_init_with_code(&ze, err);
-                const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-                zip_error_fini(&ze);
-                throw XlsxError(QStringLiteral("The file could not be read: %1").arg(why));
-            }
-            throw XlsxError(notAWorkbook(QStringLiteral("it is not a zip archive, or it is damaged or cut short.")));
+        if (!m_zip)
+            refuse(err);
+    }
+    explicit Archive(const QByteArray& data)
+        : m_data(data)
+    {
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* src = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &ze);
+        if (src) {
+            m_zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+            if (!m_zip)
+                zip_source_free(src);
         }
+        const int err = zip_error_code_zip(&ze);
+        zip_error_fini(&ze);
+        if (!m_zip)
+            refuse(err);
+    }
+    [[noreturn]] static void refuse(int err)
+    {
+        if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, err);
+            const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+            throw XlsxError(QStringLiteral("The file could not be read: %1").arg(why));
+        }
+        throw XlsxError(notAWorkbook(QStringLiteral("it is not a zip archive, or it is damaged or cut short.")));
     }
     ~Archive()
     {
@@ -119,6 +140,7 @@ public:
     }
 
 private:
+    QByteArray m_data; // the workbook opened from memory
     zip_t* m_zip = nullptr;
     QHash<QString, QString> m_labels;
 };
@@ -219,6 +241,8 @@ public:
     {
         for (;;) {
             const auto t = m_xml.readNext();
+            if (t == QXmlStreamReader::EndDocument)
+                drain();
             if (t != QXmlStreamReader::Invalid)
                 return t;
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof)
@@ -228,34 +252,14 @@ public:
                 m_eof = true;
                 fail();
             }
+            countAttributes(chunk);
             m_xml.addData(chunk);
         }
     }
     QXmlStreamReader& xml() { return m_xml; }
+    QString text() const { return m_xml.text().toString(); }
     qint64 consumed() const { return m_entry.consumed(); }
 
-    // Text of the current element up to its end tag, child elements included as text.
-    QString elementText()
-    {
-        QString text;
-        int depth = 1;
-        while (depth > 0) {
-            switch (next()) {
-            case QXmlStreamReader::StartElement: ++depth; break;
-            case QXmlStreamReader::EndElement: --depth; break;
-            case QXmlStreamReader::Characters:
-                // Usually the one and only piece: taken whole, without growing a string.
-                if (text.isEmpty())
-                    text = m_xml.text().toString();
-                else
-                    text += m_xml.text();
-                break;
-            case QXmlStreamReader::EndDocument: fail();
-            default: break;
-            }
-        }
-        return text;
-    }
     void skipElement()
     {
         int depth = 1;
@@ -279,9 +283,48 @@ public:
     }
 
 private:
+    // The reader stops at the root's end tag; the entry is read to its end all the same, as the
+    // zip library checks an entry's checksum only there.
+    void drain()
+    {
+        while (!m_eof)
+            m_eof = m_entry.read().isEmpty();
+    }
+
+    // QXmlStreamReader's check for repeated attributes takes time growing with the square of
+    // their number, so elements with too many are refused before it sees them. Counted roughly:
+    // the equals signs outside quotes in each start tag.
+    void countAttributes(const QByteArray& chunk)
+    {
+        for (const char c : chunk) {
+            switch (m_tag) {
+            case Tag::Outside: m_tag = c == '<' ? Tag::Opened : Tag::Outside; break;
+            case Tag::Opened: m_tag = (c == '!' || c == '?' || c == '/') ? Tag::Other : Tag::Start; m_attributes = 0; break;
+            case Tag::Other: m_tag = c == '>' ? Tag::Outside : Tag::Other; break;
+            case Tag::Start:
+                if (c == '"' || c == '\'') {
+                    m_quote = c;
+                    m_tag = Tag::Quoted;
+                } else if (c == '>') {
+                    m_tag = Tag::Outside;
+                } else if (c == '=' && ++m_attributes > XlsxReader::kMaxAttributes) {
+                    throw XlsxError(QStringLiteral("The file is refused: %1 holds an element with more than %2 "
+                                                   "attributes, which no real workbook needs.")
+                                        .arg(m_entry.label())
+                                        .arg(XlsxReader::kMaxAttributes));
+                }
+                break;
+            case Tag::Quoted: m_tag = c == m_quote ? Tag::Start : Tag::Quoted; break;
+            }
+        }
+    }
+
     EntryReader m_entry;
     QXmlStreamReader m_xml;
     bool m_eof = false;
+    enum class Tag { Outside, Opened, Other, Start, Quoted } m_tag = Tag::Outside;
+    char m_quote = 0;
+    int m_attributes = 0;
 };
 
 // Copies the attribute list: call it once per element and keep the copy while reading values.
@@ -387,7 +430,7 @@ public:
         m_value = attr(m_s.xml().attributes(), name).toUtf8();
         return m_value;
     }
-    QString elementText() { return m_s.elementText(); }
+    QString text() const { return m_s.text(); }
     void skipElement() { m_s.skipElement(); }
     [[noreturn]] void fail() { m_s.fail(); }
     qint64 consumed() const { return m_s.consumed(); }
@@ -404,6 +447,8 @@ public:
         : m_entry(archive, name)
         , m_scan([this] { return m_entry.read(); })
     {
+        m_scan.setMaxToken(kMaxTokenBytes);
+        m_scan.setMaxAttributes(XlsxReader::kMaxAttributes);
     }
     Token next()
     {
@@ -414,9 +459,9 @@ public:
     {
         return guarded([&] { return m_scan.attribute(name); });
     }
-    QString elementText()
+    QString text()
     {
-        return guarded([&] { return m_scan.elementText(); });
+        return guarded([&] { return m_scan.text(); });
     }
     void skipElement()
     {
@@ -434,18 +479,56 @@ private:
     {
         try {
             return f();
+        } catch (const XmlScanner::TooLarge& e) {
+            throw XlsxError(QStringLiteral("The file is refused: %1 holds %2, which no real workbook needs.")
+                                .arg(m_entry.label(), QString::fromUtf8(e.what())));
         } catch (const XmlScanner::Error& e) {
             fail(QString::fromUtf8(e.what()));
         }
     }
 
+    // Room for the longest text a cell may hold, written with character references.
+    static constexpr qsizetype kMaxTokenBytes = 16 * XlsxReader::kMaxCellChars;
+
     EntryReader m_entry;
     XmlScanner m_scan;
 };
 
+[[noreturn]] void refuseLongText(const QString& where)
+{
+    throw XlsxError(QStringLiteral("The file is refused: %1 holds a text longer than %2 characters, which no real "
+                                   "workbook needs.")
+                        .arg(where)
+                        .arg(QLocale(QLocale::English).toString(qlonglong(XlsxReader::kMaxCellChars))));
+}
+
+// After a Start: the text inside the element up to its end, appended to `text`, which may not
+// grow beyond the longest text a cell may hold.
+template <class S>
+void appendElementText(S& s, QString& text, const QString& where)
+{
+    int depth = 1;
+    while (depth > 0) {
+        switch (s.next()) {
+        case Token::Start: ++depth; break;
+        case Token::End: --depth; break;
+        case Token::Text:
+            // Usually the one and only piece: taken whole, without growing a string.
+            if (text.isEmpty())
+                text = s.text();
+            else
+                text += s.text();
+            if (text.size() > XlsxReader::kMaxCellChars)
+                refuseLongText(where);
+            break;
+        case Token::EndDocument: s.fail();
+        }
+    }
+}
+
 // A rich or plain string item (<si> or <is>): the text of its <t> elements, phonetic runs left out.
 template <class S>
-QString readStringItem(S& s)
+QString readStringItem(S& s, const QString& where)
 {
     QString text;
     int depth = 1;
@@ -453,7 +536,7 @@ QString readStringItem(S& s)
         const Token t = s.next();
         if (t == Token::Start) {
             if (s.is(QLatin1StringView("t")))
-                text.isEmpty() ? void(text = s.elementText()) : void(text += s.elementText());
+                appendElementText(s, text, where);
             else if (s.is(QLatin1StringView("rPh")) || s.is(QLatin1StringView("phoneticPr")))
                 s.skipElement();
             else
@@ -644,6 +727,7 @@ struct XlsxReader::Impl {
     std::vector<NumberKind> styleKinds; // by cellXfs index
     bool date1904 = false;
     XlsxReader::Parser parser = XlsxReader::Parser::Scanner;
+    int columns = kMaxColumns; // cells kept per row
 
     void readWorkbook();
     void readSharedStrings(const QString& part);
@@ -818,11 +902,25 @@ void XlsxReader::Impl::readWorkbook()
 
 void XlsxReader::Impl::readSharedStrings(const QString& part)
 {
-    auto read = [this](auto& s) {
+    const QString where = QStringLiteral("a shared string");
+    auto read = [this, &where](auto& s) {
         sharedStrings.clear();
+        qint64 chars = 0;
         for (auto t = s.next(); t != Token::EndDocument; t = s.next()) {
-            if (t == Token::Start && s.is(QLatin1StringView("si")))
-                sharedStrings << readStringItem(s);
+            if (t != Token::Start || !s.is(QLatin1StringView("si")))
+                continue;
+            if (sharedStrings.size() == XlsxReader::kMaxSharedStrings) {
+                throw XlsxError(QStringLiteral("The file is refused: it holds more than %1 shared strings, which no "
+                                               "real workbook needs.")
+                                    .arg(QLocale(QLocale::English).toString(qlonglong(XlsxReader::kMaxSharedStrings))));
+            }
+            sharedStrings << readStringItem(s, where);
+            chars += sharedStrings.back().size();
+            if (chars > XlsxReader::kMaxSharedChars) {
+                throw XlsxError(QStringLiteral("The file is refused: its shared strings hold more than %1 characters "
+                                               "in all, which no real workbook needs.")
+                                    .arg(QLocale(QLocale::English).toString(qlonglong(XlsxReader::kMaxSharedChars))));
+            }
         }
     };
     if (parser == XlsxReader::Parser::Scanner) {
@@ -877,6 +975,17 @@ std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path, Parser parser)
     return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
 }
 
+std::unique_ptr<XlsxReader> XlsxReader::openData(const QByteArray& data, Parser parser)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->parser = parser;
+    impl->archive = std::make_unique<Archive>(data);
+    impl->readWorkbook();
+    return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
+}
+
+void XlsxReader::keepColumns(int columns) { d->columns = std::clamp(columns, 0, kMaxColumns); }
+
 QStringList XlsxReader::sheetNames() const { return d->names; }
 
 bool XlsxReader::hasSheet(const QString& name) const { return d->sheetParts.contains(name); }
@@ -895,12 +1004,19 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
     if (!d->archive->has(*part))
         throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is missing from the file.").arg(sheet)));
     if (d->parser == Parser::Scanner) {
+        bool delivered = false;
         try {
             ScanStream s(*d->archive, *part);
-            d->readRows(s, sheet, fn);
+            d->readRows(s, sheet, [&](int index, XlsxRow& row, qint64 consumed) {
+                delivered = true;
+                fn(index, row, consumed);
+            });
             return;
-        } catch (const XmlScanner::Unsupported&) {
-            // Only thrown before the first element, so no row has been delivered yet.
+        } catch (const XmlScanner::Unsupported& e) {
+            // The other parser may read the sheet only from its start: rows handed out already
+            // would come twice.
+            if (delivered)
+                throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is damaged (%2).").arg(sheet, QString::fromUtf8(e.what()))));
         }
     }
     QtStream s(*d->archive, *part);
@@ -928,14 +1044,18 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                 s.skipElement();
             continue;
         }
+        // Checked before any arithmetic: the number is the file's, and may be anything.
         const std::optional<int> r = attributeInt(s.attribute(QLatin1StringView("r")));
-        rowIndex = r ? *r - 1 : rowIndex + 1;
-        if (rowIndex < 0 || rowIndex >= kMaxRows)
-            throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(rowIndex + 1)));
+        const qint64 number = r ? qint64(*r) : qint64(rowIndex) + 2;
+        if (number < 1 || number > kMaxRows)
+            throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(number)));
+        rowIndex = int(number - 1);
         // The callee may have taken the last row's cells: keep room for as many again.
         row.clear();
         row.reserve(width);
         int col = -1;
+        int cells = 0;
+        const QString where = QStringLiteral("row %1 of the sheet %2").arg(rowIndex + 1).arg(sheet);
         // Cells of this row.
         for (auto ct = s.next(); !(ct == Token::End && s.is(QLatin1StringView("row"))); ct = s.next()) {
             if (ct == Token::EndDocument)
@@ -946,8 +1066,14 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                 s.skipElement();
                 continue;
             }
+            if (++cells > XlsxReader::kMaxCellsPerRow) {
+                throw XlsxError(QStringLiteral("The file is refused: %1 has more than %2 cells, which no real "
+                                               "workbook needs.")
+                                    .arg(where, QLocale(QLocale::English).toString(XlsxReader::kMaxCellsPerRow)));
+            }
             const QByteArrayView ref = s.attribute(QLatin1StringView("r"));
-            const int c = ref.isEmpty() ? col + 1 : columnIndex(ref);
+            // A cell beyond the last column of a sheet reads as -1.
+            const int c = !ref.isEmpty() ? columnIndex(ref) : col + 1 < kMaxColumns ? col + 1 : -1;
             const CellType type = cellType(s.attribute(QLatin1StringView("t")));
             const int style = attributeInt(s.attribute(QLatin1StringView("s"))).value_or(0);
             QString value;
@@ -960,19 +1086,24 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                 if (vt != Token::Start)
                     continue;
                 if (s.is(QLatin1StringView("v"))) {
-                    value = s.elementText();
+                    value.clear();
+                    appendElementText(s, value, where);
                     hasValue = true;
                 } else if (s.is(QLatin1StringView("is"))) {
-                    inlineText = readStringItem(s);
+                    inlineText = readStringItem(s, where);
                 } else if (s.is(QLatin1StringView("f"))) {
-                    formula = s.elementText();
+                    QString text;
+                    appendElementText(s, text, where);
+                    formula = std::move(text);
                 } else {
                     s.skipElement(); // extensions
                 }
             }
             if (c < 0)
-                continue; // a reference beyond the last column of a sheet
+                continue;
             col = c;
+            if (c >= columns)
+                continue; // read and checked, but not kept
             std::optional<XlsxCell> cell;
             try {
                 cell = makeCell(type, style, value, hasValue, inlineText, formula);

@@ -54,6 +54,13 @@ class XlsxReader {
 public:
     static constexpr qint64 kMaxEntrySize = qint64(1) << 30;
     static constexpr qint64 kMaxRatio = 1000;
+    // What the reader keeps in memory is bounded too, far above what any real backup holds; a
+    // workbook beyond a limit is refused with a message naming it.
+    static constexpr qsizetype kMaxCellChars = 1 << 20;       // one cell's or shared string's text
+    static constexpr qsizetype kMaxSharedStrings = 2'000'000; // shared strings in the workbook
+    static constexpr qint64 kMaxSharedChars = 100'000'000;    // their characters together
+    static constexpr int kMaxCellsPerRow = 16384;             // cells written in one row
+    static constexpr int kMaxAttributes = 256;                // attributes of one element
 
     // How the large parts (sheets, shared strings) are parsed: by our own streaming scanner, which
     // hands parts it cannot take to QXmlStreamReader, or by QXmlStreamReader alone (the
@@ -62,7 +69,13 @@ public:
 
     // Opens the workbook: its sheet list, shared strings and styles. Throws XlsxError.
     static std::unique_ptr<XlsxReader> open(const QString& path, Parser parser = Parser::Scanner);
+    // The same for a workbook already in memory.
+    static std::unique_ptr<XlsxReader> openData(const QByteArray& data, Parser parser = Parser::Scanner);
     ~XlsxReader();
+
+    // Keeps only the first `columns` cells of every row; cells further right are still read and
+    // checked but dropped, so a row with one cell far to the right costs no more than a short one.
+    void keepColumns(int columns);
 
     QStringList sheetNames() const;
     bool hasSheet(const QString& name) const;

@@ -1,5 +1,7 @@
 #include "services/xml_scanner.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,6 +68,10 @@ bool XmlScanner::fill()
     // At least as much again as the unfinished token holds: a token is searched from its start
     // after every fill, so a huge one (a long comment or text) still costs linear time.
     const qsizetype want = std::max<qsizetype>(1, m_buf.size() - m_pos);
+    if (m_maxToken >= 0 && m_buf.size() - m_pos > m_maxToken && !m_eof)
+        throw TooLarge(QStringLiteral("a single text or tag longer than %1 bytes")
+                           .arg(QLocale(QLocale::English).toString(qlonglong(m_maxToken)))
+                           .toStdString());
     qsizetype added = 0;
     while (!m_eof && added < want) {
         const QByteArray chunk = m_refill();
@@ -132,6 +138,7 @@ XmlScanner::Token XmlScanner::next()
             }
             const QByteArrayView run = QByteArrayView(m_buf).sliced(m_pos, lt - m_pos);
             m_pos = lt;
+            m_atStart = false;
             if (m_depth == 0) {
                 for (char c : run) {
                     if (!isSpace(c))
@@ -151,6 +158,9 @@ XmlScanner::Token XmlScanner::next()
             if (m == Markup::NeedMore)
                 fail(QStringLiteral("it ends too early"));
         }
+        if (m == Markup::NeedMore)
+            continue;
+        m_atStart = false;
         if (m == Markup::Emitted)
             return m_token;
     }
@@ -191,8 +201,13 @@ XmlScanner::Markup XmlScanner::scanMarkup()
             ++end;
         }
         const QByteArrayView pi = QByteArrayView(m_buf).sliced(m_pos + 2, end - m_pos - 2);
-        if (pi.startsWith("xml") && pi.size() > 3 && isSpace(pi[3]))
+        if (pi.startsWith("xml") && pi.size() > 3 && isSpace(pi[3])) {
+            // Only the very first thing in a document may declare it; a later one is damage, not
+            // a reason to read the document again with another parser.
+            if (!m_atStart)
+                fail(QStringLiteral("an XML declaration after the start of the document"));
             declaration(pi);
+        }
         m_pos = end + 2;
         return Markup::Skipped;
     }
@@ -300,10 +315,25 @@ XmlScanner::Markup XmlScanner::startTag()
                 break;
             }
         }
-        for (const Attr& a : m_attrs) {
-            if (a.name == attrName)
-                fail(QStringLiteral("the attribute %1 appears twice in <%2>").arg(shown(attrName), shown(name)));
+        // Tags have a handful of attributes, compared in a loop; a set keeps a tag with
+        // thousands linear.
+        constexpr size_t kLoopedNames = 16;
+        bool twice = false;
+        if (m_attrs.size() < kLoopedNames) {
+            for (const Attr& a : m_attrs)
+                twice = twice || a.name == attrName;
+        } else {
+            if (m_attrs.size() == kLoopedNames) {
+                m_attrNames.clear();
+                for (const Attr& a : m_attrs)
+                    m_attrNames.emplace(a.name.data(), size_t(a.name.size()));
+            }
+            twice = !m_attrNames.emplace(attrName.data(), size_t(attrName.size())).second;
         }
+        if (twice)
+            fail(QStringLiteral("the attribute %1 appears twice in <%2>").arg(shown(attrName), shown(name)));
+        if (m_maxAttributes >= 0 && m_attrs.size() >= size_t(m_maxAttributes))
+            throw TooLarge(QStringLiteral("an element with more than %1 attributes").arg(m_maxAttributes).toStdString());
         m_attrs.push_back({attrName, raw, plain});
         i = close + 1;
     }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // A streaming tokenizer for the UTF-8 XML of the large workbook parts (sheets, shared strings).
@@ -32,6 +34,12 @@ public:
     public:
         using std::runtime_error::runtime_error;
     };
+    // A single text, tag or comment is longer than the limit set by setMaxToken(), or an element
+    // has more attributes than setMaxAttributes() allows. what() names the limit.
+    class TooLarge : public Error {
+    public:
+        using Error::Error;
+    };
 
     enum class Token { Start, End, Text, EndDocument };
 
@@ -39,6 +47,11 @@ public:
     explicit XmlScanner(std::function<QByteArray()> refill);
 
     Token next();
+
+    // Refuses a single token (a run of text, a tag, a comment) longer than `bytes`, before it is
+    // buffered whole: the caller's limits on values then hold for memory too.
+    void setMaxToken(qsizetype bytes) { m_maxToken = bytes; }
+    void setMaxAttributes(int count) { m_maxAttributes = count; }
 
     // Start and End: the element's name without its prefix ("x:row" → "row").
     QByteArrayView localName() const { return m_local; }
@@ -80,6 +93,9 @@ private:
     bool m_started = false; // the first bytes have been looked at
     bool m_rootSeen = false;
     bool m_rootClosed = false;
+    bool m_atStart = true; // nothing but a byte-order mark has been read
+    qsizetype m_maxToken = -1;
+    int m_maxAttributes = -1;
 
     std::vector<std::string> m_open; // qualified names of the open elements
     size_t m_depth = 0;
@@ -88,6 +104,7 @@ private:
     Token m_token = Token::EndDocument;
     QByteArrayView m_local;
     std::vector<Attr> m_attrs;
+    std::unordered_set<std::string_view> m_attrNames; // for the duplicate check of long tags
     std::deque<std::string> m_resolved; // attribute values that needed resolving (stable addresses)
     size_t m_resolvedUsed = 0;
     QByteArrayView m_text;
