@@ -156,6 +156,8 @@ TEST(XmlScanner, RefusesDamagedDocumentsAsQXmlStreamReaderDoes)
         {"<w><!x></w>", "unexpected markup"},
         {"<w><!-- a -- b --></w>", "holds \"--\""},
         {"<![CDATA[x]]><w/>", "CDATA section outside"},
+        {"<w><r/><?xml version=\"1.0\" encoding=\"latin1\"?></w>", "XML declaration after the start"},
+        {" <?xml version=\"1.0\" encoding=\"latin1\"?><w/>", "XML declaration after the start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);
