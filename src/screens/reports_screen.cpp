@@ -7,6 +7,7 @@
 #include "services/report_service.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
+#include "widgets/signal_or_gone.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -120,11 +121,11 @@ std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBo
 }
 
 // Opens the dialog and waits until it closes, then drops it. The dialog is not deleted on close:
-// the awaited signal arrives queued, and a dialog already deleted would never deliver it.
+// the awaited signal arrives queued, and a dialog already deleted would never deliver it. A
+// dialog destroyed with the screen ends the wait too, as a cancel.
 QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
     dlg->open();
-    const int closedWith = co_await qCoro(dlg.data(), &QDialog::finished);
-    Q_UNUSED(closedWith);
+    co_await signalOrGone(dlg.data(), &QDialog::finished);
     if (dlg)
         dlg->deleteLater();
 }

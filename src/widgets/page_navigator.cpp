@@ -1,7 +1,10 @@
 #include "widgets/page_navigator.h"
 
-#include <QCoroSignal>
+#include "widgets/signal_or_gone.h"
+
 #include <QStackedWidget>
+
+#include <algorithm>
 
 PageNavigator::PageNavigator(QStackedWidget* stack, QObject* parent)
     : QObject(parent)
@@ -13,10 +16,26 @@ QCoro::Task<> PageNavigator::push(QWidget* page)
 {
     auto* token = new PageToken(this);
     m_pages.push_back({page, token});
+    // A page deleted by someone else leaves the stack all the same.
+    connect(page, &QObject::destroyed, token, [this, token] { forget(token); });
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     emit pageChanged(page);
-    co_await qCoro(token, &PageToken::closed);
+    // The token goes with the navigator, so the caller resumes even if the page never closes.
+    co_await signalOrGone(token, &PageToken::closed);
+}
+
+void PageNavigator::forget(QObject* token)
+{
+    const auto it = std::find_if(m_pages.begin(), m_pages.end(), [token](const Entry& e) { return e.token == token; });
+    if (it == m_pages.end())
+        return; // popped already
+    const bool wasTop = it + 1 == m_pages.end();
+    m_pages.erase(it);
+    if (wasTop)
+        emit pageChanged(top());
+    emit static_cast<PageToken*>(token)->closed();
+    token->deleteLater();
 }
 
 void PageNavigator::pop(QWidget* page)

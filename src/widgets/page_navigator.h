@@ -29,6 +29,9 @@ signals:
     void pageChanged(QWidget* top);
 
 private:
+    // Drops the entry of a page deleted while on the stack.
+    void forget(QObject* token);
+
     struct Entry {
         QPointer<QWidget> page;
         QObject* token;

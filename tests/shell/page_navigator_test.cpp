@@ -56,4 +56,25 @@ TEST(PageNavigator, PushResolvesWhenThePageClosesHoweverItCloses) {
     EXPECT_EQ(navigator.top(), home);
 }
 
+// A caller waiting on a page must resume however the page goes: deleted by its owner, or with the
+// navigator itself. A frame left waiting would keep everything it holds alive for good.
+TEST(PageNavigator, PushResolvesWhenThePageOrTheNavigatorIsDestroyed) {
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    QStringList closed;
+    {
+        PageNavigator navigator(&stack);
+        auto* deleted = new EmptyPage(navigator, QStringLiteral("Deleted"));
+        pushAndLog(navigator, deleted, &closed, QStringLiteral("deleted"));
+        auto* below = new EmptyPage(navigator, QStringLiteral("Below"));
+        pushAndLog(navigator, below, &closed, QStringLiteral("below"));
+        delete below;
+        EXPECT_EQ(closed, QStringList{"below"});
+        EXPECT_EQ(navigator.depth(), 1);
+        EXPECT_EQ(navigator.top(), deleted);
+        pushAndLog(navigator, new EmptyPage(navigator, QStringLiteral("Left open")), &closed, QStringLiteral("left open"));
+    }
+    EXPECT_EQ(closed, (QStringList{"below", "deleted", "left open"}));
+}
+
 } // namespace
