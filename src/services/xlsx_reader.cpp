@@ -966,22 +966,24 @@ XlsxReader::XlsxReader(std::unique_ptr<Impl> impl)
 
 XlsxReader::~XlsxReader() = default;
 
+// The workbook's sheet list, shared strings and styles, read from an opened archive.
+static std::unique_ptr<XlsxReader::Impl> readImpl(std::unique_ptr<Archive> archive, XlsxReader::Parser parser)
+{
+    auto impl = std::make_unique<XlsxReader::Impl>();
+    impl->parser = parser;
+    impl->archive = std::move(archive);
+    impl->readWorkbook();
+    return impl;
+}
+
 std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path, Parser parser)
 {
-    auto impl = std::make_unique<Impl>();
-    impl->parser = parser;
-    impl->archive = std::make_unique<Archive>(path);
-    impl->readWorkbook();
-    return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
+    return std::unique_ptr<XlsxReader>(new XlsxReader(readImpl(std::make_unique<Archive>(path), parser)));
 }
 
 std::unique_ptr<XlsxReader> XlsxReader::openData(const QByteArray& data, Parser parser)
 {
-    auto impl = std::make_unique<Impl>();
-    impl->parser = parser;
-    impl->archive = std::make_unique<Archive>(data);
-    impl->readWorkbook();
-    return std::unique_ptr<XlsxReader>(new XlsxReader(std::move(impl)));
+    return std::unique_ptr<XlsxReader>(new XlsxReader(readImpl(std::make_unique<Archive>(data), parser)));
 }
 
 void XlsxReader::keepColumns(int columns) { d->columns = std::clamp(columns, 0, kMaxColumns); }
