@@ -193,7 +193,7 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
     const auto& rows = data.ledger.rows;
-    const QChar separator(char16_t(TransactionsBrowserData::kSeparator));
+    const QChar separator{char16_t(TransactionsBrowserData::kSeparator)};
     if (query.contains(separator) || dateQuery.contains(separator)) {
         // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
         std::vector<int> shown;
