@@ -30,10 +30,8 @@ void PageNavigator::forget(QObject* token)
     const auto it = std::find_if(m_pages.begin(), m_pages.end(), [token](const Entry& e) { return e.token == token; });
     if (it == m_pages.end())
         return; // popped already
-    const bool wasTop = it + 1 == m_pages.end();
+    // No pageChanged here: the stack may itself be going, taking its pages with it.
     m_pages.erase(it);
-    if (wasTop)
-        emit pageChanged(top());
     emit static_cast<PageToken*>(token)->closed();
     token->deleteLater();
 }
