@@ -10,6 +10,7 @@
 #include "screens/screen_factory.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/eliding_label.h"
 #include "widgets/form_checks.h"
 #include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -53,24 +53,6 @@ std::optional<QDate> typedDate(const QString& text, const QString& dateFormat)
 namespace {
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
-
-// A label that cuts its text with an ellipsis instead of growing.
-class ElidingLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect r = contentsRect();
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
 
 QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& hint)
 {
@@ -208,7 +190,7 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     auto* check = new QLabel(QStringLiteral("✔"), m_badge);
     check->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: bold;"));
     badgeRow->addWidget(check);
-    m_badgeText = new ElidingLabel(m_badge);
+    m_badgeText = new ElidingLabel(QString(), m_badge);
     m_badgeText->setObjectName(QStringLiteral("foundDonorName"));
     m_badgeText->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 600;"));
     m_badgeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -438,7 +420,7 @@ void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
         if (m_foundDonor->donorFamilyName && !m_foundDonor->donorFamilyName->isEmpty())
             text += QStringLiteral(" (%1)").arg(*m_foundDonor->donorFamilyName);
         m_badgeText->setText(text);
-        m_badgeText->setToolTip(text);
+        m_badgeText->updateToolTip();
     }
     m_badge->setVisible(m_foundDonor.has_value());
 }

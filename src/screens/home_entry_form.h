@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class ElidingLabel;
 class AppScope;
 class PageNavigator;
 class QComboBox;
@@ -106,7 +107,7 @@ private:
     QPushButton* m_save;
     QPushButton* m_reset;
     QFrame* m_badge;
-    QLabel* m_badgeText;
+    ElidingLabel* m_badgeText;
     QToolButton* m_badgeClear;
 
     QWidget* m_rows; // holds the rows of the current layout

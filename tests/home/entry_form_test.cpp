@@ -8,6 +8,7 @@
 #include "services/period_ledger.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/eliding_label.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractItemModelTester>
@@ -320,6 +321,28 @@ TEST_F(EntryFormTest, PickedDonorStaysLinkedWhenTheCodeIsEdited)
     save();
     EXPECT_EQ(stored().back().memberId, std::optional<QString>(meera));
     EXPECT_FALSE(badge->isVisibleTo(form));
+}
+
+TEST_F(EntryFormTest, ALongDonorNameInTheBadgeEndsAfterAWholeWord)
+{
+    const QString name = QStringLiteral("Shrimati Annapurna Venkataraman Subramaniam");
+    donor(5, name, QStringLiteral("Krishnamurthy"));
+    form->openDonorSearchDialog();
+    auto* dlg = qobject_cast<DonorSearchDialog*>(waitForDialog("donorSearchDialog"));
+    ASSERT_NE(dlg, nullptr);
+    emit dlg->list()->clicked(dlg->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+    auto* label = form->findChild<ElidingLabel*>(QStringLiteral("foundDonorName"));
+    ASSERT_NE(label, nullptr);
+    const QString whole = name + QStringLiteral(" (Krishnamurthy)");
+    EXPECT_EQ(label->text(), whole);
+    label->resize(label->fontMetrics().horizontalAdvance(QStringLiteral("Shrimati Annapurna Venk")),
+                  label->height());
+    const QString shown = label->shownText();
+    ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(whole.startsWith(kept + QLatin1Char(' '))) << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
 }
 
 TEST_F(EntryFormTest, BadgeCloseIconUnlinksTheDonor)
