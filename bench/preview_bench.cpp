@@ -6,6 +6,7 @@
 //   preview_bench [VOUCHERS] [WORK_DIR]
 #include "database/app_database.h"
 #include "screens/report_preview_page.h"
+#include "services/blocking_wait.h"
 #include "services/report_service.h"
 #include "synthetic_ledger.h"
 #include "widgets/page_navigator.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     BuiltReport built =
-        QCoro::waitFor(ReportService::build({ReportKind::CashBookDate}, db, settings));
+        blockingWait(ReportService::build({ReportKind::CashBookDate}, db, settings));
     const double buildSeconds = t.nsecsElapsed() / 1e9;
     if (!built.pdf) {
         std::fprintf(stderr, "no report\n");
