@@ -84,10 +84,14 @@ struct PreviewFixture : ::testing::Test {
     }
     static bool finishedAction(ReportPreviewPage* page, const std::function<void()>& start)
     {
+        // The connection must not outlive `done`: a later action would write to a dead frame.
         bool done = false;
-        QObject::connect(page, &ReportPreviewPage::actionFinished, page, [&] { done = true; });
+        const auto connection =
+            QObject::connect(page, &ReportPreviewPage::actionFinished, page, [&] { done = true; });
         start();
-        return waitUntil([&] { return done; }, 60000);
+        const bool finished = waitUntil([&] { return done; }, 60000);
+        QObject::disconnect(connection);
+        return finished;
     }
     QString lastSnack()
     {
