@@ -154,17 +154,23 @@ namespace {
 
 using Db = std::shared_ptr<AppDatabase>;
 
-QCoro::Task<BuiltReport> buildSummary(ReportRequest r, Db db, GlobalSettings s) {
-    struct Rows {
-        std::vector<AccountHead> heads;
-        std::vector<Transaction> vouchers;
-    };
+// Every head and the period's vouchers, read in one job on the database's worker.
+struct HeadsAndVouchers {
+    std::vector<AccountHead> heads;
+    std::vector<Transaction> vouchers;
+};
+
+QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(Db db, GlobalSettings s) {
     const auto args = ReportService::periodArgs(s);
     auto rowsRead = db->run([args](Sql& sql) {
-        return Rows{sql.select<AccountHead>(), sql.select<Transaction>(periodWhere(), args)};
+        return HeadsAndVouchers{sql.select<AccountHead>(), sql.select<Transaction>(periodWhere(), args)};
     });
     auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    co_return std::make_shared<const HeadsAndVouchers>(std::move(rowsGot));
+}
+
+QCoro::Task<BuiltReport> buildSummary(ReportRequest r, Db db, GlobalSettings s) {
+    auto rows = co_await readHeadsAndPeriodVouchers(db, s);
     const bool alpha = r.kind == ReportKind::SummaryAlpha;
     auto rendering = offThread([rows, alpha, s, r] {
         return finished(summaryDocument(computeSummary(rows->heads, rows->vouchers, alpha), s), r);
@@ -354,16 +360,7 @@ QCoro::Task<BuiltReport> buildRegionHeadLedger(ReportRequest r, Db db, GlobalSet
 }
 
 QCoro::Task<BuiltReport> buildMonthlyOverview(ReportRequest r, Db db, GlobalSettings s) {
-    struct Rows {
-        std::vector<AccountHead> heads;
-        std::vector<Transaction> vouchers;
-    };
-    const auto args = ReportService::periodArgs(s);
-    auto rowsRead = db->run([args](Sql& sql) {
-        return Rows{sql.select<AccountHead>(), sql.select<Transaction>(periodWhere(), args)};
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    auto rows = co_await readHeadsAndPeriodVouchers(db, s);
     auto rendering = offThread([rows, s, r] {
         return finished(monthlyOverviewDocument(
                             computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
