@@ -17,11 +17,6 @@ namespace {
 const char* const kHeaders[] = {"Type", "Date", "Voucher", "Acct Head", "Description", "Amount"};
 constexpr int kWeightTotal = 9;
 
-bool isIncome(const VoucherView& v)
-{
-    return v.head.category == QLatin1String("Income");
-}
-
 // The text laid out in at most `maxLines` lines of `width`, the last one cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines)
 {
@@ -48,7 +43,7 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 
 void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger)
 {
-    if (!ledger || ledger->rows.empty())
+    if (!ledger || ledger->empty())
         return;
     QThreadPool::globalInstance()->start(
         [ledger = std::move(ledger)]() mutable { ledger.reset(); });
@@ -88,7 +83,7 @@ int VoucherTableModel::columnWeight(int column)
 
 int VoucherTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_ledger ? 0 : int(m_ledger->rows.size());
+    return parent.isValid() || !m_ledger ? 0 : int(m_ledger->size());
 }
 
 int VoucherTableModel::columnCount(const QModelIndex& parent) const
@@ -100,31 +95,36 @@ QVariant VoucherTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const VoucherView& v = m_ledger->rows[size_t(index.row())];
-    const bool income = isIncome(v);
+    // Cells are made from the compact rows as they are painted.
+    const PeriodLedger& l = *m_ledger;
+    const size_t row = size_t(index.row());
+    const bool income = l.isIncome(row);
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case Type:
             return income ? QStringLiteral("Income") : QStringLiteral("Expense");
         case Date:
-            return v.tx.transactionDate;
+            return l.date(row);
         case Voucher:
-            return v.tx.voucherNo;
+            return l.voucherNo(row);
         case Head:
-            return v.head.headName;
+            return l.head(row).headName;
         case Description:
-            return v.computedDesc;
+            return l.computedDescription(row);
         case Amount:
-            return m_settings.formatCurrency(v.tx.amount);
+            return m_settings.formatCurrency(l.amount(row));
         }
         break;
     case Qt::ToolTipRole:
         // A long head or description is cut with "…" in its cell; the tooltip has all of it.
-        if (index.column() == Head && !v.head.headName.isEmpty())
-            return v.head.headName;
-        if (index.column() == Description && !v.computedDesc.isEmpty())
-            return v.computedDesc;
+        if (index.column() == Head && !l.head(row).headName.isEmpty())
+            return l.head(row).headName;
+        if (index.column() == Description) {
+            const QString desc = l.computedDescription(row);
+            if (!desc.isEmpty())
+                return desc;
+        }
         break;
     case Qt::ForegroundRole:
         if (index.column() == Amount)

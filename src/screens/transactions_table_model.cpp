@@ -4,11 +4,14 @@
 
 #include <QFont>
 #include <algorithm>
-#include <cstring>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 #include <exception>
+#include <string_view>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,8 +24,6 @@ const QColor kExpenseAmount{0xD3, 0x2F, 0x2F};
 const QColor kDonorPurple{0x7B, 0x1F, 0xA2};
 const QColor kMissingDonor{0xEF, 0x53, 0x50};
 
-bool isIncome(const VoucherView& v) { return v.head.category == QLatin1String("Income"); }
-
 QFont weighted(QFont::Weight weight)
 {
     QFont f;
@@ -34,43 +35,64 @@ QFont weighted(QFont::Weight weight)
 
 namespace {
 
-// Appends the text lower-cased as QString::toLower does, in UTF-8; plain ASCII (nearly every
-// ledger text) takes a direct path.
-void appendLower(std::string& out, const QString& text)
+bool isAscii(std::string_view bytes)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = p[i] < 0x80;
-    if (!ascii) {
-        out += text.toLower().toStdString();
-        return;
-    }
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = char(p[i]);
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
-    }
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-// Appends the text in UTF-8; plain ASCII takes a direct path.
-void appendUtf8(std::string& out, const QString& text)
+// Appends the text lower-cased as QString::toLower does, in UTF-8; plain ASCII (nearly every
+// ledger text) takes a direct path. Other bytes go through QString, as the table shows them.
+void appendLower(std::string& out, std::string_view bytes)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] >= 0x80) {
-            out += text.toStdString();
-            return;
+    if (!isAscii(bytes)) {
+        out += QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toLower().toStdString();
+        return;
+    }
+    for (char c : bytes)
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+}
+
+std::string lowered(const QString& text) { return text.toLower().toStdString(); }
+
+// The text in UTF-8 as QString would give it back (bytes that are not UTF-8 become U+FFFD).
+std::string normalized(std::string_view bytes)
+{
+    if (isAscii(bytes))
+        return std::string(bytes);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toStdString();
+}
+
+// The first place in [p, end) where `needle` (two bytes or more) begins, or null. Compares the
+// needle's first and last bytes at sixteen places at once and checks the rest only where both
+// fit; common letters thus cost no more than rare ones.
+const char* findFrom(const char* p, const char* end, std::string_view needle)
+{
+    const size_t n = needle.size();
+    if (size_t(end - p) < n)
+        return nullptr;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; p + n - 1 + 16 <= end; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, n - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
         }
     }
-    for (qsizetype i = 0; i < n; ++i)
-        out.push_back(char(p[i]));
+#endif
+    return static_cast<const char*>(memmem(p, size_t(end - p), needle.data(), n));
 }
 
 // The rows (in order) whose slice of `buffer` contains `needle`; `needle` holds no separator.
-// A hit ends the scan of its row: the search resumes at the next row's start. memchr and memmem
-// scan with the C library's vectorised code.
+// A hit ends the scan of its row: the search resumes at the next row's start.
 std::vector<int> rowsContaining(const std::string& buffer, const std::vector<qsizetype>& starts,
                                 const std::string& needle)
 {
@@ -82,7 +104,7 @@ std::vector<int> rowsContaining(const std::string& buffer, const std::vector<qsi
     const int rowCount = int(starts.size()) - 1;
     while (pos < end) {
         const void* found = needle.size() == 1 ? std::memchr(pos, needle.front(), size_t(end - pos))
-                                               : memmem(pos, size_t(end - pos), needle.data(), needle.size());
+                                               : findFrom(pos, end, needle);
         if (!found)
             break;
         const qsizetype at = static_cast<const char*>(found) - begin;
@@ -94,80 +116,83 @@ std::vector<int> rowsContaining(const std::string& buffer, const std::vector<qsi
     return rows;
 }
 
-} // namespace
+// Which of `texts` hold `needle`.
+std::vector<char> textsHolding(const std::vector<std::string>& texts, const std::string& needle)
+{
+    std::vector<char> hit(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        hit[i] = texts[i].find(needle) != std::string::npos;
+    return hit;
+}
 
-namespace {
+bool anyOf(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
 
-// The search texts of rows [from, to), with offsets relative to the part's own buffers.
+// The search texts of rows [from, to), with offsets relative to the part's own buffer.
 struct SearchTexts {
     std::string text;
     std::vector<qsizetype> textStart;
-    std::string dates;
-    std::vector<qsizetype> dateStart;
 };
 
-void buildSearchTexts(const std::vector<VoucherView>& rows, size_t from, size_t to, SearchTexts& out)
+void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from,
+                      size_t to, SearchTexts& out)
 {
     out.textStart.reserve(to - from);
-    out.dateStart.reserve(to - from);
     size_t textBytes = 0;
     for (size_t i = from; i < to; ++i) {
-        const VoucherView& v = rows[i];
-        textBytes += size_t(v.computedDesc.size() + v.tx.voucherNo.size() + v.head.headName.size()) + 3;
+        const qint32 d = ledger.donorIndex(i);
+        textBytes += ledger.descriptionBytes(i).size() + ledger.voucherNoBytes(i).size() + 3 +
+                     (d < 0 ? 0 : donorParts[size_t(d)].size());
     }
     out.text.reserve(textBytes);
-    out.dates.reserve((to - from) * 11);
     for (size_t i = from; i < to; ++i) {
-        const VoucherView& v = rows[i];
         out.textStart.push_back(qsizetype(out.text.size()));
-        appendLower(out.text, v.computedDesc);
+        const std::string_view desc = ledger.descriptionBytes(i);
+        appendLower(out.text, desc);
+        // The computed description goes on with the donor's part after a blank.
+        if (const qint32 d = ledger.donorIndex(i); d >= 0) {
+            if (!desc.empty())
+                out.text.push_back(' ');
+            out.text += donorParts[size_t(d)];
+        }
         out.text.push_back(TransactionsBrowserData::kSeparator);
-        appendLower(out.text, v.tx.voucherNo);
+        appendLower(out.text, ledger.voucherNoBytes(i));
         out.text.push_back(TransactionsBrowserData::kSeparator);
-        appendLower(out.text, v.head.headName);
-        out.text.push_back(TransactionsBrowserData::kSeparator);
-        out.dateStart.push_back(qsizetype(out.dates.size()));
-        appendUtf8(out.dates, v.tx.transactionDate);
-        out.dates.push_back(TransactionsBrowserData::kSeparator);
     }
 }
 
 void appendPart(TransactionsBrowserData& data, const SearchTexts& part)
 {
     const qsizetype textBase = qsizetype(data.text.size());
-    const qsizetype dateBase = qsizetype(data.dates.size());
     for (qsizetype s : part.textStart)
         data.textStart.push_back(textBase + s);
-    for (qsizetype s : part.dateStart)
-        data.dateStart.push_back(dateBase + s);
     data.text += part.text;
-    data.dates += part.dates;
 }
 
-} // namespace
-
-std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger)
+// The search texts of every row, a large period in two halves built side by side, which
+// shortens the wait for the list on a machine with a second core.
+void buildAllSearchTexts(TransactionsBrowserData& data)
 {
-    auto data = std::make_shared<TransactionsBrowserData>();
-    data->ledger = std::move(ledger);
-    const auto& rows = data->ledger.rows;
-    // A large period is split in two halves built side by side, which shortens the wait for the
-    // list on a machine with a second core.
-    const size_t half = rows.size() > 20000 ? rows.size() / 2 : rows.size();
+    const PeriodLedger& ledger = data.ledger;
+    std::vector<std::string> donorParts;
+    donorParts.reserve(ledger.donors.size());
+    for (size_t d = 0; d < ledger.donors.size(); ++d)
+        donorParts.push_back(lowered(ledger.donorPart(qint32(d))));
+    const size_t rows = ledger.size();
+    const size_t half = rows > 20000 ? rows / 2 : rows;
     SearchTexts first, second;
     std::thread helper;
     std::exception_ptr helperFailure;
-    if (half < rows.size()) {
+    if (half < rows) {
         helper = std::thread([&] {
             try {
-                buildSearchTexts(rows, half, rows.size(), second);
+                buildSearchTexts(ledger, donorParts, half, rows, second);
             } catch (...) {
                 helperFailure = std::current_exception();
             }
         });
     }
     try {
-        buildSearchTexts(rows, 0, half, first);
+        buildSearchTexts(ledger, donorParts, 0, half, first);
     } catch (...) {
         if (helper.joinable())
             helper.join();
@@ -177,14 +202,40 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
         helper.join();
     if (helperFailure)
         std::rethrow_exception(helperFailure);
-    data->textStart.reserve(rows.size() + 1);
-    data->dateStart.reserve(rows.size() + 1);
-    data->text.reserve(first.text.size() + second.text.size());
-    data->dates.reserve(first.dates.size() + second.dates.size());
-    appendPart(*data, first);
-    appendPart(*data, second);
-    data->textStart.push_back(qsizetype(data->text.size()));
-    data->dateStart.push_back(qsizetype(data->dates.size()));
+    data.textStart.reserve(rows + 1);
+    data.text.reserve(first.text.size() + second.text.size());
+    appendPart(data, first);
+    appendPart(data, second);
+    data.textStart.push_back(qsizetype(data.text.size()));
+}
+
+// Row i passes the date search when its date text holds the query.
+bool dateHolds(const TransactionsBrowserData& data, const std::vector<char>& dateHit, size_t row)
+{
+    return dateHit[data.rowDate[row]];
+}
+
+} // namespace
+
+std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger)
+{
+    auto data = std::make_shared<TransactionsBrowserData>();
+    data->ledger = std::move(ledger);
+    const PeriodLedger& l = data->ledger;
+    buildAllSearchTexts(*data);
+    for (const AccountHead& h : l.heads)
+        data->headNames.push_back(lowered(h.headName));
+    data->headNames.push_back(lowered(AccountHead::placeholder().headName));
+    for (uint32_t d = 0; d < uint32_t(l.dateCount()); ++d)
+        data->dateTexts.push_back(normalized(l.dateText(d)));
+    const qint32 gone = qint32(l.heads.size());
+    data->rowHead.resize(l.size());
+    data->rowDate.resize(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+        const qint32 h = l.headIndex(i);
+        data->rowHead[i] = h < 0 ? gone : h;
+        data->rowDate[i] = l.dateIndex(i);
+    }
     return data;
 }
 
@@ -192,36 +243,55 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
 {
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
-    const auto& rows = data.ledger.rows;
+    const PeriodLedger& ledger = data.ledger;
+    const int rowCount = int(ledger.size());
     const QChar separator{char16_t(TransactionsBrowserData::kSeparator)};
+    std::vector<int> shown;
     if (query.contains(separator) || dateQuery.contains(separator)) {
         // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
-        std::vector<int> shown;
-        for (int i = 0; i < int(rows.size()); ++i) {
-            const VoucherView& v = rows[size_t(i)];
-            const bool textHit = query.isEmpty() || v.computedDesc.toLower().contains(query) ||
-                                 v.tx.voucherNo.toLower().contains(query) || v.head.headName.toLower().contains(query);
-            if (textHit && (dateQuery.isEmpty() || v.tx.transactionDate.contains(dateQuery)))
+        for (int i = 0; i < rowCount; ++i) {
+            const size_t r = size_t(i);
+            const bool textHit = query.isEmpty() || ledger.computedDescription(r).toLower().contains(query) ||
+                                 ledger.voucherNo(r).toLower().contains(query) ||
+                                 ledger.head(r).headName.toLower().contains(query);
+            if (textHit && (dateQuery.isEmpty() || ledger.date(r).contains(dateQuery)))
                 shown.push_back(i);
         }
         return shown;
     }
-    std::vector<int> all;
-    if (query.isEmpty() && dateQuery.isEmpty()) {
-        all.resize(rows.size());
-        for (int i = 0; i < int(rows.size()); ++i)
-            all[size_t(i)] = i;
-        return all;
+    const std::vector<char> dateHit =
+        dateQuery.isEmpty() ? std::vector<char>() : textsHolding(data.dateTexts, dateQuery.toStdString());
+    if (!dateQuery.isEmpty() && !anyOf(dateHit))
+        return shown;
+    if (query.isEmpty()) {
+        shown.reserve(size_t(rowCount));
+        for (int i = 0; i < rowCount; ++i)
+            if (dateQuery.isEmpty() || dateHolds(data, dateHit, size_t(i)))
+                shown.push_back(i);
+        return shown;
+    }
+    const std::string needle = query.toStdString();
+    std::vector<int> byText = rowsContaining(data.text, data.textStart, needle);
+    // Rows whose head's name holds the query pass as well, in their place.
+    const std::vector<char> headHit = textsHolding(data.headNames, needle);
+    if (anyOf(headHit)) {
+        std::vector<int> merged;
+        merged.reserve(byText.size());
+        size_t next = 0;
+        for (int i = 0; i < rowCount; ++i) {
+            const bool inText = next < byText.size() && byText[next] == i;
+            next += inText;
+            if (inText || headHit[size_t(data.rowHead[size_t(i)])])
+                merged.push_back(i);
+        }
+        byText = std::move(merged);
     }
     if (dateQuery.isEmpty())
-        return rowsContaining(data.text, data.textStart, query.toStdString());
-    if (query.isEmpty())
-        return rowsContaining(data.dates, data.dateStart, dateQuery.toStdString());
-    const std::vector<int> byText = rowsContaining(data.text, data.textStart, query.toStdString());
-    const std::vector<int> byDate = rowsContaining(data.dates, data.dateStart, dateQuery.toStdString());
-    std::vector<int> both;
-    std::set_intersection(byText.begin(), byText.end(), byDate.begin(), byDate.end(), std::back_inserter(both));
-    return both;
+        return byText;
+    for (int i : byText)
+        if (dateHolds(data, dateHit, size_t(i)))
+            shown.push_back(i);
+    return shown;
 }
 
 QString recordCountText(int count)
@@ -246,9 +316,9 @@ void TransactionsTableModel::show(std::shared_ptr<const TransactionsBrowserData>
     endResetModel();
 }
 
-const VoucherView& TransactionsTableModel::voucherAt(int row) const
+VoucherView TransactionsTableModel::voucherAt(int row) const
 {
-    return m_data->ledger.rows[size_t(m_shown.at(size_t(row)))];
+    return m_data->ledger.view(size_t(m_shown.at(size_t(row))));
 }
 
 int TransactionsTableModel::rowCount(const QModelIndex& parent) const
@@ -262,63 +332,72 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_shown.size()))
         return {};
-    const VoucherView& v = voucherAt(index.row());
-    const int col = index.column();
     if (role == Qt::BackgroundRole)
         return register_table::rowBackground(index.row());
+    // Cells are made from the compact rows as they are painted.
+    const PeriodLedger& l = m_data->ledger;
+    const size_t r = size_t(m_shown[size_t(index.row())]);
+    const bool income = l.isIncome(r);
 
-    switch (col) {
+    switch (index.column()) {
     case Type:
         if (role == Qt::DisplayRole)
-            return isIncome(v) ? QStringLiteral("Income") : QStringLiteral("Expense");
+            return income ? QStringLiteral("Income") : QStringLiteral("Expense");
         if (role == Qt::ForegroundRole)
-            return isIncome(v) ? kIncomeText : kExpenseText;
+            return income ? kIncomeText : kExpenseText;
         if (role == register_table::BadgeRole)
-            return isIncome(v) ? kIncomeBadge : kExpenseBadge;
+            return income ? kIncomeBadge : kExpenseBadge;
         break;
     case Date:
         if (role == Qt::DisplayRole)
-            return v.tx.transactionDate;
+            return l.date(r);
         break;
     case Voucher:
         if (role == Qt::DisplayRole)
-            return v.tx.voucherNo;
+            return l.voucherNo(r);
         break;
     // A long head or description is cut with "…" in its cell; the tooltip has all of it.
     case Head:
-        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !v.head.headName.isEmpty()))
-            return v.head.headName;
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !l.head(r).headName.isEmpty()))
+            return l.head(r).headName;
         break;
     case Description:
-        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !v.computedDesc.isEmpty()))
-            return v.computedDesc;
+        if (role == Qt::DisplayRole)
+            return l.computedDescription(r);
+        if (role == Qt::ToolTipRole) {
+            const QString desc = l.computedDescription(r);
+            return desc.isEmpty() ? QVariant() : QVariant(desc);
+        }
         if (role == register_table::MaxLinesRole)
             return 2;
         break;
     case Amount:
         if (role == Qt::DisplayRole)
-            return browserAmountText(v.tx.amount, m_currencySymbol);
+            return browserAmountText(l.amount(r), m_currencySymbol);
         if (role == Qt::ForegroundRole)
-            return isIncome(v) ? kIncomeAmount : kExpenseAmount;
+            return income ? kIncomeAmount : kExpenseAmount;
         if (role == Qt::FontRole)
             return weighted(QFont::Bold);
         break;
-    case DonorId:
+    case DonorId: {
+        const Donor* donor = l.donor(r);
+        const bool member = l.hasMember(r);
         if (role == Qt::DisplayRole)
-            return !v.tx.memberId ? register_table::dash
-                   : v.donor     ? QString::number(v.donor->donorCode)
-                                 : QStringLiteral("?");
+            return !member ? register_table::dash : donor ? QString::number(donor->donorCode) : QStringLiteral("?");
         if (role == Qt::ForegroundRole)
-            return !v.tx.memberId ? register_table::dashGrey : v.donor ? kDonorPurple : kMissingDonor;
-        if (role == Qt::FontRole && v.tx.memberId)
+            return !member ? register_table::dashGrey : donor ? kDonorPurple : kMissingDonor;
+        if (role == Qt::FontRole && member)
             return weighted(QFont::DemiBold);
         break;
-    case LedgerRef:
+    }
+    case LedgerRef: {
+        const std::optional<qint64> ref = l.ledgerRef(r);
         if (role == Qt::DisplayRole)
-            return v.tx.preDigitizationRef ? QString::number(*v.tx.preDigitizationRef) : register_table::dash;
+            return ref ? QString::number(*ref) : register_table::dash;
         if (role == Qt::ForegroundRole)
-            return v.tx.preDigitizationRef ? register_table::nearBlack : register_table::dashGrey;
+            return ref ? register_table::nearBlack : register_table::dashGrey;
         break;
+    }
     case Edit:
         if (role == register_table::ActionsRole)
             return QStringList{QStringLiteral("edit")};

@@ -10,19 +10,23 @@
 
 // The period's vouchers as the transactions browser holds them: the loaded ledger plus the
 // lower-cased texts the searches look in, made once per load (off the UI thread). The texts of all
-// rows sit in one buffer, so a keystroke is one linear scan of memory rather than 100,000 calls.
+// rows sit in one buffer, so a keystroke is one linear scan of memory rather than a call per row;
+// head names and dates repeat, so they are searched once each and mapped to rows by index.
 struct TransactionsBrowserData {
-    PeriodLedger ledger; // rows newest first; their donor pointers point into ledger.donors
+    PeriodLedger ledger; // rows newest first
 
-    // Row i's computed description, voucher number and head name, lower-cased, in UTF-8, each
-    // followed by kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator
-    // can only match inside one field. (A valid UTF-8 needle matches valid UTF-8 text exactly
-    // where the UTF-16 texts match, and bytes halve the memory a keystroke scans.)
+    // Row i's computed description and voucher number, lower-cased, in UTF-8, each followed by
+    // kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator can only
+    // match inside one field. (A valid UTF-8 needle matches valid UTF-8 text exactly where the
+    // UTF-16 texts match, and bytes halve the memory a keystroke scans.)
     std::string text;
     std::vector<qsizetype> textStart; // one more entry than rows
-    // Row i's stored date text in UTF-8 followed by kSeparator, at dateStart[i] .. dateStart[i + 1].
-    std::string dates;
-    std::vector<qsizetype> dateStart;
+    // Each head's name lower-cased in UTF-8, the placeholder's last; row i's head among them.
+    std::vector<std::string> headNames;
+    std::vector<qint32> rowHead;
+    // The ledger's distinct date texts in UTF-8; row i's date among them.
+    std::vector<std::string> dateTexts;
+    std::vector<uint32_t> rowDate;
 
     static constexpr char kSeparator = '\0';
 };
@@ -58,7 +62,7 @@ public:
     // The organisation's currency symbol, for the amount column (set before show()).
     void setCurrencySymbol(const QString& symbol) { m_currencySymbol = symbol; }
 
-    const VoucherView& voucherAt(int row) const;
+    VoucherView voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

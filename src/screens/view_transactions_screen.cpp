@@ -174,7 +174,7 @@ void ViewTransactionsScreen::applyFilter()
     const int count = int(shown.size());
     m_model->show(m_data, std::move(shown));
     m_count->setText(recordCountText(count));
-    const bool nothingLoaded = !m_data || m_data->ledger.rows.empty();
+    const bool nothingLoaded = !m_data || m_data->ledger.empty();
     m_emptyText->setText(nothingLoaded ? QStringLiteral("No transactions in this period.")
                                        : QStringLiteral("No records match your search."));
 }
@@ -183,7 +183,7 @@ QCoro::Task<> ViewTransactionsScreen::editTransaction(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         co_return;
-    const VoucherView& v = m_model->voucherAt(row);
+    const VoucherView v = m_model->voucherAt(row);
     QPointer<TransactionEditDialog> dialog = new TransactionEditDialog(v.tx, v.head, this);
     connect(dialog, &TransactionEditDialog::updateRequested, this,
             [this, dialog, id = v.tx.id] { saveEdit(dialog, id); });

@@ -1,97 +1,369 @@
 #include "services/period_ledger.h"
 
+#include "database/errors.h"
 #include "database/sql.h"
 #include "providers/global_settings.h"
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
 #include <QStringList>
+#include <cstring>
+#include <memory>
 
 namespace {
 
-// Re-points each row's donor into this ledger's own donor list (after a copy).
-void relinkDonors(PeriodLedger& ledger, const PeriodLedger& from)
+const char* const kPeriodTail = "WHERE transaction_date >= ? AND transaction_date <= ? "
+                                "ORDER BY transaction_date DESC, rowid DESC";
+
+QString fromBytes(std::string_view bytes)
 {
-    if (from.donors.empty())
-        return;
-    const Donor* base = from.donors.data();
-    for (VoucherView& v : ledger.rows) {
-        if (v.donor)
-            v.donor = ledger.donors.data() + (v.donor - base);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool isAscii(std::string_view bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Ids are compared as the texts they decode to: bytes that are not valid UTF-8 are looked up in
+// the form their decoded text encodes back to, as the QString comparison did.
+template <class Index> qint32 lookUp(const Index& index, std::string_view id)
+{
+    auto it =
+        isAscii(id) ? index.find(id) : index.find(std::string_view(fromBytes(id).toStdString()));
+    return it == index.end() ? -1 : it->second;
+}
+
+void appendLength(std::string& out, uint64_t n)
+{
+    while (n >= 0x80) {
+        out.push_back(char(n | 0x80));
+        n >>= 7;
     }
+    out.push_back(char(n));
+}
+
+uint64_t readLength(const char*& p)
+{
+    uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        n |= uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return n;
+    }
+}
+
+std::string_view columnBytes(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, i))) : std::string_view();
+}
+
+[[noreturn]] void nullInNotNull(sqlite3_stmt* st, int i)
+{
+    throw DatabaseError(QStringLiteral("Unexpected NULL in column %1")
+                            .arg(QString::fromUtf8(sqlite3_column_name(st, i))));
+}
+
+// Throws SQLite's message for a failed call, as the query layer does.
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), rc & 0xff,
+                            sqlite3_extended_errcode(db));
+}
+
+std::string_view requiredText(sqlite3_stmt* st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        nullInNotNull(st, i);
+    return columnBytes(st, i);
 }
 
 } // namespace
 
-PeriodLedger::PeriodLedger(const PeriodLedger& other)
-    : heads(other.heads)
-    , donors(other.donors)
-    , rows(other.rows)
-    , income(other.income)
-    , expense(other.expense)
+struct PeriodLedger::Fields {
+    std::string_view id, headId, date, voucherNo, memberId, description, remarks;
+    double amount = 0;
+    qint64 ledgerRef = 0;
+    bool hasMember = false, hasDescription = false, hasRemarks = false, hasLedgerRef = false;
+};
+
+void PeriodLedger::reserve(size_t rows)
 {
-    relinkDonors(*this, other);
+    m_rows.reserve(rows);
 }
 
-PeriodLedger& PeriodLedger::operator=(const PeriodLedger& other)
+void PeriodLedger::resolveAgainstMasters()
 {
-    if (this != &other) {
-        PeriodLedger copy(other);
-        *this = std::move(copy);
+    m_resolved = true;
+    m_headIds.clear();
+    m_donorIds.clear();
+    for (size_t i = 0; i < heads.size(); ++i)
+        m_headIds.try_emplace(heads[i].id.toStdString(), qint32(i));
+    for (size_t i = 0; i < donors.size(); ++i)
+        m_donorIds.try_emplace(donors[i].id.toStdString(), qint32(i));
+    m_donorParts.clear();
+    m_donorParts.reserve(donors.size());
+    for (const Donor& d : donors) {
+        QStringList parts{d.donorName};
+        if (d.donorFamilyName && !d.donorFamilyName->isEmpty())
+            parts << *d.donorFamilyName;
+        parts << QStringLiteral("(%1)").arg(d.donorCode);
+        m_donorParts.push_back(parts.join(QLatin1Char(' ')));
     }
-    return *this;
 }
 
-QString computedDescription(const Transaction& tx, const Donor* donor)
+qint32 PeriodLedger::findHead(std::string_view id) const
 {
-    const QString desc = tx.description.value_or(QString());
-    if (!tx.memberId || !donor)
+    return lookUp(m_headIds, id);
+}
+
+qint32 PeriodLedger::findDonor(std::string_view id) const
+{
+    return lookUp(m_donorIds, id);
+}
+
+void PeriodLedger::pushText(std::string_view bytes)
+{
+    appendLength(m_texts, bytes.size());
+    m_texts.append(bytes);
+}
+
+uint32_t PeriodLedger::internDate(std::string_view bytes)
+{
+    // The period arrives sorted by date, so a date repeats the row before it or is new.
+    if (!m_dateStart.empty() && dateText(uint32_t(m_dateStart.size() - 1)) == bytes)
+        return uint32_t(m_dateStart.size() - 1);
+    m_dateStart.push_back(m_dates.size());
+    m_dates.append(bytes);
+    return uint32_t(m_dateStart.size() - 1);
+}
+
+void PeriodLedger::add(const Fields& f)
+{
+    if (!m_resolved)
+        resolveAgainstMasters();
+    Row row{};
+    row.amount = f.amount;
+    row.ledgerRef = f.hasLedgerRef ? f.ledgerRef : 0;
+    row.texts = m_texts.size();
+    row.date = internDate(f.date);
+    row.head = findHead(f.headId);
+    row.donor = f.hasMember ? findDonor(f.memberId) : -1;
+    const bool incomeRow =
+        row.head < 0 || heads[size_t(row.head)].category == QLatin1String("Income");
+    row.flags = uint8_t((incomeRow ? kIncome : 0) | (f.hasMember ? kMember : 0) |
+                        (f.hasDescription ? kDescription : 0) | (f.hasRemarks ? kRemarks : 0) |
+                        (f.hasLedgerRef ? kLedgerRef : 0) | (row.head < 0 ? kHeadIdText : 0) |
+                        (f.hasMember && row.donor < 0 ? kMemberText : 0));
+    pushText(f.id);
+    pushText(f.voucherNo);
+    pushText(f.description);
+    pushText(f.remarks);
+    if (row.flags & kHeadIdText)
+        pushText(f.headId);
+    if (row.flags & kMemberText)
+        pushText(f.memberId);
+    if (incomeRow)
+        income += f.amount;
+    else
+        expense += f.amount;
+    m_rows.push_back(row);
+}
+
+void PeriodLedger::append(const Transaction& tx)
+{
+    const std::string id = tx.id.toStdString(), headId = tx.headId.toStdString(),
+                      date = tx.transactionDate.toStdString(),
+                      voucherNo = tx.voucherNo.toStdString(),
+                      memberId = tx.memberId.value_or(QString()).toStdString(),
+                      description = tx.description.value_or(QString()).toStdString(),
+                      remarks = tx.remarks.value_or(QString()).toStdString();
+    Fields f;
+    f.id = id;
+    f.headId = headId;
+    f.date = date;
+    f.voucherNo = voucherNo;
+    f.memberId = memberId;
+    f.description = description;
+    f.remarks = remarks;
+    f.amount = tx.amount;
+    f.ledgerRef = tx.preDigitizationRef.value_or(0);
+    f.hasMember = tx.memberId.has_value();
+    f.hasDescription = tx.description.has_value();
+    f.hasRemarks = tx.remarks.has_value();
+    f.hasLedgerRef = tx.preDigitizationRef.has_value();
+    add(f);
+}
+
+void PeriodLedger::appendRow(sqlite3_stmt* st)
+{
+    // Columns as in Transaction::columnList. The type is asked before the text: asking for the
+    // text converts a number in place.
+    Fields f;
+    f.id = requiredText(st, 0);
+    f.headId = requiredText(st, 1);
+    if (sqlite3_column_type(st, 2) == SQLITE_NULL)
+        nullInNotNull(st, 2);
+    f.amount = sqlite3_column_double(st, 2);
+    f.date = requiredText(st, 3);
+    f.voucherNo = requiredText(st, 4);
+    f.hasMember = sqlite3_column_type(st, 5) != SQLITE_NULL;
+    if (f.hasMember)
+        f.memberId = columnBytes(st, 5);
+    f.hasDescription = sqlite3_column_type(st, 6) != SQLITE_NULL;
+    if (f.hasDescription)
+        f.description = columnBytes(st, 6);
+    f.hasRemarks = sqlite3_column_type(st, 7) != SQLITE_NULL;
+    if (f.hasRemarks)
+        f.remarks = columnBytes(st, 7);
+    f.hasLedgerRef = sqlite3_column_type(st, 8) != SQLITE_NULL;
+    if (f.hasLedgerRef)
+        f.ledgerRef = sqlite3_column_int64(st, 8);
+    add(f);
+}
+
+std::string_view PeriodLedger::text(size_t rowIndex, Text which) const
+{
+    const Row& row = m_rows[rowIndex];
+    const char* p = m_texts.data() + row.texts;
+    int skip = int(which);
+    if (which == MemberId && !(row.flags & kHeadIdText))
+        --skip; // no head id stored before it
+    for (int i = 0; i < skip; ++i)
+        p += readLength(p);
+    const uint64_t n = readLength(p);
+    return {p, size_t(n)};
+}
+
+std::string_view PeriodLedger::dateText(uint32_t index) const
+{
+    const uint64_t begin = m_dateStart[index];
+    const uint64_t end = index + 1 < m_dateStart.size() ? m_dateStart[index + 1] : m_dates.size();
+    return std::string_view(m_dates).substr(begin, end - begin);
+}
+
+std::string_view PeriodLedger::descriptionBytes(size_t row) const
+{
+    return text(row, Description);
+}
+std::string_view PeriodLedger::voucherNoBytes(size_t row) const
+{
+    return text(row, VoucherNo);
+}
+std::string_view PeriodLedger::dateBytes(size_t row) const
+{
+    return dateText(m_rows[row].date);
+}
+
+QString PeriodLedger::date(size_t row) const
+{
+    return fromBytes(dateBytes(row));
+}
+QString PeriodLedger::voucherNo(size_t row) const
+{
+    return fromBytes(voucherNoBytes(row));
+}
+
+const AccountHead& PeriodLedger::head(size_t row) const
+{
+    static const AccountHead placeholder = AccountHead::placeholder();
+    const qint32 h = m_rows[row].head;
+    return h < 0 ? placeholder : heads[size_t(h)];
+}
+
+const Donor* PeriodLedger::donor(size_t row) const
+{
+    const qint32 d = m_rows[row].donor;
+    return d < 0 ? nullptr : &donors[size_t(d)];
+}
+
+std::optional<qint64> PeriodLedger::ledgerRef(size_t row) const
+{
+    const Row& r = m_rows[row];
+    return r.flags & kLedgerRef ? std::optional<qint64>(r.ledgerRef) : std::nullopt;
+}
+
+QString PeriodLedger::donorPart(qint32 donor) const
+{
+    return m_donorParts[size_t(donor)];
+}
+
+QString PeriodLedger::computedDescription(size_t row) const
+{
+    const QString desc = fromBytes(descriptionBytes(row));
+    const qint32 d = m_rows[row].donor;
+    if (d < 0)
         return desc;
-    QStringList parts;
-    if (!desc.isEmpty())
-        parts << desc;
-    parts << donor->donorName;
-    if (donor->donorFamilyName && !donor->donorFamilyName->isEmpty())
-        parts << *donor->donorFamilyName;
-    parts << QStringLiteral("(%1)").arg(donor->donorCode);
-    return parts.join(QLatin1Char(' '));
+    return desc.isEmpty() ? m_donorParts[size_t(d)]
+                          : desc + QLatin1Char(' ') + m_donorParts[size_t(d)];
 }
 
-std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText, const QString& endText)
+Transaction PeriodLedger::transaction(size_t row) const
 {
-    return sql.select<Transaction>(QStringLiteral("WHERE transaction_date >= ? AND transaction_date <= ? "
-                                                  "ORDER BY transaction_date DESC, rowid DESC"),
-                                   {startText, endText});
+    const Row& r = m_rows[row];
+    Transaction tx;
+    tx.id = fromBytes(text(row, Id));
+    tx.headId = r.head < 0 ? fromBytes(text(row, HeadId)) : heads[size_t(r.head)].id;
+    tx.amount = r.amount;
+    tx.transactionDate = date(row);
+    tx.voucherNo = voucherNo(row);
+    if (r.flags & kMember)
+        tx.memberId = r.donor < 0 ? fromBytes(text(row, MemberId)) : donors[size_t(r.donor)].id;
+    if (r.flags & kDescription)
+        tx.description = fromBytes(text(row, Description));
+    if (r.flags & kRemarks)
+        tx.remarks = fromBytes(text(row, Remarks));
+    tx.preDigitizationRef = ledgerRef(row);
+    return tx;
+}
+
+VoucherView PeriodLedger::view(size_t row) const
+{
+    return {transaction(row), head(row), computedDescription(row), donor(row)};
+}
+
+std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText,
+                                              const QString& endText)
+{
+    return sql.select<Transaction>(QLatin1String(kPeriodTail), {startText, endText});
 }
 
 PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings)
 {
     PeriodLedger ledger;
     ledger.heads = sql.select<AccountHead>();
-    const std::vector<Transaction> vouchers = selectPeriodVouchers(sql, settings.periodStartText(), settings.periodEndText());
     ledger.donors = sql.select<Donor>();
+    ledger.resolveAgainstMasters();
 
-    // First match wins, as a scan of the lists in load order would find.
-    QHash<QString, const AccountHead*> headById;
-    headById.reserve(qsizetype(ledger.heads.size()));
-    for (const AccountHead& h : ledger.heads)
-        if (!headById.contains(h.id))
-            headById.insert(h.id, &h);
-    QHash<QString, const Donor*> donorById;
-    donorById.reserve(qsizetype(ledger.donors.size()));
-    for (const Donor& d : ledger.donors)
-        if (!donorById.contains(d.id))
-            donorById.insert(d.id, &d);
-
-    const AccountHead placeholder = AccountHead::placeholder();
-    ledger.rows.reserve(vouchers.size());
-    for (const Transaction& tx : vouchers) {
-        const AccountHead* head = headById.value(tx.headId, nullptr);
-        const Donor* donor = tx.memberId ? donorById.value(*tx.memberId, nullptr) : nullptr;
-        const AccountHead& h = head ? *head : placeholder;
-        if (h.category == QLatin1String("Income"))
-            ledger.income += tx.amount;
-        else
-            ledger.expense += tx.amount;
-        ledger.rows.push_back({tx, h, computedDescription(tx, donor), donor});
+    // Straight from the statement into the compact rows: no per-cell objects on a million rows.
+    // The statement is our own raw one, as the wrapper keeps its handle to itself.
+    sqlite3* db = sql.connection().getHandle();
+    const std::string query =
+        QStringLiteral("SELECT %1 FROM %2 %3")
+            .arg(QLatin1String(Transaction::columnList), QLatin1String(Transaction::tableName),
+                 QLatin1String(kPeriodTail))
+            .toStdString();
+    sqlite3_stmt* raw = nullptr;
+    check(db, sqlite3_prepare_v2(db, query.c_str(), int(query.size()), &raw, nullptr));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(raw, sqlite3_finalize);
+    const std::string start = settings.periodStartText().toStdString(),
+                      end = settings.periodEndText().toStdString();
+    check(db, sqlite3_bind_text(raw, 1, start.data(), int(start.size()), SQLITE_STATIC));
+    check(db, sqlite3_bind_text(raw, 2, end.data(), int(end.size()), SQLITE_STATIC));
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            check(db, rc);
+        ledger.appendRow(raw);
     }
     return ledger;
 }

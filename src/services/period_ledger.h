@@ -2,14 +2,20 @@
 
 #include "database/rows.h"
 
-#include <QHash>
 #include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Sql;
+struct sqlite3_stmt;
 struct GlobalSettings;
 
-// One voucher of the period as the home screen and the transactions browser show it.
+// One voucher of the period as plain values, made on demand (for a dialog or a check); the
+// ledger itself keeps its rows compact.
 struct VoucherView {
     Transaction tx;
     AccountHead head;     // the voucher's head, or AccountHead::placeholder() when it is gone
@@ -19,28 +25,114 @@ struct VoucherView {
 
 // The accounting period's vouchers, newest date first and, within a date, last inserted first,
 // with the heads and donors they were resolved against and the period's totals.
-struct PeriodLedger {
+//
+// A million vouchers must fit in a few hundred megabytes, so a row is a small fixed record: its
+// texts sit as UTF-8 in one buffer, its head and donor are indexes into `heads` and `donors`, its
+// date an index into the period's distinct date texts. Display strings are made per call.
+class PeriodLedger {
+public:
     std::vector<AccountHead> heads; // as the database returned them
     std::vector<Donor> donors;      // as the database returned them
-    std::vector<VoucherView> rows;
-    double income = 0;  // vouchers whose head's category is exactly "Income" (or whose head is gone)
+    double income = 0; // vouchers whose head's category is exactly "Income" (or whose head is gone)
     double expense = 0; // every other voucher
     double balance() const { return income - expense; }
 
-    PeriodLedger() = default;
-    PeriodLedger(PeriodLedger&&) = default;
-    PeriodLedger& operator=(PeriodLedger&&) = default;
-    PeriodLedger(const PeriodLedger& other);
-    PeriodLedger& operator=(const PeriodLedger& other);
+    // Appends a voucher, resolving its head and donor against `heads` and `donors` (set those
+    // first; the first of equal ids wins) and adding its amount to the totals.
+    void append(const Transaction& tx);
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+
+    bool isIncome(size_t row) const { return m_rows[row].flags & kIncome; }
+    double amount(size_t row) const { return m_rows[row].amount; }
+    QString date(size_t row) const;
+    QString voucherNo(size_t row) const;
+    // The voucher's head, or the placeholder when it is gone.
+    const AccountHead& head(size_t row) const;
+    // The voucher's donor; null when it names none or the donor is gone.
+    const Donor* donor(size_t row) const;
+    bool hasMember(size_t row) const { return m_rows[row].flags & kMember; }
+    std::optional<qint64> ledgerRef(size_t row) const;
+    // The text that stands for the voucher in tables: its description, then — when its donor
+    // exists — the donor's part, joined by a single blank.
+    QString computedDescription(size_t row) const;
+    Transaction transaction(size_t row) const;
+    VoucherView view(size_t row) const;
+
+    // Raw UTF-8 of the texts the browser's search looks in.
+    std::string_view descriptionBytes(size_t row) const;
+    std::string_view voucherNoBytes(size_t row) const;
+    std::string_view dateBytes(size_t row) const;
+    // Index of the row's head in `heads`, -1 when gone; index of its date text among dateCount().
+    qint32 headIndex(size_t row) const { return m_rows[row].head; }
+    qint32 donorIndex(size_t row) const { return m_rows[row].donor; }
+    uint32_t dateIndex(size_t row) const { return m_rows[row].date; }
+    size_t dateCount() const { return m_dateStart.size(); }
+    std::string_view dateText(uint32_t index) const;
+    // The donor's part of a computed description: name, family name (when not empty), "(code)".
+    QString donorPart(qint32 donor) const;
+
+    // Builds the look-ups from ids to heads and donors (after heads and donors are set).
+    void resolveAgainstMasters();
+    // Appends one row of the period query (the column order of Transaction::columnList).
+    void appendRow(sqlite3_stmt* st);
+    void reserve(size_t rows);
+
+private:
+    enum Flag : uint8_t {
+        kIncome = 1,
+        kMember = 2,      // member_id is not NULL
+        kDescription = 4, // description is not NULL
+        kRemarks = 8,     // remarks is not NULL
+        kLedgerRef = 16,  // pre_digitization_ref is not NULL
+        kHeadIdText = 32, // the head is gone: its id is kept among the texts
+        kMemberText = 64, // the donor is gone: the member id is kept among the texts
+    };
+    struct Row {
+        double amount;
+        qint64 ledgerRef;
+        uint64_t texts; // where the row's texts begin in m_texts
+        uint32_t date;
+        qint32 head;  // into heads, -1 when gone
+        qint32 donor; // into donors, -1 when none or gone
+        uint8_t flags;
+    };
+    // The row's texts, in order: id, voucher number, description, remarks, head id (when the head
+    // is gone), member id (when the donor is gone); each after its length.
+    enum Text { Id, VoucherNo, Description, Remarks, HeadId, MemberId };
+
+    std::string_view text(size_t row, Text which) const;
+    void pushText(std::string_view bytes);
+    uint32_t internDate(std::string_view bytes);
+    qint32 findHead(std::string_view id) const;
+    qint32 findDonor(std::string_view id) const;
+    struct Fields;
+    void add(const Fields& f);
+
+    std::vector<Row> m_rows;
+    std::string m_texts;
+    std::string m_dates;               // the distinct date texts, one after another
+    std::vector<uint64_t> m_dateStart; // where each begins in m_dates
+    struct IdHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const noexcept
+        {
+            return std::hash<std::string_view>{}(id);
+        }
+    };
+    using IdIndex = std::unordered_map<std::string, qint32, IdHash, std::equal_to<>>;
+    // Ids in UTF-8 → index into heads / donors; the first of equal ids wins.
+    IdIndex m_headIds;
+    IdIndex m_donorIds;
+    std::vector<QString> m_donorParts;
+    bool m_resolved = false;
 };
 
-// The text that stands for a voucher in tables: its description, then — when its donor exists —
-// the donor's name, family name (when not empty) and "(code)", joined by single blanks.
-QString computedDescription(const Transaction& tx, const Donor* donor);
-
 // The vouchers whose date text lies in [start, end] (both included, text comparison), newest first.
-std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText, const QString& endText);
+std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText,
+                                              const QString& endText);
 
-// Reads heads, the period's vouchers and donors and resolves each voucher's head and donor by hash
+// Reads heads, the period's vouchers and donors and resolves each voucher's head and donor by
 // look-up. Runs on the database's worker.
 PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings);

@@ -209,8 +209,11 @@ TEST_F(HomeFixture, ReloadsOnHomeAndRightAfterAConfirmedModeSwitch)
     ASSERT_TRUE(waitUntil([&] { return scope().dbMode().mode() == DbMode::sample; }));
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     ASSERT_TRUE(waitUntil([&] {
-        const auto& rows = dash->ledger().rows;
-        return std::none_of(rows.begin(), rows.end(), [&](const auto& r) { return r.tx.headId == h; });
+        const PeriodLedger& ledger = dash->ledger();
+        for (size_t i = 0; i < ledger.size(); ++i)
+            if (ledger.transaction(i).headId == h)
+                return false;
+        return true;
     }));
 }
 
@@ -249,7 +252,7 @@ TEST_F(HomeFixture, OverlappingReloadsShowTheLatest)
     dash->refreshDatabaseState();
     voucher(h, 25, QStringLiteral("2025-08-02"));
     dash->refreshDatabaseState();
-    ASSERT_TRUE(waitUntil([&] { return dash->ledger().rows.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return dash->ledger().size() == 2; }));
     QTest::qWait(100);
     EXPECT_EQ(dash->ledger().income, 75);
 }
@@ -326,6 +329,6 @@ TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
     stack.addWidget(dash);
     QSignalSpy spy(dash, &DashboardScreen::reloaded);
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
-    ASSERT_EQ(dash->ledger().rows.size(), 1u);
-    EXPECT_EQ(dash->ledger().rows[0].tx.id, QStringLiteral("t1"));
+    ASSERT_EQ(dash->ledger().size(), 1u);
+    EXPECT_EQ(dash->ledger().transaction(0).id, QStringLiteral("t1"));
 }

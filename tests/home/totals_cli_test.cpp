@@ -93,7 +93,7 @@ TEST(TotalsCommand, SampleDatabaseFiguresMatchTheHomeScreenLoader)
     settings.periodEnd = QDate(2026, 6, 30).startOfDay();
     const PeriodLedger ledger =
         db->runSync([settings](Sql& sql) { return loadPeriodLedger(sql, settings); });
-    ASSERT_FALSE(ledger.rows.empty());
+    ASSERT_FALSE(ledger.empty());
 
     const CommandRun r = quenvale({QStringLiteral("totals"), QStringLiteral("--sample"),
                                    QStringLiteral("--from"), QStringLiteral("2026-04-01"),

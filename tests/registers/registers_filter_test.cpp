@@ -38,7 +38,7 @@ std::shared_ptr<const TransactionsBrowserData> browserRows()
         tx.description = desc;
         if (donor)
             tx.memberId = donor->id;
-        ledger.rows.push_back({tx, head, computedDescription(tx, donor), donor});
+        ledger.append(tx);
     };
     add("t1", "2026-06-15", "V-1", ledger.heads[0], QStringLiteral("June rent"), nullptr);
     add("t2", "2026-06-02", "R-2", ledger.heads[1], QStringLiteral("Gift"), &ledger.donors[0]);
@@ -52,7 +52,7 @@ std::vector<QString> ids(const TransactionsBrowserData& data, const std::vector<
 {
     std::vector<QString> out;
     for (int i : shown)
-        out.push_back(data.ledger.rows[size_t(i)].tx.id);
+        out.push_back(data.ledger.transaction(size_t(i)).id);
     return out;
 }
 
@@ -109,14 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransactionsFilterText, LargePeriodMatchesAFieldByFieldScan)
 {
     PeriodLedger ledger;
-    const AccountHead head{"h", "Hall Rent", "Expense", 0};
+    ledger.heads = {{"h", "Hall Rent", "Expense", 0}};
     for (int i = 0; i < 25001; ++i) {
         Transaction tx;
         tx.id = QString::number(i);
+        tx.headId = "h";
         tx.transactionDate = QStringLiteral("2026-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0'));
         tx.voucherNo = QStringLiteral("V-%1").arg(i);
         tx.description = i % 7 == 0 ? QStringLiteral("Ünïcode gift %1").arg(i) : QStringLiteral("Gift %1").arg(i);
-        ledger.rows.push_back({tx, head, *tx.description, nullptr});
+        ledger.append(tx);
     }
     const auto data = makeTransactionsBrowserData(ledger);
     const std::pair<QString, QString> queries[] = {
@@ -124,8 +125,8 @@ TEST(TransactionsFilterText, LargePeriodMatchesAFieldByFieldScan)
     };
     for (const auto& [text, date] : queries) {
         std::vector<int> expected;
-        for (int i = 0; i < int(ledger.rows.size()); ++i) {
-            const VoucherView& v = ledger.rows[size_t(i)];
+        for (int i = 0; i < int(ledger.size()); ++i) {
+            const VoucherView v = ledger.view(size_t(i));
             const QString q = text.toLower();
             const bool t = q.isEmpty() || v.computedDesc.toLower().contains(q) || v.tx.voucherNo.toLower().contains(q) ||
                            v.head.headName.toLower().contains(q);
@@ -240,7 +241,7 @@ TEST(RegisterModels, PassTheModelTester)
     tx.id = "t";
     tx.transactionDate = "2026-05-01";
     tx.voucherNo = "V";
-    ledger.rows.push_back({tx, AccountHead::placeholder(), QString(), nullptr});
+    ledger.append(tx);
     auto data = makeTransactionsBrowserData(std::move(ledger));
     TransactionsTableModel transactions;
     QAbstractItemModelTester t1(&transactions, QAbstractItemModelTester::FailureReportingMode::Fatal);

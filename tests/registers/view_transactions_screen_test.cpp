@@ -332,6 +332,38 @@ TEST_F(ViewTransactionsTest, DeleteAsksFirstAndOnlyTheConfirmButtonDeletes)
     EXPECT_EQ(snacks(s).back().background, theme::snackStandard);
 }
 
+// After a search the table's rows are a subset of the loaded ones: edit and delete must reach the
+// voucher shown in the clicked row, not the one at that place in the whole period.
+TEST_F(ViewTransactionsTest, EditAndDeleteAfterANarrowingSearchActOnTheShownRow)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    QTest::keyClicks(edit(s, "textSearch"), "june");
+    ASSERT_EQ(shownIds(s), (std::vector<QString>{"t-rent"}));
+    clickAction(s->view(), 0, Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
+              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
+    EXPECT_EQ(edit(dlg, "editVoucher")->text(), "V-1");
+    EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
+    clickButton(dlg, "cancelButton");
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+
+    edit(s, "textSearch")->clear();
+    QTest::keyClicks(edit(s, "textSearch"), "monthly");
+    ASSERT_EQ(shownIds(s), (std::vector<QString>{"t-gift"}));
+    clickAction(s->view(), 0, Col::Delete);
+    QDialog* confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>(QLatin1String(dialog_names::message))->text(),
+              "Delete voucher \"R-2\" dated 2026-06-15?\n\nThis cannot be undone.");
+    waitForLoad(s, [&] { clickButton(confirm, dialog_names::confirmButton); });
+    EXPECT_FALSE(voucher("t-gift"));
+    EXPECT_TRUE(voucher("t-last"));
+    EXPECT_TRUE(shownIds(s).empty());
+}
+
 TEST_F(ViewTransactionsTest, RefusedDeleteLeavesTheRowAndSaysWhy)
 {
     seedLedger();
