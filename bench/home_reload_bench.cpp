@@ -1,6 +1,8 @@
 // Times a full home-screen reload (heads, the period's vouchers, donors, rows, totals and the
-// table's model reset) on a ledger of 100,000 vouchers in the period, against the sqlite3 tool
-// running the same period query to /dev/null in the same run.
+// table's model reset) on a ledger of 100,000 vouchers in the period (or the ledger file named on
+// the command line, e.g. one of 1,000,000 written by make_ledger), against the sqlite3 tool running
+// the same period query to /dev/null in the same run; and the memory the loaded rows take.
+// Usage: home_reload_bench [ledger.db]
 #include "synthetic_ledger.h"
 
 #include "database/app_database.h"
@@ -16,6 +18,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -77,6 +81,26 @@ void fillLedger(AppDatabase& db, int vouchers)
     });
 }
 
+// The process's resident memory now and at its peak, in bytes.
+qint64 statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLongLong() * 1024;
+    return 0;
+}
+
+// Starts a new peak: the kernel forgets the highest resident size so far.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -109,7 +133,31 @@ int main(int argc, char** argv)
     VoucherTable table(QColor(0x7B, 0x1F, 0xA2));
     table.resize(1100, 600);
 
-    std::vector<double> cliMs, reloadMs, selectMs, showMs, releaseMs;
+    auto reload = [&] {
+        auto future = db->run([settings](Sql& sql) {
+            return std::shared_ptr<const PeriodLedger>(
+                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+        });
+        return future.result();
+    };
+
+    // Memory: the peak while one reload is read and shown, and what stays, over what was before.
+    // A first reload warms the file's pages and the table; its freed heap goes back to the system
+    // so that the measured reload cannot reuse it unseen.
+    table.setLedger(reload());
+    table.setLedger(nullptr);
+    malloc_trim(0);
+    resetPeak();
+    const qint64 before = statusBytes("VmRSS:");
+    std::shared_ptr<const PeriodLedger> held = reload();
+    table.setLedger(held);
+    const qint64 peak = statusBytes("VmHWM:") - before;
+    const qint64 kept = statusBytes("VmRSS:") - before;
+    const double perVoucher = held->empty() ? 0 : double(peak) / double(held->size());
+    table.setLedger(nullptr);
+    held.reset();
+
+    std::vector<double> cliMs, reloadMs, showMs, releaseMs;
     size_t rows = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
@@ -123,24 +171,14 @@ int main(int argc, char** argv)
         }
         cliMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        // The voucher query alone, as the reload issues it.
         t.restart();
-        db->runSync([](Sql& sql) { return selectPeriodVouchers(sql, kStart, kEnd).size(); });
-        selectMs.push_back(double(t.nsecsElapsed()) / 1e6);
-
-        t.restart();
-        auto future = db->run([settings](Sql& sql) {
-            return std::shared_ptr<const PeriodLedger>(
-                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
-        });
-        std::shared_ptr<const PeriodLedger> ledger = future.result();
+        std::shared_ptr<const PeriodLedger> ledger = reload();
         const qint64 loaded = t.nsecsElapsed();
         table.setLedger(ledger);
         reloadMs.push_back(double(t.nsecsElapsed()) / 1e6);
         showMs.push_back(double(t.nsecsElapsed() - loaded) / 1e6);
-        rows = ledger->rows.size();
+        rows = ledger->size();
         // What replacing this ledger costs the UI thread when the next reload arrives.
-        future = {};
         db->runSync([](Sql&) {}); // the worker lets go of its copy of the result
         t.restart();
         table.setLedger(nullptr);
@@ -148,15 +186,16 @@ int main(int argc, char** argv)
         releaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    const double cli = median(cliMs), reload = median(reloadMs);
+    const double cli = median(cliMs), full = median(reloadMs);
     std::printf("vouchers in period: %zu\n", rows);
     std::printf("sqlite3 period query to /dev/null: %.1f ms (median of %d)\n", cli, rounds);
-    std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", reload,
+    std::printf("full reload (query, rows, totals, model reset): %.1f ms (median of %d)\n", full,
                 rounds);
-    std::printf(
-        "  of which the voucher query into rows: %.1f ms, the model reset and layout: %.1f ms\n",
-        median(selectMs), median(showMs));
+    std::printf("  of which the model reset and layout: %.1f ms\n", median(showMs));
     std::printf("  letting go of the previous rows on the UI thread: %.1f ms\n", median(releaseMs));
-    std::printf("ratio: %.2f (target <= 2.00)\n", reload / cli);
+    std::printf("ratio: %.2f (target <= 1.50)\n", full / cli);
+    std::printf("memory: peak %.1f MB over before the reload (%.0f bytes per voucher, target <= 250), "
+                "%.1f MB kept while shown\n",
+                double(peak) / 1e6, perVoucher, double(kept) / 1e6);
     return 0;
 }

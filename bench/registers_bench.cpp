@@ -3,7 +3,8 @@
 //    against the sqlite3 command-line shell running the same three SELECTs on the same file;
 //  - keystroke: UI-thread work of one typed character in the text or date search
 //    (filter + model reset + a forced repaint of the table).
-// Usage: bench_registers [vouchers]   (prints medians; exits 1 when a target is missed)
+// Usage: bench_registers [vouchers [ledger.db]]   (prints medians; exits 1 when a target is missed)
+// A ledger file written before by make_ledger is copied instead of writing a new one.
 #include "synthetic_ledger.h"
 
 #include "database/app_database.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -141,7 +143,14 @@ int main(int argc, char** argv)
     const QString folder = dir.path();
     DocumentsFolder::setFinder([folder] { return std::optional<QString>(folder); });
     const QString path = dir.filePath(QStringLiteral("quenvale.db"));
-    writeSyntheticLedger(path, vouchers);
+    if (argc > 2) {
+        if (!QFile::copy(QString::fromLocal8Bit(argv[2]), path)) {
+            std::fprintf(stderr, "cannot copy %s\n", argv[2]);
+            return 2;
+        }
+    } else {
+        writeSyntheticLedger(path, vouchers);
+    }
     {
         auto db = AppDatabase::file(path);
         const qint64 have = db->runSync(
