@@ -1051,6 +1051,11 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
         const qint64 number = r ? qint64(*r) : qint64(rowIndex) + 2;
         if (number < 1 || number > kMaxRows)
             throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(number)));
+        // Rows come in ascending order in every workbook; a row again or out of turn would be
+        // imported twice or in the wrong place.
+        if (number <= qint64(rowIndex) + 1)
+            throw XlsxError(notAWorkbook(
+                QStringLiteral("the sheet %1 has row %2 after row %3.").arg(sheet).arg(number).arg(rowIndex + 1)));
         rowIndex = int(number - 1);
         // The callee may have taken the last row's cells: keep room for as many again.
         row.clear();

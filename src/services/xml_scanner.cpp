@@ -29,7 +29,8 @@ qsizetype find(const QByteArray& buf, qsizetype from, char c)
     return p ? static_cast<const char*>(p) - buf.constData() : -1;
 }
 
-QString shown(QByteArrayView bytes) { return QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 40))); }
+constexpr qsizetype kShownBytes = 40;
+QString shown(QByteArrayView bytes) { return QString::fromUtf8(bytes.first(std::min(bytes.size(), kShownBytes))); }
 
 void appendUtf8(std::string& out, char32_t cp)
 {
@@ -240,6 +241,9 @@ XmlScanner::Markup XmlScanner::scanMarkup()
         }
         if (rest.startsWith("<!DOCTYPE") && !m_rootSeen)
             throw Unsupported("the document has a DOCTYPE");
+        // The message quotes what follows: the same bytes however the document was cut into chunks.
+        if (rest.size() < kShownBytes && !m_eof)
+            return Markup::NeedMore;
         fail(QStringLiteral("unexpected markup \"%1\"").arg(shown(rest)));
     }
     return startTag();

@@ -74,6 +74,7 @@ TEST(ReaderFaults, ReproducersAreReadOrRefusedAlikeByBothParsers)
         {"row_number_overflow.xlsx", {}, "has a row numbered -2147483648"},
         {"many_attributes.xlsx", {}, "holds an element with more than 256 attributes"},
         {"late_declaration.xlsx", {0, 1}, "is damaged"},
+        {"rows_out_of_turn.xlsx", {0, 1}, "the sheet AccountHeads has row 2 after row 2."},
         {"crc_workbook.xlsx", {}, "its list of sheets is damaged"},
         {"crc_relationships.xlsx", {}, "the list of its parts is damaged"},
         {"crc_styles.xlsx", {}, "its cell styles is damaged"},

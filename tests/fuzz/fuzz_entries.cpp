@@ -105,8 +105,15 @@ int xmlScanner(const uint8_t* data, size_t size)
         return first ? doc : QByteArray();
     });
     const std::vector<std::string> expected = tokens(whole);
-    if (tokensInChunks(doc, seed) != expected)
-        fault("the tokens differ when the document comes in chunks");
+    const std::vector<std::string> chunked = tokensInChunks(doc, seed);
+    if (chunked != expected) {
+        size_t i = 0;
+        while (i < expected.size() && i < chunked.size() && expected[i] == chunked[i])
+            ++i;
+        const auto at = [i](const std::vector<std::string>& v) { return i < v.size() ? v[i] : std::string("(none)"); };
+        fault("the tokens differ when the document comes in chunks, at token " + std::to_string(i) +
+              ": whole \"" + at(expected) + "\", in chunks \"" + at(chunked) + "\"");
+    }
     return 0;
 }
 
