@@ -4,11 +4,12 @@
 # Run from the project folder after scripts/setup.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# -O1 and no benchmarks keep the sanitizer build within the time CI has. The sanitizer options
-# (leak detection, the suppressions file) come with each test from tests/CMakeLists.txt.
+# -O1 and no benchmarks keep the sanitizer build within the time CI has; a Clang warning fails it.
+# The sanitizer options (leak detection, the suppressions file, the symbolizer) come with each test
+# from tests/CMakeLists.txt.
 CC=clang-16 CXX=clang++-16 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DQUENVALE_BUILD_BENCH=OFF -DQUENVALE_SANITIZE=ON -DQUENVALE_FUZZ=ON
+  -DQUENVALE_BUILD_BENCH=OFF -DQUENVALE_SANITIZE=ON -DQUENVALE_FUZZ=ON -DQUENVALE_WERROR=ON
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure
 
@@ -17,6 +18,7 @@ ctest --test-dir build-sanitize --output-on-failure
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-16
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 for target in xml_scanner workbook_reader whole_import; do
   corpus=$(mktemp -d)

@@ -16,7 +16,7 @@ PACKAGES=(
   python3-reportlab
   xvfb xauth ccache
   qt6-pdf-dev qt6-svg-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev llvm-16
   desktop-file-utils appstream lintian librsvg2-bin man-db dpkg-dev fakeroot file
 )
 
