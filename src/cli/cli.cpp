@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QGuiApplication>
+#include <memory>
 #include <cstdio>
 
 namespace cli {
@@ -126,9 +127,15 @@ int run(int argc, char** argv)
     }
 
     // Reports lay out text, which needs a GUI application; the offscreen platform needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The other commands start without one: loading the fonts would cost `totals` more than its sum.
+    std::unique_ptr<QCoreApplication> app;
+    if (!args.isEmpty() && args[0] == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     AppScope scope(std::make_shared<QSettingsPreferencesStore>());
 
     try {

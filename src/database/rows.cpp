@@ -1,6 +1,7 @@
 #include "database/rows.h"
 
 #include "database/errors.h"
+#include "database/sql_row.h"
 #include "database/sql_value.h"
 
 #include <SQLiteCpp/Column.h>
@@ -62,6 +63,47 @@ double real(SQLite::Statement& st, int i)
     return c.getDouble();
 }
 
+// The same reads straight from SQLite's buffers, for rows stepped by Sql::forEachRow().
+[[noreturn]] void nullInNotNull(const SqlRow& r, int i)
+{
+    throw DatabaseError(QStringLiteral("Unexpected NULL in column %1").arg(QString::fromUtf8(r.name(i))));
+}
+
+QString text(const SqlRow& r, int i)
+{
+    if (r.isNull(i))
+        nullInNotNull(r, i);
+    return r.text(i);
+}
+
+std::optional<QString> optText(const SqlRow& r, int i)
+{
+    if (r.isNull(i))
+        return std::nullopt;
+    return r.text(i);
+}
+
+qint64 integer(const SqlRow& r, int i)
+{
+    if (r.isNull(i))
+        nullInNotNull(r, i);
+    return r.integer(i);
+}
+
+std::optional<qint64> optInteger(const SqlRow& r, int i)
+{
+    if (r.isNull(i))
+        return std::nullopt;
+    return r.integer(i);
+}
+
+double real(const SqlRow& r, int i)
+{
+    if (r.isNull(i))
+        nullInNotNull(r, i);
+    return r.real(i);
+}
+
 // Builds "Type(name: value, ...)".
 class TextForm {
 public:
@@ -98,10 +140,15 @@ QString sqlValueText(const SqlValue& v)
 }
 
 // --- AccountHead
-AccountHead AccountHead::read(SQLite::Statement& st, int f)
+namespace {
+template <class Src>
+AccountHead readAccountHead(Src& st, int f)
 {
     return {text(st, f), text(st, f + 1), text(st, f + 2), integer(st, f + 3)};
 }
+} // namespace
+AccountHead AccountHead::read(SQLite::Statement& st, int f) { return readAccountHead(st, f); }
+AccountHead AccountHead::read(const SqlRow& r, int f) { return readAccountHead(r, f); }
 QString AccountHead::toString() const
 {
     return TextForm("AccountHead").add("id", id).add("headName", headName).add("category", category).add("sequence", sequence).str();
@@ -116,7 +163,13 @@ size_t qHash(const AccountHead& r, size_t seed) noexcept
 }
 
 // --- Region
-Region Region::read(SQLite::Statement& st, int f) { return {text(st, f), text(st, f + 1), text(st, f + 2)}; }
+namespace {
+template <class Src>
+Region readRegion(Src& st, int f)
+{ return {text(st, f), text(st, f + 1), text(st, f + 2)}; }
+} // namespace
+Region Region::read(SQLite::Statement& st, int f) { return readRegion(st, f); }
+Region Region::read(const SqlRow& r, int f) { return readRegion(r, f); }
 QString Region::toString() const
 {
     return TextForm("Region").add("id", id).add("regionName", regionName).add("regionCode", regionCode).str();
@@ -125,7 +178,13 @@ QVariantMap Region::toMap() const { return {{"id", id}, {"regionName", regionNam
 size_t qHash(const Region& r, size_t seed) noexcept { return qHashMulti(seed, r.id, r.regionName, r.regionCode); }
 
 // --- Relationship
-Relationship Relationship::read(SQLite::Statement& st, int f) { return {text(st, f), text(st, f + 1), text(st, f + 2)}; }
+namespace {
+template <class Src>
+Relationship readRelationship(Src& st, int f)
+{ return {text(st, f), text(st, f + 1), text(st, f + 2)}; }
+} // namespace
+Relationship Relationship::read(SQLite::Statement& st, int f) { return readRelationship(st, f); }
+Relationship Relationship::read(const SqlRow& r, int f) { return readRelationship(r, f); }
 QString Relationship::toString() const
 {
     return TextForm("Relationship").add("id", id).add("relationCode", relationCode).add("relation", relation).str();
@@ -134,12 +193,17 @@ QVariantMap Relationship::toMap() const { return {{"id", id}, {"relationCode", r
 size_t qHash(const Relationship& r, size_t seed) noexcept { return qHashMulti(seed, r.id, r.relationCode, r.relation); }
 
 // --- Donor
-Donor Donor::read(SQLite::Statement& st, int f)
+namespace {
+template <class Src>
+Donor readDonor(Src& st, int f)
 {
     return {text(st, f),           integer(st, f + 1),    text(st, f + 2),
             optText(st, f + 3),    optText(st, f + 4),    optText(st, f + 5),
             optText(st, f + 6),    optText(st, f + 7),    optText(st, f + 8)};
 }
+} // namespace
+Donor Donor::read(SQLite::Statement& st, int f) { return readDonor(st, f); }
+Donor Donor::read(const SqlRow& r, int f) { return readDonor(r, f); }
 QString Donor::toString() const
 {
     return TextForm("Donor")
@@ -175,11 +239,16 @@ size_t qHash(const Donor& r, size_t seed) noexcept
 }
 
 // --- DonorFamily
-DonorFamily DonorFamily::read(SQLite::Statement& st, int f)
+namespace {
+template <class Src>
+DonorFamily readDonorFamily(Src& st, int f)
 {
     return {text(st, f),        text(st, f + 1),    integer(st, f + 2), text(st, f + 3),
             optText(st, f + 4), optText(st, f + 5), optText(st, f + 6)};
 }
+} // namespace
+DonorFamily DonorFamily::read(SQLite::Statement& st, int f) { return readDonorFamily(st, f); }
+DonorFamily DonorFamily::read(const SqlRow& r, int f) { return readDonorFamily(r, f); }
 QString DonorFamily::toString() const
 {
     return TextForm("DonorFamily")
@@ -211,12 +280,17 @@ size_t qHash(const DonorFamily& r, size_t seed) noexcept
 }
 
 // --- Transaction
-Transaction Transaction::read(SQLite::Statement& st, int f)
+namespace {
+template <class Src>
+Transaction readTransaction(Src& st, int f)
 {
     return {text(st, f),        text(st, f + 1),    real(st, f + 2),    text(st, f + 3),
             text(st, f + 4),    optText(st, f + 5), optText(st, f + 6), optText(st, f + 7),
             optInteger(st, f + 8)};
 }
+} // namespace
+Transaction Transaction::read(SQLite::Statement& st, int f) { return readTransaction(st, f); }
+Transaction Transaction::read(const SqlRow& r, int f) { return readTransaction(r, f); }
 QString Transaction::toString() const
 {
     return TextForm("Transaction")

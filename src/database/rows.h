@@ -9,6 +9,7 @@
 namespace SQLite {
 class Statement;
 }
+class SqlRow;
 
 // Immutable row values of the six ledger tables. Fields follow the column order.
 // Each type knows its table name and column list, and reads itself from a statement whose
@@ -23,6 +24,7 @@ struct AccountHead {
     static constexpr const char* tableName = "account_heads";
     static constexpr const char* columnList = "id, head_name, category, sequence";
     static AccountHead read(SQLite::Statement& st, int first = 0);
+    static AccountHead read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const AccountHead&) const = default;
@@ -39,6 +41,7 @@ struct Region {
     static constexpr const char* tableName = "regions";
     static constexpr const char* columnList = "id, region_name, region_code";
     static Region read(SQLite::Statement& st, int first = 0);
+    static Region read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const Region&) const = default;
@@ -52,6 +55,7 @@ struct Relationship {
     static constexpr const char* tableName = "relationships";
     static constexpr const char* columnList = "id, relation_code, relation";
     static Relationship read(SQLite::Statement& st, int first = 0);
+    static Relationship read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const Relationship&) const = default;
@@ -73,6 +77,7 @@ struct Donor {
         "id, donor_code, donor_name, donor_family_name, phone_number, email, address, region_code, "
         "family_photo_path";
     static Donor read(SQLite::Statement& st, int first = 0);
+    static Donor read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const Donor&) const = default;
@@ -92,6 +97,7 @@ struct DonorFamily {
         "id, donor_id, family_member_code, family_member_name, date_of_birth, phone_number, "
         "relation_code";
     static DonorFamily read(SQLite::Statement& st, int first = 0);
+    static DonorFamily read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const DonorFamily&) const = default;
@@ -113,6 +119,7 @@ struct Transaction {
         "id, head_id, amount, transaction_date, voucher_no, member_id, description, remarks, "
         "pre_digitization_ref";
     static Transaction read(SQLite::Statement& st, int first = 0);
+    static Transaction read(const SqlRow& row, int first = 0);
     QString toString() const;
     QVariantMap toMap() const;
     bool operator==(const Transaction&) const = default;

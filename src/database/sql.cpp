@@ -12,7 +12,68 @@ Sql::Sql(SQLite::Database& db)
 {
 }
 
-Sql::~Sql() = default;
+Sql::~Sql()
+{
+    for (auto& [text, st] : m_raw)
+        sqlite3_finalize(st);
+}
+
+void Sql::throwRaw(int code)
+{
+    sqlite3* db = m_db.getHandle();
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), code, sqlite3_extended_errcode(db));
+}
+
+sqlite3_stmt* Sql::prepareRaw(const QString& sql, const std::vector<SqlValue>& args)
+{
+    const std::string key = sql.toStdString();
+    auto it = m_raw.find(key);
+    if (it == m_raw.end()) {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db.getHandle(), key.c_str(), int(key.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throwRaw(rc);
+        }
+        it = m_raw.emplace(key, st).first;
+    }
+    sqlite3_stmt* st = it->second;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const int index = int(i + 1);
+        const SqlValue& v = args[i];
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(v)) {
+            rc = sqlite3_bind_null(st, index);
+        } else if (auto n = std::get_if<qint64>(&v)) {
+            rc = sqlite3_bind_int64(st, index, *n);
+        } else if (auto d = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(st, index, *d);
+        } else {
+            const QByteArray utf8 = std::get<QString>(v).toUtf8();
+            rc = sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throwRaw(rc);
+    }
+    return st;
+}
+
+bool Sql::stepRaw(sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The message first: resetting may replace it.
+    sqlite3* db = m_db.getHandle();
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int extended = sqlite3_extended_errcode(db);
+    sqlite3_reset(st);
+    throw DatabaseError(message, rc, extended);
+}
 
 void Sql::rethrowAsDatabaseError()
 {
@@ -254,5 +315,28 @@ void Sql::rollbackSavepoint(int depth)
     } catch (...) {
         // The surrounding transaction is gone already (SQLite rolled it back); the original
         // error is what the caller needs to see.
+    }
+}
+
+BulkMemory::BulkMemory(Sql& sql, qint64 cacheKib, qint64 mmapBytes)
+    : m_sql(sql)
+{
+    m_cacheSize = sql.scalarInt(QStringLiteral("PRAGMA cache_size")).value_or(-2000);
+    // A negative size is in KiB; PRAGMA takes no bound parameters, the numbers are our own.
+    sql.exec(QStringLiteral("PRAGMA cache_size = %1").arg(-cacheKib));
+    if (mmapBytes > 0) {
+        m_mmapSize = sql.scalarInt(QStringLiteral("PRAGMA mmap_size"));
+        sql.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(mmapBytes));
+    }
+}
+
+BulkMemory::~BulkMemory()
+{
+    try {
+        m_sql.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
+        if (m_mmapSize)
+            m_sql.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(*m_mmapSize));
+    } catch (...) {
+        // Only memory is at stake; the operation's own outcome is what the caller needs.
     }
 }

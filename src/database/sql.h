@@ -2,6 +2,7 @@
 
 #include "database/companions.h"
 #include "database/errors.h"
+#include "database/sql_row.h"
 #include "database/sql_value.h"
 
 #include <QString>
@@ -34,6 +35,21 @@ public:
 
     // Prepares (or reuses) a statement and binds the arguments; step it with executeStep().
     SQLite::Statement& prepare(const QString& sql, const std::vector<SqlValue>& args = {});
+
+    // Runs a query and calls fn(const SqlRow&) for each row as SQLite hands it out: the way to
+    // read long results without an object per row or per column.
+    template <class F>
+    void forEachRow(const QString& sql, const std::vector<SqlValue>& args, F&& fn)
+    {
+        sqlite3_stmt* st = prepareRaw(sql, args);
+        // Reset in every case: a statement left mid-read keeps the file locked.
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }
+        } reset{st};
+        while (stepRaw(st))
+            fn(SqlRow(st));
+    }
 
     // "SELECT <Row's columns> FROM <Row's table> <tail>", e.g.
     // select<Transaction>("WHERE transaction_date >= ? ORDER BY transaction_date DESC, rowid DESC", {start}).
@@ -106,6 +122,9 @@ private:
     int updateSlots(const char* typeName, const char* table, const std::vector<SlotInfo>& slotInfos,
                     const QString& where, const std::vector<SqlValue>& args);
     static void bind(SQLite::Statement& st, int index, const SqlValue& v);
+    sqlite3_stmt* prepareRaw(const QString& sql, const std::vector<SqlValue>& args);
+    bool stepRaw(sqlite3_stmt* st);
+    [[noreturn]] void throwRaw(int code);
     bool step(SQLite::Statement& st);
     int beginSavepoint();
     void releaseSavepoint(int depth);
@@ -133,20 +152,37 @@ private:
 
     SQLite::Database& m_db;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_cache;
+    // Statements read through forEachRow(), finalized with this object (before the connection closes).
+    std::unordered_map<std::string, sqlite3_stmt*> m_raw;
     std::unordered_map<InsertKey, SQLite::Statement*, InsertKeyHash> m_inserts;
     std::vector<SavepointStatements> m_savepoints;
     std::vector<std::string> m_texts; // an insert's bound texts
     int m_savepointDepth = 0;
 };
 
+// Gives SQLite more memory for one bulk operation and restores the connection's settings when it
+// goes out of scope: a page cache of `cacheKib` KiB (which also bounds how much a sort keeps in
+// memory before it spills to temporary files, and keeps a load of many rows with random keys
+// from re-reading the same index pages) and, for a file, memory-mapped reads of up to
+// `mmapBytes`. Use it inside one job on the worker.
+class BulkMemory {
+public:
+    BulkMemory(Sql& sql, qint64 cacheKib, qint64 mmapBytes = 0);
+    ~BulkMemory();
+    BulkMemory(const BulkMemory&) = delete;
+    BulkMemory& operator=(const BulkMemory&) = delete;
+
+private:
+    Sql& m_sql;
+    qint64 m_cacheSize = 0;
+    std::optional<qint64> m_mmapSize;
+};
+
 template <class Row>
 std::vector<Row> Sql::select(const QString& tail, const std::vector<SqlValue>& args)
 {
-    SQLite::Statement& st = prepare(QStringLiteral("SELECT %1 FROM %2 %3")
-                                        .arg(QLatin1String(Row::columnList), QLatin1String(Row::tableName), tail),
-                                    args);
     std::vector<Row> rows;
-    while (step(st))
-        rows.push_back(Row::read(st));
+    forEachRow(QStringLiteral("SELECT %1 FROM %2 %3").arg(QLatin1String(Row::columnList), QLatin1String(Row::tableName), tail),
+               args, [&rows](const SqlRow& r) { rows.push_back(Row::read(r)); });
     return rows;
 }

@@ -244,3 +244,39 @@ TEST(Worker, ScalarReadOfNullReleasesTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A read that stops half-way (its caller throws) must let go of the file like a finished one, and
+// a bulk operation's extra memory must end with it.
+TEST(Worker, RowByRowReadStoppedEarlyReleasesTheFileAndBulkMemoryIsRestored) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ledger.db");
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        addHead(sql, "h1");
+        addHead(sql, "h2");
+        const qint64 cacheBefore = *sql.scalarInt("PRAGMA cache_size");
+        {
+            const BulkMemory memory(sql, 32 * 1024, qint64(1) << 20);
+            EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), -32 * 1024);
+            EXPECT_THROW(sql.forEachRow("SELECT id FROM account_heads", {},
+                                        [](const SqlRow& r) { throw std::runtime_error(r.text(0).toStdString()); }),
+                         std::runtime_error);
+        }
+        EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), cacheBefore);
+        EXPECT_EQ(sql.scalarInt("PRAGMA mmap_size"), 0);
+        try {
+            sql.forEachRow("SELECT no_such_column FROM account_heads", {}, [](const SqlRow&) {});
+            ADD_FAILURE() << "a bad statement was run";
+        } catch (const DatabaseError& e) {
+            EXPECT_STREQ(e.what(), "no such column: no_such_column");
+        }
+    });
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(other.exec(
+        "INSERT INTO account_heads (id, head_name, category) VALUES ('h3', 'Rent', 'Expense')"));
+    db->close();
+}
+
+} // namespace

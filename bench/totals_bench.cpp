@@ -1,0 +1,128 @@
+// Times `quenvale totals` against the sqlite3 tool running the same aggregate to /dev/null, in
+// the same run, on a ledger with every voucher in the period.
+//   totals_bench [LEDGER.db [VOUCHERS [ROUNDS]]]  (the ledger is written when the file is missing)
+#include "synthetic_ledger.h"
+
+#include "database/app_database.h"
+#include "services/period_totals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const QString kStart = QStringLiteral("2026-04-01");
+const QString kEnd = QStringLiteral("2027-03-31");
+
+struct Run {
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs a program with its output to /dev/null; wall time and peak resident memory.
+Run runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore(extraEnv);
+    for (char** e = environ; *e; ++e)
+        envStore.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::exit(1);
+    }
+    return {seconds, double(usage.ru_maxrss) / 1024.0};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("ledger.db"));
+    const int vouchers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+    const int rounds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5;
+    if (!QFile::exists(path))
+        writeSyntheticLedger(path, vouchers);
+
+    // The aggregate with the period written in, as the command-line tool needs it.
+    QString aggregate = periodTotalsQuery();
+    aggregate.replace(aggregate.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + kStart + QLatin1Char('\''));
+    aggregate.replace(aggregate.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + kEnd + QLatin1Char('\''));
+    aggregate += QLatin1Char(';');
+
+    // The command runs with preferences of its own, in the temporary folder.
+    const std::string home = dir.path().toStdString();
+    const std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config"};
+    const std::string file = path.toStdString();
+
+    qint64 inPeriod = 0;
+    {
+        auto db = AppDatabase::file(path);
+        inPeriod = db->runSync([](Sql& sql) {
+            return sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE transaction_date >= ? AND "
+                                                "transaction_date <= ?"),
+                                 {kStart, kEnd})
+                .value_or(0);
+        });
+        db->close();
+    }
+
+    std::vector<double> cli, cmd, cmdMb;
+    for (int round = 0; round < rounds; ++round) {
+        cli.push_back(runProgram({"sqlite3", file, aggregate.toStdString()}).seconds);
+        const Run r = runProgram({QUENVALE_BINARY, "totals", "--database", file, "--from", kStart.toStdString(), "--to",
+                                  kEnd.toStdString()},
+                                 env);
+        cmd.push_back(r.seconds);
+        cmdMb.push_back(r.peakMb);
+    }
+    const double c = median(cli), q = median(cmd);
+    std::printf("vouchers in period: %lld\n", inPeriod);
+    std::printf("sqlite3 aggregate to /dev/null: %.3f s (median of %d)\n", c, rounds);
+    std::printf("quenvale totals:                %.3f s (median of %d), peak %.1f MB\n", q, rounds, median(cmdMb));
+    std::printf("ratio: %.2f (target <= 1.20)\n", q / c);
+    return 0;
+}
