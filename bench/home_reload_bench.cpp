@@ -3,6 +3,7 @@
 // the command line, e.g. one of 1,000,000 written by make_ledger), against the sqlite3 tool running
 // the same period query to /dev/null in the same run; and the memory the loaded rows take.
 // Usage: home_reload_bench [ledger.db]
+#include "process_memory.h"
 #include "synthetic_ledger.h"
 
 #include "database/app_database.h"
@@ -18,8 +19,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <malloc.h>
 #include <random>
 
 namespace {
@@ -81,26 +80,6 @@ void fillLedger(AppDatabase& db, int vouchers)
     });
 }
 
-// The process's resident memory now and at its peak, in bytes.
-qint64 statusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLongLong() * 1024;
-    return 0;
-}
-
-// Starts a new peak: the kernel forgets the highest resident size so far.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -146,13 +125,12 @@ int main(int argc, char** argv)
     // so that the measured reload cannot reuse it unseen.
     table.setLedger(reload());
     table.setLedger(nullptr);
-    malloc_trim(0);
-    resetPeak();
-    const qint64 before = statusBytes("VmRSS:");
+    startMemoryMeasure();
+    const qint64 before = processMemory("VmRSS:");
     std::shared_ptr<const PeriodLedger> held = reload();
     table.setLedger(held);
-    const qint64 peak = statusBytes("VmHWM:") - before;
-    const qint64 kept = statusBytes("VmRSS:") - before;
+    const qint64 peak = processMemory("VmHWM:") - before;
+    const qint64 kept = processMemory("VmRSS:") - before;
     const double perVoucher = held->empty() ? 0 : double(peak) / double(held->size());
     table.setLedger(nullptr);
     held.reset();

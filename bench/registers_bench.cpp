@@ -5,6 +5,7 @@
 //    (filter + model reset + a forced repaint of the table).
 // Usage: bench_registers [vouchers [ledger.db]]   (prints medians; exits 1 when a target is missed)
 // A ledger file written before by make_ledger is copied instead of writing a new one.
+#include "process_memory.h"
 #include "synthetic_ledger.h"
 
 #include "database/app_database.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv)
     QStackedWidget stack;
     PageNavigator navigator(&stack);
 
+    // Memory: the peak while the screen opens and loads the period, over what was before.
+    startMemoryMeasure();
+    const qint64 memoryBefore = processMemory("VmRSS:");
     auto* screen = new ViewTransactionsScreen(ScreenContext{scope, navigator});
     screen->resize(1400, 900);
     {
@@ -205,6 +209,8 @@ int main(int argc, char** argv)
         first.wait(60000);
     }
     const int rows = screen->model()->rowCount();
+    const qint64 memoryPeak = processMemory("VmHWM:") - memoryBefore;
+    const qint64 memoryKept = processMemory("VmRSS:") - memoryBefore;
 
     // Load, alternating with the shell so both see the same cache state.
     std::vector<double> loads, clis, loadCpus, cliCpus;
@@ -270,6 +276,9 @@ int main(int argc, char** argv)
     std::printf("keystroke (median):     %.2f ms UI-thread CPU over %zu keystrokes, worst %.2f ms (target < 16 ms);"
                 " wall clock median %.2f ms\n",
                 key, keys.size(), worstKey, median(keysWall));
+    std::printf("memory: peak %.1f MB over before the screen opened (%.0f bytes per voucher, target <= 250), "
+                "%.1f MB kept while shown\n",
+                double(memoryPeak) / 1e6, rows ? double(memoryPeak) / rows : 0.0, double(memoryKept) / 1e6);
     delete screen;
     const bool ok = load <= 2 * cli && key < 16;
     std::printf("%s\n", ok ? "PASS" : "MISS");

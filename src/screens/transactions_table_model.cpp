@@ -133,43 +133,40 @@ struct SearchTexts {
     std::vector<qsizetype> textStart;
 };
 
-void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from,
-                      size_t to, SearchTexts& out)
+// The bytes rows [from, to) take in the search buffer (exact for ASCII texts).
+size_t searchBytes(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from, size_t to)
 {
-    out.textStart.reserve(to - from);
-    size_t textBytes = 0;
+    size_t bytes = 0;
     for (size_t i = from; i < to; ++i) {
         const qint32 d = ledger.donorIndex(i);
-        textBytes += ledger.descriptionBytes(i).size() + ledger.voucherNoBytes(i).size() + 3 +
-                     (d < 0 ? 0 : donorParts[size_t(d)].size());
+        bytes += ledger.descriptionBytes(i).size() + ledger.voucherNoBytes(i).size() + 3 +
+                 (d < 0 ? 0 : donorParts[size_t(d)].size());
     }
-    out.text.reserve(textBytes);
+    return bytes;
+}
+
+void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from,
+                      size_t to, std::string& text, std::vector<qsizetype>& textStart)
+{
     for (size_t i = from; i < to; ++i) {
-        out.textStart.push_back(qsizetype(out.text.size()));
+        textStart.push_back(qsizetype(text.size()));
         const std::string_view desc = ledger.descriptionBytes(i);
-        appendLower(out.text, desc);
+        appendLower(text, desc);
         // The computed description goes on with the donor's part after a blank.
         if (const qint32 d = ledger.donorIndex(i); d >= 0) {
             if (!desc.empty())
-                out.text.push_back(' ');
-            out.text += donorParts[size_t(d)];
+                text.push_back(' ');
+            text += donorParts[size_t(d)];
         }
-        out.text.push_back(TransactionsBrowserData::kSeparator);
-        appendLower(out.text, ledger.voucherNoBytes(i));
-        out.text.push_back(TransactionsBrowserData::kSeparator);
+        text.push_back(TransactionsBrowserData::kSeparator);
+        appendLower(text, ledger.voucherNoBytes(i));
+        text.push_back(TransactionsBrowserData::kSeparator);
     }
 }
 
-void appendPart(TransactionsBrowserData& data, const SearchTexts& part)
-{
-    const qsizetype textBase = qsizetype(data.text.size());
-    for (qsizetype s : part.textStart)
-        data.textStart.push_back(textBase + s);
-    data.text += part.text;
-}
-
 // The search texts of every row, a large period in two halves built side by side, which
-// shortens the wait for the list on a machine with a second core.
+// shortens the wait for the list on a machine with a second core. The first half is written in
+// place and the second appended to it, so the buffer is never held twice.
 void buildAllSearchTexts(TransactionsBrowserData& data)
 {
     const PeriodLedger& ledger = data.ledger;
@@ -179,20 +176,24 @@ void buildAllSearchTexts(TransactionsBrowserData& data)
         donorParts.push_back(lowered(ledger.donorPart(qint32(d))));
     const size_t rows = ledger.size();
     const size_t half = rows > 20000 ? rows / 2 : rows;
-    SearchTexts first, second;
+    data.text.reserve(searchBytes(ledger, donorParts, 0, rows));
+    data.textStart.reserve(rows + 1);
+    SearchTexts second;
     std::thread helper;
     std::exception_ptr helperFailure;
     if (half < rows) {
         helper = std::thread([&] {
             try {
-                buildSearchTexts(ledger, donorParts, half, rows, second);
+                second.text.reserve(searchBytes(ledger, donorParts, half, rows));
+                second.textStart.reserve(rows - half);
+                buildSearchTexts(ledger, donorParts, half, rows, second.text, second.textStart);
             } catch (...) {
                 helperFailure = std::current_exception();
             }
         });
     }
     try {
-        buildSearchTexts(ledger, donorParts, 0, half, first);
+        buildSearchTexts(ledger, donorParts, 0, half, data.text, data.textStart);
     } catch (...) {
         if (helper.joinable())
             helper.join();
@@ -202,10 +203,10 @@ void buildAllSearchTexts(TransactionsBrowserData& data)
         helper.join();
     if (helperFailure)
         std::rethrow_exception(helperFailure);
-    data.textStart.reserve(rows + 1);
-    data.text.reserve(first.text.size() + second.text.size());
-    appendPart(data, first);
-    appendPart(data, second);
+    const qsizetype base = qsizetype(data.text.size());
+    for (qsizetype s : second.textStart)
+        data.textStart.push_back(base + s);
+    data.text += second.text;
     data.textStart.push_back(qsizetype(data.text.size()));
 }
 

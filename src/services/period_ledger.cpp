@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -94,11 +95,6 @@ struct PeriodLedger::Fields {
     bool hasMember = false, hasDescription = false, hasRemarks = false, hasLedgerRef = false;
 };
 
-void PeriodLedger::reserve(size_t rows)
-{
-    m_rows.reserve(rows);
-}
-
 void PeriodLedger::resolveAgainstMasters()
 {
     m_resolved = true;
@@ -129,10 +125,10 @@ qint32 PeriodLedger::findDonor(std::string_view id) const
     return lookUp(m_donorIds, id);
 }
 
-void PeriodLedger::pushText(std::string_view bytes)
+void PeriodLedger::pushText(std::string& out, std::string_view bytes)
 {
-    appendLength(m_texts, bytes.size());
-    m_texts.append(bytes);
+    appendLength(out, bytes.size());
+    out.append(bytes);
 }
 
 uint32_t PeriodLedger::internDate(std::string_view bytes)
@@ -151,8 +147,6 @@ void PeriodLedger::add(const Fields& f)
         resolveAgainstMasters();
     Row row{};
     row.amount = f.amount;
-    row.ledgerRef = f.hasLedgerRef ? f.ledgerRef : 0;
-    row.texts = m_texts.size();
     row.date = internDate(f.date);
     row.head = findHead(f.headId);
     row.donor = f.hasMember ? findDonor(f.memberId) : -1;
@@ -162,19 +156,34 @@ void PeriodLedger::add(const Fields& f)
                         (f.hasDescription ? kDescription : 0) | (f.hasRemarks ? kRemarks : 0) |
                         (f.hasLedgerRef ? kLedgerRef : 0) | (row.head < 0 ? kHeadIdText : 0) |
                         (f.hasMember && row.donor < 0 ? kMemberText : 0));
-    pushText(f.id);
-    pushText(f.voucherNo);
-    pushText(f.description);
-    pushText(f.remarks);
+
+    // A row's texts stay together in one block; ten bytes bound each length.
+    const size_t bound = 70 + f.id.size() + f.voucherNo.size() + f.description.size() +
+                         f.remarks.size() + f.headId.size() + f.memberId.size();
+    if (m_textBlocks.empty() ||
+        m_textBlocks.back().capacity() - m_textBlocks.back().size() < bound) {
+        m_textBlocks.emplace_back().reserve(std::max(kTextBlock, bound));
+    }
+    std::string& out = m_textBlocks.back();
+    row.texts = uint64_t(m_textBlocks.size() - 1) << 32 | out.size();
+    if (f.hasLedgerRef) // zigzag: small negative references stay short too
+        appendLength(out, (uint64_t(f.ledgerRef) << 1) ^ uint64_t(f.ledgerRef >> 63));
+    pushId(out, f.id, row.flags);
+    pushText(out, f.voucherNo);
+    pushText(out, f.description);
+    pushText(out, f.remarks);
     if (row.flags & kHeadIdText)
-        pushText(f.headId);
+        pushText(out, f.headId);
     if (row.flags & kMemberText)
-        pushText(f.memberId);
+        pushText(out, f.memberId);
     if (incomeRow)
         income += f.amount;
     else
         expense += f.amount;
-    m_rows.push_back(row);
+    if ((m_size >> kRowShift) == m_rowBlocks.size())
+        m_rowBlocks.emplace_back().reserve(size_t(1) << kRowShift);
+    m_rowBlocks.back().push_back(row);
+    ++m_size;
 }
 
 void PeriodLedger::append(const Transaction& tx)
@@ -229,11 +238,60 @@ void PeriodLedger::appendRow(sqlite3_stmt* st)
     add(f);
 }
 
+void PeriodLedger::pushId(std::string& out, std::string_view id, uint8_t& flags)
+{
+    // Ids the program makes are lower-case UUIDs: 16 bytes instead of 37.
+    static constexpr std::string_view hex = "0123456789abcdef";
+    bool uuid = id.size() == 36;
+    for (size_t i = 0; uuid && i < id.size(); ++i)
+        uuid =
+            (i == 8 || i == 13 || i == 18 || i == 23) ? id[i] == '-' : hex.find(id[i]) != hex.npos;
+    if (!uuid) {
+        pushText(out, id);
+        return;
+    }
+    flags |= kPackedId;
+    for (size_t i = 0; i < id.size(); i += 2) {
+        if (id[i] == '-')
+            ++i;
+        out.push_back(char(hex.find(id[i]) << 4 | hex.find(id[i + 1])));
+    }
+}
+
+QString PeriodLedger::id(size_t rowIndex) const
+{
+    const Row& row = rowAt(rowIndex);
+    const char* p = textsOf(row);
+    if (row.flags & kLedgerRef)
+        readLength(p);
+    if (!(row.flags & kPackedId)) {
+        const uint64_t n = readLength(p);
+        return fromBytes({p, size_t(n)});
+    }
+    static const char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += QLatin1Char('-');
+        const auto b = static_cast<unsigned char>(p[i]);
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 15]);
+    }
+    return out;
+}
+
 std::string_view PeriodLedger::text(size_t rowIndex, Text which) const
 {
-    const Row& row = m_rows[rowIndex];
-    const char* p = m_texts.data() + row.texts;
-    int skip = int(which);
+    const Row& row = rowAt(rowIndex);
+    const char* p = textsOf(row);
+    if (row.flags & kLedgerRef)
+        readLength(p);
+    if (row.flags & kPackedId)
+        p += 16;
+    else
+        p += readLength(p);
+    int skip = int(which) - 1;
     if (which == MemberId && !(row.flags & kHeadIdText))
         --skip; // no head id stored before it
     for (int i = 0; i < skip; ++i)
@@ -259,7 +317,7 @@ std::string_view PeriodLedger::voucherNoBytes(size_t row) const
 }
 std::string_view PeriodLedger::dateBytes(size_t row) const
 {
-    return dateText(m_rows[row].date);
+    return dateText(rowAt(row).date);
 }
 
 QString PeriodLedger::date(size_t row) const
@@ -274,20 +332,24 @@ QString PeriodLedger::voucherNo(size_t row) const
 const AccountHead& PeriodLedger::head(size_t row) const
 {
     static const AccountHead placeholder = AccountHead::placeholder();
-    const qint32 h = m_rows[row].head;
+    const qint32 h = rowAt(row).head;
     return h < 0 ? placeholder : heads[size_t(h)];
 }
 
 const Donor* PeriodLedger::donor(size_t row) const
 {
-    const qint32 d = m_rows[row].donor;
+    const qint32 d = rowAt(row).donor;
     return d < 0 ? nullptr : &donors[size_t(d)];
 }
 
 std::optional<qint64> PeriodLedger::ledgerRef(size_t row) const
 {
-    const Row& r = m_rows[row];
-    return r.flags & kLedgerRef ? std::optional<qint64>(r.ledgerRef) : std::nullopt;
+    const Row& r = rowAt(row);
+    if (!(r.flags & kLedgerRef))
+        return std::nullopt;
+    const char* p = textsOf(r);
+    const uint64_t z = readLength(p);
+    return qint64(z >> 1) ^ -qint64(z & 1);
 }
 
 QString PeriodLedger::donorPart(qint32 donor) const
@@ -298,7 +360,7 @@ QString PeriodLedger::donorPart(qint32 donor) const
 QString PeriodLedger::computedDescription(size_t row) const
 {
     const QString desc = fromBytes(descriptionBytes(row));
-    const qint32 d = m_rows[row].donor;
+    const qint32 d = rowAt(row).donor;
     if (d < 0)
         return desc;
     return desc.isEmpty() ? m_donorParts[size_t(d)]
@@ -307,9 +369,9 @@ QString PeriodLedger::computedDescription(size_t row) const
 
 Transaction PeriodLedger::transaction(size_t row) const
 {
-    const Row& r = m_rows[row];
+    const Row& r = rowAt(row);
     Transaction tx;
-    tx.id = fromBytes(text(row, Id));
+    tx.id = id(row);
     tx.headId = r.head < 0 ? fromBytes(text(row, HeadId)) : heads[size_t(r.head)].id;
     tx.amount = r.amount;
     tx.transactionDate = date(row);

@@ -41,18 +41,18 @@ public:
     // first; the first of equal ids wins) and adding its amount to the totals.
     void append(const Transaction& tx);
 
-    size_t size() const { return m_rows.size(); }
-    bool empty() const { return m_rows.empty(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
 
-    bool isIncome(size_t row) const { return m_rows[row].flags & kIncome; }
-    double amount(size_t row) const { return m_rows[row].amount; }
+    bool isIncome(size_t row) const { return rowAt(row).flags & kIncome; }
+    double amount(size_t row) const { return rowAt(row).amount; }
     QString date(size_t row) const;
     QString voucherNo(size_t row) const;
     // The voucher's head, or the placeholder when it is gone.
     const AccountHead& head(size_t row) const;
     // The voucher's donor; null when it names none or the donor is gone.
     const Donor* donor(size_t row) const;
-    bool hasMember(size_t row) const { return m_rows[row].flags & kMember; }
+    bool hasMember(size_t row) const { return rowAt(row).flags & kMember; }
     std::optional<qint64> ledgerRef(size_t row) const;
     // The text that stands for the voucher in tables: its description, then — when its donor
     // exists — the donor's part, joined by a single blank.
@@ -65,9 +65,9 @@ public:
     std::string_view voucherNoBytes(size_t row) const;
     std::string_view dateBytes(size_t row) const;
     // Index of the row's head in `heads`, -1 when gone; index of its date text among dateCount().
-    qint32 headIndex(size_t row) const { return m_rows[row].head; }
-    qint32 donorIndex(size_t row) const { return m_rows[row].donor; }
-    uint32_t dateIndex(size_t row) const { return m_rows[row].date; }
+    qint32 headIndex(size_t row) const { return rowAt(row).head; }
+    qint32 donorIndex(size_t row) const { return rowAt(row).donor; }
+    uint32_t dateIndex(size_t row) const { return rowAt(row).date; }
     size_t dateCount() const { return m_dateStart.size(); }
     std::string_view dateText(uint32_t index) const;
     // The donor's part of a computed description: name, family name (when not empty), "(code)".
@@ -77,7 +77,6 @@ public:
     void resolveAgainstMasters();
     // Appends one row of the period query (the column order of Transaction::columnList).
     void appendRow(sqlite3_stmt* st);
-    void reserve(size_t rows);
 
 private:
     enum Flag : uint8_t {
@@ -88,30 +87,46 @@ private:
         kLedgerRef = 16,  // pre_digitization_ref is not NULL
         kHeadIdText = 32, // the head is gone: its id is kept among the texts
         kMemberText = 64, // the donor is gone: the member id is kept among the texts
+        kPackedId = 128,  // the id is a lower-case UUID, kept as its 16 bytes
     };
     struct Row {
         double amount;
-        qint64 ledgerRef;
-        uint64_t texts; // where the row's texts begin in m_texts
+        uint64_t texts; // where the row's texts begin: block index << 32 | offset in the block
         uint32_t date;
         qint32 head;  // into heads, -1 when gone
         qint32 donor; // into donors, -1 when none or gone
         uint8_t flags;
     };
-    // The row's texts, in order: id, voucher number, description, remarks, head id (when the head
-    // is gone), member id (when the donor is gone); each after its length.
+    // The row's texts, in order: the ledger reference (when not NULL, as a variable-length
+    // number), id, voucher number, description, remarks, head id (when the head is gone), member
+    // id (when the donor is gone); each text after its length, a packed id without one.
     enum Text { Id, VoucherNo, Description, Remarks, HeadId, MemberId };
 
-    std::string_view text(size_t row, Text which) const;
-    void pushText(std::string_view bytes);
+    std::string_view text(size_t row, Text which) const; // not for Id
+    QString id(size_t row) const;
+    static void pushId(std::string& out, std::string_view id, uint8_t& flags);
+    // Rows and texts live in blocks that are filled and never moved: a growing period is not
+    // copied to a buffer twice its size (and the freed one kept by the allocator) on the way.
+    static constexpr int kRowShift = 16;
+    static constexpr size_t kTextBlock = size_t(4) << 20;
+    const Row& rowAt(size_t row) const
+    {
+        return m_rowBlocks[row >> kRowShift][row & ((size_t(1) << kRowShift) - 1)];
+    }
+    const char* textsOf(const Row& row) const
+    {
+        return m_textBlocks[row.texts >> 32].data() + uint32_t(row.texts);
+    }
+    static void pushText(std::string& out, std::string_view bytes);
     uint32_t internDate(std::string_view bytes);
     qint32 findHead(std::string_view id) const;
     qint32 findDonor(std::string_view id) const;
     struct Fields;
     void add(const Fields& f);
 
-    std::vector<Row> m_rows;
-    std::string m_texts;
+    std::vector<std::vector<Row>> m_rowBlocks;
+    std::vector<std::string> m_textBlocks;
+    size_t m_size = 0;
     std::string m_dates;               // the distinct date texts, one after another
     std::vector<uint64_t> m_dateStart; // where each begins in m_dates
     struct IdHash {

@@ -29,14 +29,15 @@ std::optional<QString> text(std::optional<const char*> s)
     return s ? std::optional<QString>(QString::fromUtf8(*s)) : std::nullopt;
 }
 
-// Heads and donors with letters whose lower case is not one-to-one, empty and NULL texts, and
-// vouchers whose head or donor is gone.
+// Heads and donors with letters whose lower case is not one-to-one, empty and NULL texts, ids in
+// either case, references of either sign, and vouchers whose head or donor is gone.
 const VoucherSpec kVouchers[] = {
-    {"t01", "h-rent", 1500.25, "2026-06-15", "V-1", std::nullopt, "June RENT", "paid by cheque",
-     42},
-    {"t02", "h-don", 99.5, "2026-06-15", "R-2", "d-17", "Monthly gift", std::nullopt, std::nullopt},
+    {"0f8fad5b-d9cb-469f-a165-70867728950e", "h-rent", 1500.25, "2026-06-15", "V-1", std::nullopt,
+     "June RENT", "paid by cheque", 42},
+    {"7C9E6679-7425-40DE-944B-E07FC1F90AE7", "h-don", 99.5, "2026-06-15", "R-2", "d-17",
+     "Monthly gift", std::nullopt, 999999999999999},
     {"t03", "h-gone", 150.75, "2026-04-01", "R-3", "d-missing", "", "", 0},
-    {"t04", "h-don", 5, "2027-03-31", "Ⅻ-4", "d-17", std::nullopt, std::nullopt, -7},
+    {"t04", "h-don", 5, "2027-03-31", "Ⅻ-4", "d-17", std::nullopt, std::nullopt, -999999999999999},
     {"t05", "h-don", 6, "2026-05-01", "R-5", "d-17", "", std::nullopt, std::nullopt},
     {"t06", "h-uni", 7, "2026-05-02", "R-6", "d-uni", "İstanbul TRIP", std::nullopt, std::nullopt},
     {"t07", "h-uni", 8, "2026-05-03", "R-7", std::nullopt, "ΟΔΟΣ Straße", "ünï", std::nullopt},
@@ -182,6 +183,32 @@ TEST(PeriodLedger, RowsReadBackAsTheQueryLayerReadsThem)
         }
         EXPECT_EQ(copy.transaction(i), ledger.transaction(i));
     }
+}
+
+// Rows and texts are kept in blocks: a period longer than one block reads back row for row.
+TEST(PeriodLedger, LongPeriodReadsBackAcrossBlocks)
+{
+    PeriodLedger ledger;
+    ledger.heads = {{"h", "Hall", "Income", 0}};
+    std::vector<Transaction> added;
+    for (int i = 0; i < 70000; ++i) {
+        Transaction tx;
+        tx.id = i % 2
+                    ? QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))
+                    : QString::number(i);
+        tx.headId = i % 3 ? QStringLiteral("h") : QStringLiteral("gone");
+        tx.amount = i;
+        tx.transactionDate = QStringLiteral("2026-05-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
+        tx.voucherNo = QString::number(i);
+        tx.description = QString(40 + i % 80, QChar(u'a' + i % 26));
+        if (i % 5 == 0)
+            tx.preDigitizationRef = i % 2 ? -i : i;
+        ledger.append(tx);
+        added.push_back(tx);
+    }
+    ASSERT_EQ(ledger.size(), added.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        ASSERT_EQ(ledger.transaction(i), added[i]) << i;
 }
 
 TEST(PeriodLedger, BrowserSearchAnswersAsTheLowerCasedContainsRule)
