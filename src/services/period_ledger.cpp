@@ -2,15 +2,12 @@
 
 #include "database/errors.h"
 #include "database/sql.h"
+#include "database/sql_row.h"
 #include "providers/global_settings.h"
-
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -59,31 +56,18 @@ uint64_t readLength(const char*& p)
     }
 }
 
-std::string_view columnBytes(sqlite3_stmt* st, int i)
+[[noreturn]] void nullInNotNull(const SqlRow& row, int i)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, i))) : std::string_view();
+    throw DatabaseError(
+        QStringLiteral("Unexpected NULL in column %1").arg(QString::fromUtf8(row.name(i))));
 }
 
-[[noreturn]] void nullInNotNull(sqlite3_stmt* st, int i)
+// The type is asked before the text: asking for the text converts a number in place.
+std::string_view requiredText(const SqlRow& row, int i)
 {
-    throw DatabaseError(QStringLiteral("Unexpected NULL in column %1")
-                            .arg(QString::fromUtf8(sqlite3_column_name(st, i))));
-}
-
-// Throws SQLite's message for a failed call, as the query layer does.
-void check(sqlite3* db, int rc)
-{
-    if (rc != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), rc & 0xff,
-                            sqlite3_extended_errcode(db));
-}
-
-std::string_view requiredText(sqlite3_stmt* st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        nullInNotNull(st, i);
-    return columnBytes(st, i);
+    if (row.isNull(i))
+        nullInNotNull(row, i);
+    return row.utf8(i);
 }
 
 } // namespace
@@ -211,30 +195,25 @@ void PeriodLedger::append(const Transaction& tx)
     add(f);
 }
 
-void PeriodLedger::appendRow(sqlite3_stmt* st)
+void PeriodLedger::appendRow(const SqlRow& row)
 {
-    // Columns as in Transaction::columnList. The type is asked before the text: asking for the
-    // text converts a number in place.
+    // Columns as in Transaction::columnList.
     Fields f;
-    f.id = requiredText(st, 0);
-    f.headId = requiredText(st, 1);
-    if (sqlite3_column_type(st, 2) == SQLITE_NULL)
-        nullInNotNull(st, 2);
-    f.amount = sqlite3_column_double(st, 2);
-    f.date = requiredText(st, 3);
-    f.voucherNo = requiredText(st, 4);
-    f.hasMember = sqlite3_column_type(st, 5) != SQLITE_NULL;
-    if (f.hasMember)
-        f.memberId = columnBytes(st, 5);
-    f.hasDescription = sqlite3_column_type(st, 6) != SQLITE_NULL;
-    if (f.hasDescription)
-        f.description = columnBytes(st, 6);
-    f.hasRemarks = sqlite3_column_type(st, 7) != SQLITE_NULL;
-    if (f.hasRemarks)
-        f.remarks = columnBytes(st, 7);
-    f.hasLedgerRef = sqlite3_column_type(st, 8) != SQLITE_NULL;
-    if (f.hasLedgerRef)
-        f.ledgerRef = sqlite3_column_int64(st, 8);
+    f.id = requiredText(row, 0);
+    f.headId = requiredText(row, 1);
+    if (row.isNull(2))
+        nullInNotNull(row, 2);
+    f.amount = row.real(2);
+    f.date = requiredText(row, 3);
+    f.voucherNo = requiredText(row, 4);
+    f.hasMember = !row.isNull(5);
+    f.memberId = f.hasMember ? row.utf8(5) : std::string_view();
+    f.hasDescription = !row.isNull(6);
+    f.description = f.hasDescription ? row.utf8(6) : std::string_view();
+    f.hasRemarks = !row.isNull(7);
+    f.remarks = f.hasRemarks ? row.utf8(7) : std::string_view();
+    f.hasLedgerRef = !row.isNull(8);
+    f.ledgerRef = f.hasLedgerRef ? row.integer(8) : 0;
     add(f);
 }
 
@@ -405,27 +384,10 @@ PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings)
     ledger.resolveAgainstMasters();
 
     // Straight from the statement into the compact rows: no per-cell objects on a million rows.
-    // The statement is our own raw one, as the wrapper keeps its handle to itself.
-    sqlite3* db = sql.connection().getHandle();
-    const std::string query =
-        QStringLiteral("SELECT %1 FROM %2 %3")
-            .arg(QLatin1String(Transaction::columnList), QLatin1String(Transaction::tableName),
-                 QLatin1String(kPeriodTail))
-            .toStdString();
-    sqlite3_stmt* raw = nullptr;
-    check(db, sqlite3_prepare_v2(db, query.c_str(), int(query.size()), &raw, nullptr));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(raw, sqlite3_finalize);
-    const std::string start = settings.periodStartText().toStdString(),
-                      end = settings.periodEndText().toStdString();
-    check(db, sqlite3_bind_text(raw, 1, start.data(), int(start.size()), SQLITE_STATIC));
-    check(db, sqlite3_bind_text(raw, 2, end.data(), int(end.size()), SQLITE_STATIC));
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            check(db, rc);
-        ledger.appendRow(raw);
-    }
+    sql.forEachRow(QStringLiteral("SELECT %1 FROM %2 %3")
+                       .arg(QLatin1String(Transaction::columnList),
+                            QLatin1String(Transaction::tableName), QLatin1String(kPeriodTail)),
+                   {settings.periodStartText(), settings.periodEndText()},
+                   [&ledger](const SqlRow& row) { ledger.appendRow(row); });
     return ledger;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 class Sql;
-struct sqlite3_stmt;
+class SqlRow;
 struct GlobalSettings;
 
 // One voucher of the period as plain values, made on demand (for a dialog or a check); the
@@ -76,7 +76,7 @@ public:
     // Builds the look-ups from ids to heads and donors (after heads and donors are set).
     void resolveAgainstMasters();
     // Appends one row of the period query (the column order of Transaction::columnList).
-    void appendRow(sqlite3_stmt* st);
+    void appendRow(const SqlRow& row);
 
 private:
     enum Flag : uint8_t {
