@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     // so that the measured reload cannot reuse it unseen.
     table.setLedger(reload());
     table.setLedger(nullptr);
+    db->runSync([](Sql&) {}); // the worker lets go of its copy of the result
     startMemoryMeasure();
     const qint64 before = processMemory("VmRSS:");
     std::shared_ptr<const PeriodLedger> held = reload();
