@@ -1,8 +1,8 @@
 // Times the backup workbook against bare baselines on a synthetic ledger (default 100,000
 // vouchers), in one run:
-//   export                 vs a bare libxlsxwriter loop writing the same cells  (target ≤ 1.5×)
+//   export                 vs a bare libxlsxwriter loop writing the same cells  (target ≤ 1.3×)
 //   merge import, append   vs plain prepared inserts of the same rows in one
-//                          transaction, all into a fresh file database          (target ≤ 3×)
+//                          transaction, all into a fresh file database          (target ≤ 2×)
 // Usage: backup_bench [VOUCHERS] [WORK_FOLDER]
 #include "database/app_database.h"
 #include "services/backup_sheets.h"
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -85,6 +86,14 @@ void makeLedger(const QString& path, int vouchers)
             sql.insert(t);
         }
     });
+}
+
+qint64 voucherCount(const QString& path)
+{
+    if (!QFile::exists(path))
+        return -1;
+    SQLite::Database db(path.toStdString());
+    return db.execAndGet("SELECT COUNT(*) FROM transactions").getInt64();
 }
 
 // Every backed-up table's cells, read once (not timed).
@@ -218,10 +227,15 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path());
     const QString ledger = work.filePath("ledger.db");
-    for (const char* f : {"ledger.db", "bare.db", "merge.db", "append.db", "bare.xlsx", "export.xlsx"})
+    for (const char* f : {"bare.db", "merge.db", "append.db", "bare.xlsx", "export.xlsx"})
         QFile::remove(work.filePath(QLatin1String(f)));
     QDir(work.filePath("quenvale-backups")).removeRecursively();
-    makeLedger(ledger, vouchers);
+    // A ledger of the right size left in the work folder by an earlier run is used again: a
+    // million vouchers take a while to write.
+    if (voucherCount(ledger) != vouchers) {
+        QFile::remove(ledger);
+        makeLedger(ledger, vouchers);
+    }
     const auto tables = readTables(ledger);
     size_t rows = 0;
     for (const auto& t : tables)
@@ -235,7 +249,7 @@ int main(int argc, char** argv)
     const QString book = work.filePath("export.xlsx");
     blockingWait(ExcelService::exportToFile(source, book));
     const double exported = timer.elapsed() / 1000.0;
-    std::printf("export          %7.2f s   bare libxlsxwriter %7.2f s   ratio %.2f (target <= 1.5)\n", exported, bare,
+    std::printf("export          %7.2f s   bare libxlsxwriter %7.2f s   ratio %.2f (target <= 1.3)\n", exported, bare,
                 exported / bare);
 
     {
@@ -256,7 +270,7 @@ int main(int argc, char** argv)
         ImportResult r;
         const QString target = work.filePath(mode == ImportMode::Merge ? "merge.db" : "append.db");
         const double t = timedImport(mode, book, target, r);
-        std::printf("%-15s %7.2f s   prepared inserts   %7.2f s   ratio %.2f (target <= 3)   %s\n",
+        std::printf("%-15s %7.2f s   prepared inserts   %7.2f s   ratio %.2f (target <= 2)   %s\n",
                     mode == ImportMode::Merge ? "merge import" : "append", t, inserts, t / inserts,
                     r.summary().toLocal8Bit().constData());
         std::printf("%-15s %7.2f s CPU (all threads)   prepared inserts %5.2f s CPU\n", "", g_cpu, insertsCpu);

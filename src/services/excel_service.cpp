@@ -22,14 +22,13 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -231,10 +230,10 @@ qint64 utf16Length(const char* text, size_t bytes)
 }
 
 // The record a row stands for, as a treasurer would look it up.
-QString recordName(const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw_row_t row)
+QString recordName(const backup_sheets::Sheet& sheet, const SqlRow& st, lxw_row_t row)
 {
     auto text = [&](int c) {
-        QString t = QString::fromUtf8(st.getColumn(c).getText());
+        QString t = st.text(c);
         return t.size() > 40 ? t.left(40) + QChar(0x2026) : t;
     };
     const QString table = QLatin1String(sheet.table);
@@ -254,12 +253,13 @@ QString recordName(const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw
 }
 
 // Writes one text cell, refusing (with the record named) a text that no workbook cell can hold.
-void writeText(lxw_worksheet* ws, const backup_sheets::Sheet& sheet, SQLite::Statement& st, lxw_row_t row, int c,
+void writeText(lxw_worksheet* ws, const backup_sheets::Sheet& sheet, const SqlRow& st, lxw_row_t row, int c,
                std::string& scratch)
 {
-    const SQLite::Column v = st.getColumn(c);
-    const char* text = v.getText();
-    size_t bytes = size_t(v.getBytes());
+    // SQLite ends every text it hands out with a NUL, as libxlsxwriter needs.
+    const std::string_view v = st.utf8(c);
+    const char* text = v.data();
+    size_t bytes = v.size();
     if (bytes == 0) {
         // libxlsxwriter leaves an empty string out, which would read back as NULL: a formula
         // whose value is the empty text keeps the cell.
@@ -306,28 +306,26 @@ void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, 
     QStringList cols;
     for (const auto& c : sheet.columns)
         cols << QString::fromLatin1(c.header);
-    SQLite::Statement& st = sql.prepare(QStringLiteral("SELECT %1 FROM %2 %3")
-                                            .arg(cols.join(QStringLiteral(", ")), QLatin1String(sheet.table),
-                                                 QLatin1String(sheet.order)));
     lxw_row_t row = 1;
     std::string scratch;
-    while (st.executeStep()) {
-        for (int c = 0; c < int(sheet.columns.size()); ++c) {
-            const SQLite::Column v = st.getColumn(c);
-            const int type = v.getType();
-            if (type == SQLITE_NULL)
-                continue;
-            const backup_sheets::Kind kind = sheet.columns[size_t(c)].kind;
-            if (kind == backup_sheets::Kind::Whole && type == SQLITE_INTEGER)
-                check(writeWhole(ws, row, c, v.getInt64()), name, row);
-            else if (kind != backup_sheets::Kind::Text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
-                check(worksheet_write_number(ws, row, lxw_col_t(c), v.getDouble(), nullptr), name, row);
-            else // a text, or a value the column's kind does not expect: kept as its text
-                writeText(ws, sheet, st, row, c, scratch);
-        }
-        ++row;
-        meter.at(++done);
-    }
+    sql.forEachRow(QStringLiteral("SELECT %1 FROM %2 %3")
+                       .arg(cols.join(QStringLiteral(", ")), QLatin1String(sheet.table), QLatin1String(sheet.order)),
+                   {}, [&](const SqlRow& st) {
+                       for (int c = 0; c < int(sheet.columns.size()); ++c) {
+                           const int type = st.type(c);
+                           if (type == SQLITE_NULL)
+                               continue;
+                           const backup_sheets::Kind kind = sheet.columns[size_t(c)].kind;
+                           if (kind == backup_sheets::Kind::Whole && type == SQLITE_INTEGER)
+                               check(writeWhole(ws, row, c, st.integer(c)), name, row);
+                           else if (kind != backup_sheets::Kind::Text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+                               check(worksheet_write_number(ws, row, lxw_col_t(c), st.real(c), nullptr), name, row);
+                           else // a text, or a value the column's kind does not expect: kept as its text
+                               writeText(ws, sheet, st, row, c, scratch);
+                       }
+                       ++row;
+                       meter.at(++done);
+                   });
 }
 
 // The sheets, in workbook order; each reads its table with one query.
@@ -773,10 +771,8 @@ void appendAll(Context& ctx)
     QHash<QString, QList<double>> vouchers;
     auto key = [](const QString& voucherNo, const QString& date) { return voucherNo + QChar(0x1f) + date; };
     {
-        SQLite::Statement& st = sql.prepare(QStringLiteral("SELECT voucher_no, transaction_date, amount FROM transactions"));
-        while (st.executeStep())
-            vouchers[key(QString::fromUtf8(st.getColumn(0).getText()), QString::fromUtf8(st.getColumn(1).getText()))]
-                << st.getColumn(2).getDouble();
+        sql.forEachRow(QStringLiteral("SELECT voucher_no, transaction_date, amount FROM transactions"), {},
+                       [&](const SqlRow& st) { vouchers[key(st.text(0), st.text(1))] << st.real(2); });
     }
 
     forEachDataRow(ctx, QStringLiteral("Transactions"), [&](int n, const XlsxRow& r) {
@@ -930,6 +926,12 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
     qint64 total = 0;
     for (const QString& s : sheetsRead(mode))
         total += wb.sheetSize(s);
+    // New rows with random ids land all over the primary-key indexes. A page cache that holds the
+    // books as they will be (about half the workbook's XML is stored) keeps those pages in memory
+    // instead of reading each again for every few rows.
+    const qint64 stored = sql.scalarInt(QStringLiteral("PRAGMA page_count")).value_or(0) *
+                          sql.scalarInt(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    const BulkMemory memory(sql, std::clamp((stored + total / 2) / 1024, qint64(2000), qint64(1) << 20));
     Context ctx{sql, wb, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
     ctx.meter.at(0);
     switch (mode) {
