@@ -3,6 +3,7 @@
 #include "services/report_service.h"
 
 #include "database/app_database.h"
+#include "database/sql.h"
 #include "platform/clock.h"
 #include "services/monthly_overview.h"
 #include "services/pdf_helper.h"
@@ -13,6 +14,10 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +55,60 @@ BuiltReport finished(PdfDocument doc, const ReportRequest& request) {
 
 QString periodWhere() {
     return ReportService::periodCondition();
+}
+
+// One copy of each text that many vouchers repeat (head and donor ids, dates), shared by all the
+// rows that hold it.
+class SharedTexts {
+public:
+    const QString& get(std::string_view utf8) {
+        if (const auto it = m_texts.find(utf8); it != m_texts.end())
+            return it->second;
+        const std::string& key = m_keys.emplace_back(utf8);
+        return m_texts
+            .emplace(std::string_view(key), QString::fromUtf8(key.data(), qsizetype(key.size())))
+            .first->second;
+    }
+
+private:
+    std::deque<std::string> m_keys; // the map's keys point into these
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+[[noreturn]] void unexpectedNull(const SqlRow& r, int i) {
+    throw DatabaseError(
+        QStringLiteral("Unexpected NULL in column %1").arg(QString::fromUtf8(r.name(i))));
+}
+
+// The vouchers of "SELECT ... FROM transactions <tail>" as the reports use them: without what no
+// report prints (the voucher's own id and its remarks), the repeated texts shared. A long ledger
+// then costs a few hundred bytes a voucher.
+std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
+                                        const std::vector<SqlValue>& args) {
+    SharedTexts shared;
+    std::vector<Transaction> out;
+    sql.forEachRow(
+        QStringLiteral("SELECT head_id, amount, transaction_date, voucher_no, member_id, "
+                       "description, pre_digitization_ref FROM transactions ") +
+            tail,
+        args, [&](const SqlRow& r) {
+            for (int i : {0, 1, 2, 3})
+                if (r.isNull(i))
+                    unexpectedNull(r, i);
+            Transaction v;
+            v.headId = shared.get(r.utf8(0));
+            v.amount = r.real(1);
+            v.transactionDate = shared.get(r.utf8(2));
+            v.voucherNo = r.text(3);
+            if (!r.isNull(4))
+                v.memberId = shared.get(r.utf8(4));
+            if (!r.isNull(5))
+                v.description = r.text(5);
+            if (!r.isNull(6))
+                v.preDigitizationRef = r.integer(6);
+            out.push_back(std::move(v));
+        });
+    return out;
 }
 
 } // namespace
@@ -163,7 +222,8 @@ struct HeadsAndVouchers {
 QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(Db db, GlobalSettings s) {
     const auto args = ReportService::periodArgs(s);
     auto rowsRead = db->run([args](Sql& sql) {
-        return HeadsAndVouchers{sql.select<AccountHead>(), sql.select<Transaction>(periodWhere(), args)};
+        return HeadsAndVouchers{sql.select<AccountHead>(),
+                                selectVouchers(sql, periodWhere(), args)};
     });
     auto rowsGot = co_await rowsRead;
     co_return std::make_shared<const HeadsAndVouchers>(std::move(rowsGot));
@@ -184,7 +244,7 @@ QCoro::Task<BuiltReport> generateLedgerFull(ReportRequest r, Db db,
                                             std::shared_ptr<std::vector<Donor>> donors, bool income,
                                             GlobalSettings s, QString start, QString end) {
     auto vouchersRead = db->run([start, end](Sql& sql) {
-        return sql.select<Transaction>(
+        return selectVouchers(sql,
             periodWhere() +
                 QStringLiteral(" ORDER BY transaction_date ASC, voucher_no ASC, rowid ASC"),
             {start, end});
@@ -232,7 +292,7 @@ QCoro::Task<BuiltReport> buildCashBook(ReportRequest r, Db db, GlobalSettings s)
             manual ? periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
                                                     "ORDER BY pre_digitization_ref ASC, rowid ASC")
                    : periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
-        return Rows{sql.select<Transaction>(tail, args), sql.select<AccountHead>(),
+        return Rows{selectVouchers(sql, tail, args), sql.select<AccountHead>(),
                     sql.select<Donor>()};
     });
     auto rowsGot = co_await rowsRead;
@@ -260,7 +320,7 @@ QCoro::Task<BuiltReport> buildDonorStatement(ReportRequest r, Db db, GlobalSetti
         if (donors.empty())
             return out;
         out.donor = donors.front();
-        out.vouchers = sql.select<Transaction>(
+        out.vouchers = selectVouchers(sql,
             QStringLiteral("WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC"),
             {out.donor->id});
         out.heads = sql.select<AccountHead>();
@@ -290,7 +350,7 @@ QCoro::Task<BuiltReport> buildRegionReport(ReportRequest r, Db db, GlobalSetting
     auto rowsRead = db->run([args](Sql& sql) {
         return Rows{
             sql.select<Region>(), sql.select<AccountHead>(), sql.select<Donor>(),
-            sql.select<Transaction>(
+            selectVouchers(sql,
                 periodWhere() + QStringLiteral(" AND member_id IS NOT NULL ORDER BY rowid ASC"),
                 args)};
     });
@@ -333,7 +393,7 @@ QCoro::Task<BuiltReport> buildRegionHeadLedger(ReportRequest r, Db db, GlobalSet
             sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
         std::vector<SqlValue> a = args;
         a.push_back(r.headId);
-        out.vouchers = sql.select<Transaction>(
+        out.vouchers = selectVouchers(sql,
             periodWhere() +
                 QStringLiteral(" AND head_id = ? ORDER BY transaction_date ASC, rowid ASC"),
             a);
