@@ -15,7 +15,7 @@ class QScrollArea;
 class QVBoxLayout;
 class VoucherTable;
 struct GlobalSettings;
-struct PeriodLedger;
+class PeriodLedger;
 
 // The home screen: the root page, alive for the whole run. App bar with the organisation name and
 // the five navigation buttons; below it the mode bar, the accounting period bar, the balance bar,
