@@ -76,7 +76,7 @@ const char* findFrom(const char* p, const char* end, std::string_view needle)
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle.front());
     const __m128i last = _mm_set1_epi8(needle.back());
-    for (; p + n - 1 + 16 <= end; p += 16) {
+    for (; size_t(end - p) >= n - 1 + 16; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
