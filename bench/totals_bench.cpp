@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     const std::string file = path.toStdString();
 
     qint64 inPeriod = 0;
+    std::vector<double> inProcess;
     {
         auto db = AppDatabase::file(path);
         inPeriod = db->runSync([](Sql& sql) {
@@ -107,6 +108,13 @@ int main(int argc, char** argv)
                                  {kStart, kEnd})
                 .value_or(0);
         });
+        // The aggregate alone, on an open connection: the command's time less its start.
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer t;
+            t.start();
+            db->runSync([](Sql& sql) { return sumPeriodTotals(sql, kStart, kEnd); });
+            inProcess.push_back(double(t.nsecsElapsed()) / 1e9);
+        }
         db->close();
     }
 
@@ -123,6 +131,7 @@ int main(int argc, char** argv)
     std::printf("vouchers in period: %lld\n", inPeriod);
     std::printf("sqlite3 aggregate to /dev/null: %.3f s (median of %d)\n", c, rounds);
     std::printf("quenvale totals:                %.3f s (median of %d), peak %.1f MB\n", q, rounds, median(cmdMb));
+    std::printf("the aggregate in process:       %.3f s (median of %d)\n", median(inProcess), rounds);
     std::printf("ratio: %.2f (target <= 1.20)\n", q / c);
     return 0;
 }

@@ -7,6 +7,22 @@
 
 #include <QStringList>
 
+namespace {
+
+// Qt's string routines may leave the upper halves of the AVX registers in use; on CPUs with
+// AVX-512 the plain SSE code of SQLite then runs up to half again as slow (a long sort showed it)
+// until they are cleared. Clearing them costs one instruction a query.
+void clearUpperVectorState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        asm volatile("vzeroupper");
+#endif
+}
+
+} // namespace
+
 Sql::Sql(SQLite::Database& db)
     : m_db(db)
 {
@@ -57,6 +73,7 @@ sqlite3_stmt* Sql::prepareRaw(const QString& sql, const std::vector<SqlValue>& a
         if (rc != SQLITE_OK)
             throwRaw(rc);
     }
+    clearUpperVectorState();
     return st;
 }
 
