@@ -482,23 +482,23 @@ int _importRelationships(Context& ctx)
                       });
 }
 
-// Append's values: every empty text is NULL.
-struct AppendTexts {
+// A nullable column's value: an empty text is NULL, as the layout writes every NULL as an empty
+// text cell (and a reference such as a region code must never be an empty text).
+struct TextsOrNull {
     const XlsxRow& row;
     NullableSlot<QString> operator()(int position) const { return textOrNull(_safeStr(row, position)); }
 };
-// Merge writing's values: an empty text cell (the export writes one for an empty text) stays an
-// empty text; only a missing or blank cell is NULL, so "" and NULL both come back as they were.
-struct MergedTexts {
-    const XlsxRow& row;
-    NullableSlot<QString> operator()(int position) const
-    {
-        if (size_t(position) < row.size() && row[size_t(position)] &&
-            row[size_t(position)]->kind == XlsxCell::Kind::Text && row[size_t(position)]->text.isEmpty())
-            return NullableSlot<QString>(std::in_place, QString());
-        return textOrNull(_str(row, position));
-    }
-};
+
+// A voucher's description or remarks in merge writing: NULL when empty, except for the empty text
+// our own export writes as the formula ="", so that "" and NULL both come back as they were.
+NullableSlot<QString> noteAt(const XlsxRow& row, int position)
+{
+    const XlsxCell* cell =
+        size_t(position) < row.size() && row[size_t(position)] ? &*row[size_t(position)] : nullptr;
+    if (cell && cell->fromFormula && cell->kind == XlsxCell::Kind::Text && cell->text.isEmpty())
+        return NullableSlot<QString>(std::in_place, QString());
+    return textOrNull(_str(row, position));
+}
 
 template <class Texts>
 DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name, Texts text,
@@ -521,7 +521,7 @@ int _importDonors(Context& ctx)
         const qint64 code = import_checks::codeAt(r, 1, "donor code").value_or(0);
         if (id.isEmpty() || name.isEmpty() || code == 0)
             return std::nullopt;
-        return donorChange(id, code, name, MergedTexts{r}, MergedTexts{r}(4));
+        return donorChange(id, code, name, TextsOrNull{r}, TextsOrNull{r}(4));
     });
 }
 
@@ -651,10 +651,9 @@ int _importTransactions(Context& ctx)
                               return std::nullopt;
                           TransactionsCompanion c = TransactionsCompanion::insert(
                               id, head, import_checks::amountAt(r), date, _str(r, 4));
-                          const MergedTexts text{r};
-                          c.memberId = text(5);
-                          c.description = text(6);
-                          c.remarks = text(7);
+                          c.memberId = textOrNull(_str(r, 5));
+                          c.description = noteAt(r, 6);
+                          c.remarks = noteAt(r, 7);
                           c.preDigitizationRef = referenceAt(r);
                           return c;
                       });
@@ -745,7 +744,8 @@ void appendAll(Context& ctx)
             ++res.skipped;
             return;
         }
-        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, AppendTexts{r}, textOrNull(_safePhoneStr(r)));
+        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, TextsOrNull{r},
+                                   textOrNull(_safePhoneStr(r)));
         if (writeRow(ctx, "Donors row ", n, c, Sql::OnConflict::UpdateById))
             ++res.imported;
     });

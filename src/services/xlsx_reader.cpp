@@ -778,6 +778,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
     }
     if (!hasValue)
         return std::nullopt;
+    c.fromFormula = formula.has_value();
     if (type == CellType::Shared) {
         bool ok = false;
         const qsizetype i = value.trimmed().toLongLong(&ok);

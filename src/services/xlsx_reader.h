@@ -25,6 +25,9 @@ struct XlsxCell {
     double real = 0;      // Real cells
     QDateTime dateTime;   // Date and DateTime cells (UTC, no zone conversion)
     bool boolean = false; // Bool cells
+    // The value a formula gave when last calculated. Our own export writes an empty text as the
+    // formula ="" (a plain empty cell would be left out), which tells it apart from a NULL.
+    bool fromFormula = false;
 
     // The text form used by the import readers: a text as is, a whole number's digits, a real
     // number's shortest exact form always with a fraction (12 → "12.0"), a date or date-time as

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "legacy_workbook.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "sample_data/sample_data.h"
@@ -249,6 +250,39 @@ TEST_F(BackupTest, MergingAnExportIntoItsOwnDatabaseRewritesEveryRowAndChangesNo
     before.heads[2].headName = "Misc"; // texts are read back trimmed
     EXPECT_EQ(snapshot(*db), before);
     EXPECT_EQ(r.summary(), QStringLiteral("%1 records imported").arg(before.backedUpRows()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbooks of the earlier program: every NULL an empty text cell, every row full width.
+
+TEST_F(BackupTest, EveryModeReadsTheDemoBooksAsTheEarlierProgramWroteThem)
+{
+    const auto source = emptyDatabase();
+    source->transactionSync([](Sql& sql) { SampleData::seed(sql); });
+    const QString path = writeLegacyWorkbook(*source, dir.filePath("legacy.xlsx"));
+    const Snapshot demo = snapshot(*source);
+    ASSERT_EQ(demo.transactions.size(), 80u);
+    // NULLs in the reference columns are what an empty text cell must give back.
+    ASSERT_TRUE(std::any_of(demo.transactions.begin(), demo.transactions.end(),
+                            [](auto& t) { return !t.memberId; }));
+    ASSERT_TRUE(
+        std::any_of(demo.donors.begin(), demo.donors.end(), [](auto& d) { return !d.email; }));
+    Snapshot fiveSheets = demo;
+    fiveSheets.families.clear();
+
+    for (ImportMode mode : {ImportMode::Restore, ImportMode::Merge, ImportMode::Append}) {
+        SCOPED_TRACE(int(mode));
+        const auto target = mode == ImportMode::Restore ? fixtureDatabase() : emptyDatabase();
+        const ImportResult r = import(target, mode, path);
+        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join("\n").toStdString();
+        EXPECT_EQ(r.imported, int(fiveSheets.backedUpRows()));
+        EXPECT_EQ(snapshot(*target), fiveSheets);
+    }
+    // Overwrite keeps the donors the vouchers refer to: over the books the workbook came from.
+    const ImportResult r = import(source, ImportMode::Overwrite, path);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join("\n").toStdString();
+    EXPECT_EQ(r.imported, int(demo.heads.size() + demo.transactions.size()));
+    EXPECT_EQ(snapshot(*source), demo);
 }
 
 // ---------------------------------------------------------------------------------------------
