@@ -384,11 +384,14 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
             message += QStringLiteral("\n\nErrors:\n") + result->errors.mid(0, kListedErrors).join(QLatin1Char('\n'));
         if (!result->warnings.isEmpty())
             message += QStringLiteral("\n\nWarnings:\n") + result->warnings.mid(0, kListedErrors).join(QLatin1Char('\n'));
-        if (!result->hasErrors())
+        // Rows passed over or changed on the way in are no plain success: the treasurer should
+        // read the warnings, and "all data has been restored" would not be true.
+        const bool clean = !result->hasErrors() && result->warnings.isEmpty();
+        if (clean)
             message += flow.closing;
         if (!result->notes.isEmpty())
             message += QStringLiteral("\n\n") + result->notes.join(QLatin1Char('\n'));
-        if (result->hasErrors())
+        if (!clean)
             _showResult(kResultOrange, kWarning, message, flow.warningTitle);
         else
             _showResult(kResultGreen, kCheck, message, flow.successTitle);

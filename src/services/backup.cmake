@@ -9,6 +9,7 @@ target_sources(quenvale_core PRIVATE
   import_checks.cpp import_checks.h
   row_pipe.cpp row_pipe.h
   safety_copy.cpp safety_copy.h
+  workbook_layout.cpp workbook_layout.h
   xlsx_reader.cpp xlsx_reader.h
   xml_scanner.cpp xml_scanner.h
 )

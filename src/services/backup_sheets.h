@@ -3,16 +3,21 @@
 #include <vector>
 
 // The backup workbook's layout: six sheets in this order, one per table, each with a header row
-// of the column names. Readers find sheets by name and columns by position, so the order of the
-// columns is binding. "DonorFamilies" came last to the layout: workbooks written before it hold
-// the other five, and every import reads them as before.
+// of the column names. Readers find columns by those names, or by position in this order when a
+// sheet's first row names none of them. "DonorFamilies" came last to the layout: workbooks written
+// before it hold the other five, and every import reads them as before.
 namespace backup_sheets {
 
 enum class Kind { Text, Whole, Real };
 
+// Whether an import can read a sheet whose header row lacks the column: never (a row cannot be
+// stored without it), not in merge writing (which needs every row's id), or always.
+enum class Need { Optional, ForMerge, Always };
+
 struct Column {
     const char* header; // also the database column
     Kind kind;
+    Need need = Need::Optional;
 };
 
 struct Sheet {

@@ -11,6 +11,7 @@
 #include "services/import_checks.h"
 #include "services/row_pipe.h"
 #include "services/safety_copy.h"
+#include "services/workbook_layout.h"
 #include "services/xlsx_reader.h"
 
 #include <QCoroFuture>
@@ -366,6 +367,7 @@ NullableSlot<qint64> referenceAt(const XlsxRow& r)
 struct Context {
     Sql& sql;
     const XlsxReader& wb;
+    const WorkbookLayout& layout;
     ImportResult result;
     ProgressMeter meter;
     qint64 doneBefore = 0;
@@ -385,6 +387,72 @@ struct Context {
 QString rowError(const char* prefix, int n, const char* what)
 {
     return QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") + QString::fromUtf8(what);
+}
+
+// What a row builder says besides its change: why the row is passed over, or what the treasurer
+// should know of the row once it is written. Each text completes "Transactions row 12: ".
+struct RowNotes {
+    QString passedOver;  // "no id"
+    QStringList written; // "no amount; stored as 0"
+};
+
+// A row that holds values but is not written by the mode's rules is reported, never dropped in
+// silence; a row of empty cells is no row at all.
+void passOver(Context& ctx, const char* prefix, int n, const XlsxRow& row, const QString& why)
+{
+    if (holdsValue(row))
+        ctx.result.warnings << QLatin1String(prefix) + QString::number(n) +
+                                   QStringLiteral(": passed over: ") + why + QLatin1Char('.');
+}
+
+void noteWritten(Context& ctx, const char* prefix, int n, const QStringList& notes)
+{
+    for (const QString& note : notes)
+        ctx.result.warnings << QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") +
+                                   note + QLatin1Char('.');
+}
+
+// The first of the columns that is empty in the row, as the reason to pass it over.
+std::optional<QString> emptyColumn(const XlsxRow& r,
+                                   std::initializer_list<std::pair<int, const char*>> columns)
+{
+    for (const auto& [position, name] : columns) {
+        if (_str(r, position).isEmpty())
+            return QStringLiteral("no %1").arg(QLatin1String(name));
+    }
+    return std::nullopt;
+}
+
+// Keeps the reason to pass the row over, when there is one; true then.
+bool passesOver(RowNotes& notes, std::optional<QString> why)
+{
+    if (why)
+        notes.passedOver = std::move(*why);
+    return why.has_value();
+}
+
+// Why a code column (`column`, "donor_code") gives no code a row can be stored under, or nothing
+// when `code` is one: the cell is empty, holds no whole number, or holds 0.
+std::optional<QString> codeProblem(const XlsxRow& r, int position, const char* column,
+                                   std::optional<qint64> code)
+{
+    if (code && *code != 0)
+        return std::nullopt;
+    const QString text = _str(r, position);
+    if (text.isEmpty())
+        return QStringLiteral("no %1").arg(QLatin1String(column));
+    if (!code)
+        return QStringLiteral("%1 \"%2\" is not a whole number")
+            .arg(QLatin1String(column), text.left(40));
+    return QStringLiteral("%1 is 0").arg(QLatin1String(column));
+}
+
+// Column C as an amount; an empty one is 0, which the treasurer is told once the row is stored.
+double amountOf(const XlsxRow& r, RowNotes& notes)
+{
+    if (_str(r, 2).isEmpty())
+        notes.written << QStringLiteral("no amount; stored as 0");
+    return import_checks::amountAt(r);
 }
 
 // Writes one change inside its own savepoint. A refusal (a constraint, an invalid value) rolls
@@ -409,14 +477,16 @@ bool writeRow(Context& ctx, const char* prefix, int n, const Companion& change,
     return false;
 }
 
-// Visits the data rows of a sheet (the header row, row 0, is never read).
+// Visits the data rows of a sheet (the header row, row 0, is never read), their cells at the
+// layout's positions.
 template <class F>
 void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
 {
-    if (!ctx.wb.hasSheet(sheet))
+    const WorkbookLayout::SheetPlace& place = ctx.layout.sheet(sheet);
+    if (!place.present())
         return;
     {
-        RowPipe pipe(ctx.wb, sheet);
+        RowPipe pipe(ctx.wb, place.name);
         RowPipe::Batch batch;
         while (pipe.next(batch)) {
             for (RowPipe::Row& row : batch) {
@@ -424,7 +494,8 @@ void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
                 if (row.index <= 0)
                     continue;
                 try {
-                    import_checks::cleanRow(sheet, row.cells, row.index, ctx.result.warnings);
+                    place.arrange(row.cells);
+                    import_checks::cleanRow(place, row.cells, row.index, ctx.result.warnings);
                     fn(row.index, row.cells);
                 } catch (const RowRefusal& refusal) {
                     ctx.result.errors << QStringLiteral("%1 row %2: %3").arg(sheet, QString::number(row.index), refusal.why);
@@ -432,54 +503,61 @@ void forEachDataRow(Context& ctx, const QString& sheet, F&& fn)
             }
         }
     }
-    ctx.doneBefore += ctx.wb.sheetSize(sheet);
+    ctx.doneBefore += ctx.wb.sheetSize(place.name);
 }
 
-// Merge writing: each row is passed over or written by insert-or-update on `id`.
+// Merge writing: each row is passed over (with a warning when it holds anything) or written by
+// insert-or-update on `id`.
 template <class Build>
 int mergeSheet(Context& ctx, const QString& sheet, const char* prefix, Build build)
 {
     int written = 0;
     forEachDataRow(ctx, sheet, [&](int n, const XlsxRow& row) {
-        const auto change = build(row);
-        if (!change)
+        RowNotes notes;
+        const auto change = build(row, notes);
+        if (!change) {
+            passOver(ctx, prefix, n, row, notes.passedOver);
             return;
-        if (writeRow(ctx, prefix, n, *change, Sql::OnConflict::UpdateById))
+        }
+        if (writeRow(ctx, prefix, n, *change, Sql::OnConflict::UpdateById)) {
             ++written;
+            noteWritten(ctx, prefix, n, notes.written);
+        }
     });
     return written;
 }
 
 int _importAccountHeads(Context& ctx)
 {
-    return mergeSheet(ctx, QStringLiteral("AccountHeads"), "AccountHeads row ",
-                      [](const XlsxRow& r) -> std::optional<AccountHeadsCompanion> {
-                          const QString id = _str(r, 0), name = _str(r, 1);
-                          if (id.isEmpty() || name.isEmpty())
-                              return std::nullopt;
-                          return AccountHeadsCompanion::insert(id, name, _str(r, 2), wholeNumber(_str(r, 3)).value_or(0));
-                      });
+    return mergeSheet(
+        ctx, QStringLiteral("AccountHeads"), "AccountHeads row ",
+        [](const XlsxRow& r, RowNotes& notes) -> std::optional<AccountHeadsCompanion> {
+            if (passesOver(notes, emptyColumn(r, {{0, "id"}, {1, "head_name"}})))
+                return std::nullopt;
+            return AccountHeadsCompanion::insert(_str(r, 0), _str(r, 1), _str(r, 2),
+                                                 wholeNumber(_str(r, 3)).value_or(0));
+        });
 }
 
 int _importRegions(Context& ctx)
 {
-    return mergeSheet(ctx, QStringLiteral("Regions"), "Regions row ", [](const XlsxRow& r) -> std::optional<RegionsCompanion> {
-        const QString id = _str(r, 0), name = _str(r, 1);
-        if (id.isEmpty() || name.isEmpty())
-            return std::nullopt;
-        return RegionsCompanion::insert(id, name, _str(r, 2));
-    });
+    return mergeSheet(ctx, QStringLiteral("Regions"), "Regions row ",
+                      [](const XlsxRow& r, RowNotes& notes) -> std::optional<RegionsCompanion> {
+                          if (passesOver(notes, emptyColumn(r, {{0, "id"}, {1, "region_name"}})))
+                              return std::nullopt;
+                          return RegionsCompanion::insert(_str(r, 0), _str(r, 1), _str(r, 2));
+                      });
 }
 
 int _importRelationships(Context& ctx)
 {
-    return mergeSheet(ctx, QStringLiteral("Relationships"), "Relationships row ",
-                      [](const XlsxRow& r) -> std::optional<RelationshipsCompanion> {
-                          const QString id = _str(r, 0), code = _str(r, 1);
-                          if (id.isEmpty() || code.isEmpty())
-                              return std::nullopt;
-                          return RelationshipsCompanion::insert(id, code, _str(r, 2));
-                      });
+    return mergeSheet(
+        ctx, QStringLiteral("Relationships"), "Relationships row ",
+        [](const XlsxRow& r, RowNotes& notes) -> std::optional<RelationshipsCompanion> {
+            if (passesOver(notes, emptyColumn(r, {{0, "id"}, {1, "relation_code"}})))
+                return std::nullopt;
+            return RelationshipsCompanion::insert(_str(r, 0), _str(r, 1), _str(r, 2));
+        });
 }
 
 // A nullable column's value: an empty text is NULL, as the layout writes every NULL as an empty
@@ -516,13 +594,19 @@ DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name,
 
 int _importDonors(Context& ctx)
 {
-    return mergeSheet(ctx, QStringLiteral("Donors"), "Donors row ", [](const XlsxRow& r) -> std::optional<DonorsCompanion> {
-        const QString id = _str(r, 0), name = _str(r, 2);
-        const qint64 code = import_checks::codeAt(r, 1, "donor code").value_or(0);
-        if (id.isEmpty() || name.isEmpty() || code == 0)
-            return std::nullopt;
-        return donorChange(id, code, name, TextsOrNull{r}, TextsOrNull{r}(4));
-    });
+    return mergeSheet(
+        ctx, QStringLiteral("Donors"), "Donors row ",
+        [](const XlsxRow& r, RowNotes& notes) -> std::optional<DonorsCompanion> {
+            const std::optional<qint64> code = import_checks::codeAt(r, 1, "donor code");
+            std::optional<QString> why = emptyColumn(r, {{0, "id"}});
+            if (!why)
+                why = codeProblem(r, 1, "donor_code", code);
+            if (!why)
+                why = emptyColumn(r, {{2, "donor_name"}});
+            if (passesOver(notes, why))
+                return std::nullopt;
+            return donorChange(_str(r, 0), *code, _str(r, 2), TextsOrNull{r}, TextsOrNull{r}(4));
+        });
 }
 
 // ---- family members -------------------------------------------------------------------------
@@ -531,9 +615,9 @@ int _importDonors(Context& ctx)
 struct MemberRow {
     QString id;
     QString donorText; // column B: the donor's id (Append also takes a donor code)
-    qint64 code = 0;   // 0 when column C holds no whole number
+    std::optional<qint64> code; // nothing when column C holds no whole number
     QString name;
-    QString dateOfBirth; // converted to yyyy-MM-dd where the cell reads as a date
+    QString dateOfBirth; // yyyy-MM-dd, read once the row is known to be written
     std::optional<QString> phone;
     QString relationCode;
 };
@@ -543,9 +627,8 @@ MemberRow readMember(const XlsxRow& r, bool append)
     MemberRow m;
     m.id = _str(r, 0);
     m.donorText = _str(r, 1);
-    m.code = import_checks::codeAt(r, 2, "family member code").value_or(0);
+    m.code = import_checks::codeAt(r, 2, "family member code");
     m.name = _str(r, 3);
-    m.dateOfBirth = _safeDateStr(r, 4);
     if (append)
         m.phone = _safePhoneStr(r, 5);
     else if (const QString phone = _str(r, 5); !phone.isEmpty())
@@ -554,12 +637,28 @@ MemberRow readMember(const XlsxRow& r, bool append)
     return m;
 }
 
+// Why a member row is passed over by the mode's rules, or nothing.
+std::optional<QString> memberPassedOver(const XlsxRow& r, const MemberRow& m, bool append)
+{
+    std::optional<QString> why = append ? std::nullopt : emptyColumn(r, {{0, "id"}});
+    if (!why)
+        why = emptyColumn(r, {{1, "donor_id"}});
+    if (!why)
+        why = codeProblem(r, 2, "family_member_code", m.code);
+    if (!why)
+        why = emptyColumn(r, {{3, "family_member_name"}});
+    return why;
+}
+
 // Why the row cannot be stored as it stands, or nothing. The donor and the relation are looked
 // up here so that the message names them rather than a bare constraint failure.
 std::optional<QString> memberProblem(Sql& sql, const MemberRow& m, const QString& donorId)
 {
-    if (m.code > FieldLimits::kMaxCode || m.code < -FieldLimits::kMaxCode)
-        return QStringLiteral("family_member_code %1 has more than %2 digits.").arg(m.code).arg(FieldLimits::kMaxCodeDigits);
+    const qint64 code = m.code.value_or(0);
+    if (code > FieldLimits::kMaxCode || code < -FieldLimits::kMaxCode)
+        return QStringLiteral("family_member_code %1 has more than %2 digits.")
+            .arg(code)
+            .arg(FieldLimits::kMaxCodeDigits);
     if (m.name.size() > FieldLimits::kMaxName)
         return QStringLiteral("family_member_name is longer than %1 characters.").arg(FieldLimits::kMaxName);
     if (m.phone && m.phone->size() > FieldLimits::kMaxShortText)
@@ -568,8 +667,6 @@ std::optional<QString> memberProblem(Sql& sql, const MemberRow& m, const QString
         if (FieldLimits::hasForbiddenControls(text))
             return QStringLiteral("%1 holds a control character.").arg(QLatin1String(column));
     }
-    if (!m.dateOfBirth.isEmpty() && !QDate::fromString(m.dateOfBirth, QStringLiteral("yyyy-MM-dd")).isValid())
-        return QStringLiteral("date_of_birth \"%1\" is not a date (yyyy-MM-dd).").arg(m.dateOfBirth.left(40));
     if (donorId.isEmpty())
         return QStringLiteral("Donor \"%1\" not found.").arg(m.donorText.left(40));
     if (!m.relationCode.isEmpty() &&
@@ -580,7 +677,8 @@ std::optional<QString> memberProblem(Sql& sql, const MemberRow& m, const QString
 
 DonorFamiliesCompanion memberChange(const QString& id, const QString& donorId, const MemberRow& m)
 {
-    DonorFamiliesCompanion c = DonorFamiliesCompanion::insert(id, donorId, m.code, m.name);
+    DonorFamiliesCompanion c =
+        DonorFamiliesCompanion::insert(id, donorId, m.code.value_or(0), m.name);
     c.dateOfBirth = textOrNull(m.dateOfBirth);
     c.phoneNumber = textOrNull(m.phone);
     c.relationCode = textOrNull(m.relationCode);
@@ -603,9 +701,12 @@ int _importDonorFamilies(Context& ctx)
 {
     int written = 0;
     forEachDataRow(ctx, QStringLiteral("DonorFamilies"), [&](int n, const XlsxRow& r) {
-        const MemberRow m = readMember(r, false);
-        if (m.id.isEmpty() || m.donorText.isEmpty() || m.name.isEmpty() || m.code == 0)
+        MemberRow m = readMember(r, false);
+        if (const auto why = memberPassedOver(r, m, false)) {
+            passOver(ctx, "DonorFamilies row ", n, r, *why);
             return;
+        }
+        m.dateOfBirth = import_checks::dateAt(r, 4, "date_of_birth");
         const bool donorStored =
             ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE id = ?"), {m.donorText}).has_value();
         if (writeMember(ctx, n, m.id, donorStored ? m.donorText : QString(), m))
@@ -619,15 +720,18 @@ int _importDonorFamilies(Context& ctx)
 void appendDonorFamilies(Context& ctx)
 {
     forEachDataRow(ctx, QStringLiteral("DonorFamilies"), [&](int n, const XlsxRow& r) {
-        if (isEmptyRow(r))
+        MemberRow m = readMember(r, true);
+        if (const auto why = memberPassedOver(r, m, true)) {
+            passOver(ctx, "DonorFamilies row ", n, r, *why);
             return;
-        const MemberRow m = readMember(r, true);
-        if (m.name.isEmpty() || m.code == 0 || m.donorText.isEmpty())
-            return;
-        if (ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families WHERE family_member_code = ?"), {m.code})) {
+        }
+        if (ctx.sql.scalarInt(
+                QStringLiteral("SELECT 1 FROM donor_families WHERE family_member_code = ?"),
+                {*m.code})) {
             ++ctx.result.skipped;
             return;
         }
+        m.dateOfBirth = import_checks::dateAt(r, 4, "date_of_birth");
         QString donorId;
         if (ctx.sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE id = ?"), {m.donorText}))
             donorId = m.donorText;
@@ -642,21 +746,23 @@ void appendDonorFamilies(Context& ctx)
 
 int _importTransactions(Context& ctx)
 {
-    return mergeSheet(ctx, QStringLiteral("Transactions"), "Transactions row ",
-                      [](const XlsxRow& r) -> std::optional<TransactionsCompanion> {
-                          // Dates as Append stores them, so that a date cell or a date-time text
-                          // falls inside the period filter's yyyy-MM-dd range.
-                          const QString id = _str(r, 0), head = _str(r, 1), date = _safeDateStr(r);
-                          if (id.isEmpty() || head.isEmpty() || date.isEmpty())
-                              return std::nullopt;
-                          TransactionsCompanion c = TransactionsCompanion::insert(
-                              id, head, import_checks::amountAt(r), date, _str(r, 4));
-                          c.memberId = textOrNull(_str(r, 5));
-                          c.description = noteAt(r, 6);
-                          c.remarks = noteAt(r, 7);
-                          c.preDigitizationRef = referenceAt(r);
-                          return c;
-                      });
+    return mergeSheet(
+        ctx, QStringLiteral("Transactions"), "Transactions row ",
+        [](const XlsxRow& r, RowNotes& notes) -> std::optional<TransactionsCompanion> {
+            if (passesOver(notes,
+                           emptyColumn(r, {{0, "id"}, {1, "head_id"}, {3, "transaction_date"}})))
+                return std::nullopt;
+            // Dates as Append stores them, so that a date cell or a date-time text
+            // falls inside the period filter's yyyy-MM-dd range.
+            const QString date = import_checks::dateAt(r, 3, "transaction_date");
+            TransactionsCompanion c = TransactionsCompanion::insert(
+                _str(r, 0), _str(r, 1), amountOf(r, notes), date, _str(r, 4));
+            c.memberId = textOrNull(_str(r, 5));
+            c.description = noteAt(r, 6);
+            c.remarks = noteAt(r, 7);
+            c.preDigitizationRef = referenceAt(r);
+            return c;
+        });
 }
 
 bool existsIn(Sql& sql, const QString& query, const SqlValue& value)
@@ -666,18 +772,18 @@ bool existsIn(Sql& sql, const QString& query, const SqlValue& value)
 
 // Append, step by step. Existing records are found by indexed look-ups (region, relation and
 // donor codes are unique columns) or in sets read once and kept up to date (head names, voucher
-// keys), never by scanning a table per row.
+// keys), never by scanning a table per row. A row passed over is reported when it holds anything.
 void appendAll(Context& ctx)
 {
     auto& sql = ctx.sql;
     auto& res = ctx.result;
 
     forEachDataRow(ctx, QStringLiteral("Regions"), [&](int n, const XlsxRow& r) {
-        if (isEmptyRow(r))
+        if (const auto why = emptyColumn(r, {{1, "region_name"}, {2, "region_code"}})) {
+            passOver(ctx, "Regions row ", n, r, *why);
             return;
+        }
         const QString id = _safeStr(r, 0), name = _safeStr(r, 1), code = _safeStr(r, 2);
-        if (name.isEmpty() || code.isEmpty())
-            return;
         if (existsIn(sql, QStringLiteral("SELECT 1 FROM regions WHERE region_code = ?"), code)) {
             ++res.skipped;
             return;
@@ -688,11 +794,11 @@ void appendAll(Context& ctx)
     });
 
     forEachDataRow(ctx, QStringLiteral("Relationships"), [&](int n, const XlsxRow& r) {
-        if (isEmptyRow(r))
+        if (const auto why = emptyColumn(r, {{1, "relation_code"}, {2, "relation"}})) {
+            passOver(ctx, "Relationships row ", n, r, *why);
             return;
+        }
         const QString id = _safeStr(r, 0), code = _safeStr(r, 1).toUpper(), label = _safeStr(r, 2);
-        if (code.isEmpty() || label.isEmpty())
-            return;
         if (existsIn(sql, QStringLiteral("SELECT 1 FROM relationships WHERE relation_code = ?"), code)) {
             ++res.skipped;
             return;
@@ -710,11 +816,11 @@ void appendAll(Context& ctx)
             ++nameCount[h.headName];
         }
         forEachDataRow(ctx, QStringLiteral("AccountHeads"), [&](int n, const XlsxRow& r) {
-            if (isEmptyRow(r))
+            if (const auto why = emptyColumn(r, {{1, "head_name"}})) {
+                passOver(ctx, "AccountHeads row ", n, r, *why);
                 return;
+            }
             const QString id = _safeStr(r, 0), name = _safeStr(r, 1), category = _safeStr(r, 2);
-            if (name.isEmpty())
-                return;
             if (nameCount.value(name) > 0) {
                 ++res.skipped;
                 return;
@@ -734,17 +840,20 @@ void appendAll(Context& ctx)
     }
 
     forEachDataRow(ctx, QStringLiteral("Donors"), [&](int n, const XlsxRow& r) {
-        if (isEmptyRow(r))
+        const std::optional<qint64> code = import_checks::codeAt(r, 1, "donor code");
+        std::optional<QString> why = codeProblem(r, 1, "donor_code", code);
+        if (!why)
+            why = emptyColumn(r, {{2, "donor_name"}});
+        if (why) {
+            passOver(ctx, "Donors row ", n, r, *why);
             return;
+        }
         const QString id = _safeStr(r, 0), name = _safeStr(r, 2);
-        const qint64 code = import_checks::codeAt(r, 1, "donor code").value_or(0);
-        if (name.isEmpty() || code == 0)
-            return;
-        if (existsIn(sql, QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), code)) {
+        if (existsIn(sql, QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), *code)) {
             ++res.skipped;
             return;
         }
-        const auto c = donorChange(id.isEmpty() ? newId() : id, code, name, TextsOrNull{r},
+        const auto c = donorChange(id.isEmpty() ? newId() : id, *code, name, TextsOrNull{r},
                                    textOrNull(_safePhoneStr(r)));
         if (writeRow(ctx, "Donors row ", n, c, Sql::OnConflict::UpdateById))
             ++res.imported;
@@ -776,13 +885,14 @@ void appendAll(Context& ctx)
     }
 
     forEachDataRow(ctx, QStringLiteral("Transactions"), [&](int n, const XlsxRow& r) {
-        if (isEmptyRow(r))
+        if (const auto why = emptyColumn(r, {{1, "head_id"}, {3, "transaction_date"}})) {
+            passOver(ctx, "Transactions row ", n, r, *why);
             return;
+        }
         const QString id = _safeStr(r, 0), headText = _safeStr(r, 1), voucher = _safeStr(r, 4);
-        const QString date = _safeDateStr(r);
-        if (date.isEmpty() || headText.isEmpty())
-            return;
-        const double amount = import_checks::amountAt(r);
+        const QString date = import_checks::dateAt(r, 3, "transaction_date");
+        RowNotes notes;
+        const double amount = amountOf(r, notes);
         QString headId = headById.value(headText);
         if (headId.isEmpty())
             headId = headByLowerName.value(headText.toLower());
@@ -805,6 +915,9 @@ void appendAll(Context& ctx)
             memberId = member;
         else if (const auto code = import_checks::codeAt(r, 5, "member code"); code && donorByCode.contains(*code))
             memberId = donorByCode.value(*code);
+        else if (!member.isEmpty())
+            notes.written << QStringLiteral("donor \"%1\" not found; stored without a donor")
+                                 .arg(member.left(40));
         TransactionsCompanion c = TransactionsCompanion::insert(id.isEmpty() ? newId() : id, headId, amount, date,
                                                                 voucher.isEmpty() ? QStringLiteral("-") : voucher);
         c.memberId = textOrNull(memberId);
@@ -813,6 +926,7 @@ void appendAll(Context& ctx)
         c.preDigitizationRef = referenceAt(r);
         if (writeRow(ctx, "Transactions row ", n, c)) {
             ++res.imported;
+            noteWritten(ctx, "Transactions row ", n, notes.written);
             vouchers[key(*c.voucherNo, date)] << amount;
         }
     });
@@ -837,23 +951,36 @@ QStringList sheetsRead(ImportMode mode)
 bool isOptionalSheet(const QString& sheet) { return sheet == QLatin1String("DonorFamilies"); }
 
 // The result that refuses a workbook before anything changes, or nothing when it may be read.
-std::optional<ImportResult> refusal(const XlsxReader& wb, ImportMode mode)
+std::optional<ImportResult> refusal(const WorkbookLayout& layout, ImportMode mode)
 {
+    if (!layout.holdsAnySheet()) {
+        QStringList names;
+        for (const backup_sheets::Sheet& s : backup_sheets::all())
+            names << QLatin1String(s.name);
+        return ImportResult{0,
+                            0,
+                            {QStringLiteral("This file holds none of the sheets of a backup: %1.")
+                                 .arg(names.join(QStringLiteral(", ")))}};
+    }
     if (mode == ImportMode::Append) {
-        if (!wb.hasSheet(QStringLiteral("AccountHeads")) && !wb.hasSheet(QStringLiteral("Transactions")))
+        if (!layout.hasSheet(QStringLiteral("AccountHeads")) &&
+            !layout.hasSheet(QStringLiteral("Transactions")))
             return ImportResult{0, 0, {QStringLiteral("File must contain at least an AccountHeads or Transactions sheet.")}};
-        return std::nullopt;
+    } else if (mode != ImportMode::Merge) {
+        QStringList missing;
+        for (const QString& s : sheetsRead(mode)) {
+            if (!isOptionalSheet(s) && !layout.hasSheet(s))
+                missing << s;
+        }
+        if (!missing.isEmpty())
+            return ImportResult{0,
+                                0,
+                                {QStringLiteral("Invalid backup file. Missing sheets: ") +
+                                 missing.join(QStringLiteral(", "))}};
     }
-    if (mode == ImportMode::Merge)
-        return std::nullopt;
-    QStringList missing;
-    for (const QString& s : sheetsRead(mode)) {
-        if (!isOptionalSheet(s) && !wb.hasSheet(s))
-            missing << s;
-    }
-    if (missing.isEmpty())
-        return std::nullopt;
-    return ImportResult{0, 0, {QStringLiteral("Invalid backup file. Missing sheets: ") + missing.join(QStringLiteral(", "))}};
+    if (!layout.missingColumns().isEmpty())
+        return ImportResult{0, 0, layout.missingColumns()};
+    return std::nullopt;
 }
 
 CopyReason copyReason(ImportMode mode)
@@ -920,19 +1047,21 @@ void ExcelService::eraseAll(Sql& sql)
     sql.exec(QStringLiteral("DELETE FROM relationships"));
 }
 
-ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode mode, const BackupProgress& progress,
+ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, const WorkbookLayout& layout,
+                                     ImportMode mode, const BackupProgress& progress,
                                      const std::function<void()>& beforeFirstWrite)
 {
     qint64 total = 0;
     for (const QString& s : sheetsRead(mode))
-        total += wb.sheetSize(s);
+        total += wb.sheetSize(layout.sheet(s).name);
     // New rows with random ids land all over the primary-key indexes. A page cache that holds the
     // books as they will be (about half the workbook's XML is stored) keeps those pages in memory
     // instead of reading each again for every few rows.
     const qint64 stored = sql.scalarInt(QStringLiteral("PRAGMA page_count")).value_or(0) *
                           sql.scalarInt(QStringLiteral("PRAGMA page_size")).value_or(4096);
     const BulkMemory memory(sql, std::clamp((stored + total / 2) / 1024, qint64(2000), qint64(1) << 20));
-    Context ctx{sql, wb, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
+    Context ctx{sql, wb, layout, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
+    ctx.result.warnings = layout.warnings();
     ctx.meter.at(0);
     switch (mode) {
     case ImportMode::Append: appendAll(ctx); break;
@@ -945,7 +1074,7 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, ImportMode 
         break;
     case ImportMode::Restore:
         // A workbook of the five-sheet layout restores no family member; say so when some go.
-        if (!wb.hasSheet(QStringLiteral("DonorFamilies")) &&
+        if (!layout.hasSheet(QStringLiteral("DonorFamilies")) &&
             sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families LIMIT 1")))
             ctx.result.notes << QStringLiteral("This backup holds no family members; none were restored.");
         ctx.aboutToWrite();
@@ -995,27 +1124,31 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
     // anything, just before its first write, and stays only if the import goes through.
     struct Opened {
         std::shared_ptr<XlsxReader> reader;
+        std::shared_ptr<WorkbookLayout> layout;
         std::optional<ImportResult> refused;
     };
     auto opening = database->run([path, mode](Sql&) {
         std::shared_ptr<XlsxReader> reader = XlsxReader::open(path);
-        reader->keepColumns(backup_sheets::widest());
-        if (auto r = refusal(*reader, mode))
-            return Opened{nullptr, r};
-        return Opened{reader, std::nullopt};
+        reader->keepColumns(WorkbookLayout::kColumnsRead);
+        auto layout =
+            std::make_shared<WorkbookLayout>(*reader, sheetsRead(mode), mode != ImportMode::Append);
+        if (auto r = refusal(*layout, mode))
+            return Opened{nullptr, nullptr, r};
+        return Opened{reader, layout, std::nullopt};
     });
     const Opened opened = co_await opening;
     if (opened.refused)
         co_return *opened.refused;
     auto copy = std::make_shared<SafetyCopy>(copyReason(mode));
-    auto importing = database->transaction([reader = opened.reader, mode, progress, copy](Sql& sql) {
-        try {
-            return runImport(sql, *reader, mode, progress, [&] { copy->take(sql); });
-        } catch (...) {
-            copy->discard();
-            throw;
-        }
-    });
+    auto importing = database->transaction(
+        [reader = opened.reader, layout = opened.layout, mode, progress, copy](Sql& sql) {
+            try {
+                return runImport(sql, *reader, *layout, mode, progress, [&] { copy->take(sql); });
+            } catch (...) {
+                copy->discard();
+                throw;
+            }
+        });
     const ImportResult result = co_await importing;
     auto kept = database->run([copy](Sql&) { copy->keep(); });
     co_await kept;

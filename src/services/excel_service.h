@@ -10,6 +10,7 @@
 
 class AppDatabase;
 class Sql;
+class WorkbookLayout;
 class XlsxReader;
 
 // The outcome of one import.
@@ -76,8 +77,11 @@ public:
 
     // Synchronous forms of the work, run on the database's worker thread.
     static void writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress);
-    // `beforeFirstWrite` runs once, inside the import, just before its first change.
-    static ImportResult runImport(Sql& sql, const XlsxReader& workbook, ImportMode mode,
-                                  const BackupProgress& progress, const std::function<void()>& beforeFirstWrite = {});
+    // `beforeFirstWrite` runs once, inside the import, just before its first change. `layout`
+    // places the sheets and columns the mode reads (see WorkbookLayout).
+    static ImportResult runImport(Sql& sql, const XlsxReader& workbook,
+                                  const WorkbookLayout& layout, ImportMode mode,
+                                  const BackupProgress& progress,
+                                  const std::function<void()>& beforeFirstWrite = {});
     static void eraseAll(Sql& sql);
 };

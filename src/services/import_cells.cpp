@@ -44,6 +44,40 @@ std::optional<double> groupedNumber(const QString& text)
     return realNumber(QString(text).remove(QLatin1Char(',')));
 }
 
+// A date typed as a text: year first (yyyy-M-d, yyyy/M/d) or day first (d/M/yyyy, d.M.yyyy,
+// d-M-yyyy), each part with or without leading zeros; nothing unless it is a real calendar date
+// with a four-digit year. Read by hand: it runs for every voucher of an import.
+std::optional<QDate> textDate(QStringView text)
+{
+    int value[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int part = 0;
+    QChar separator;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (++digits[part] > 4)
+                return std::nullopt;
+            value[part] = value[part] * 10 + (c.unicode() - '0');
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.')) &&
+                   digits[part] > 0 && part < 2 && (part == 0 || c == separator)) {
+            separator = c;
+            ++part;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || digits[2] == 0)
+        return std::nullopt;
+    QDate d;
+    if (digits[0] == 4 && separator != QLatin1Char('.') && digits[1] <= 2 && digits[2] <= 2)
+        d = QDate(value[0], value[1], value[2]);
+    else if (digits[2] == 4 && digits[0] <= 2 && digits[1] <= 2)
+        d = QDate(value[2], value[1], value[0]);
+    if (!d.isValid() || d.year() < 1000)
+        return std::nullopt;
+    return d;
+}
+
 } // namespace
 
 QString _str(const XlsxRow& row, int position)
@@ -97,29 +131,31 @@ std::optional<double> _safeDouble(const XlsxRow& row)
     return groupedNumber(text);
 }
 
-QString _safeDateStr(const XlsxRow& row, int position)
+std::optional<QString> _safeDateStr(const XlsxRow& row, int position)
 {
     const XlsxCell* c = cellAt(row, position);
     if (!c)
-        return {};
-    if (c->kind == XlsxCell::Kind::Date || c->kind == XlsxCell::Kind::DateTime)
-        return isoDay(c->dateTime.toUTC().date());
+        return QString();
+    if (c->kind == XlsxCell::Kind::Date || c->kind == XlsxCell::Kind::DateTime) {
+        const QDate d = c->dateTime.toUTC().date();
+        if (d.year() < 1900 || d.year() > 9999)
+            return std::nullopt;
+        return isoDay(d);
+    }
+    if (c->dateStyled)
+        return std::nullopt; // a date format over a number no calendar date stands for
     const QString text = c->textForm().trimmed();
     if (text.isEmpty())
-        return {};
+        return QString();
     if (text.contains(QLatin1Char('T'))) {
         // The date as written: an offset in the text is not applied.
         const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (dt.isValid())
             return isoDay(dt.date());
     }
-    if (text.contains(QLatin1Char('/'))) {
-        const QStringList parts = text.split(QLatin1Char('/'));
-        if (parts.size() == 3)
-            return parts[2] + QLatin1Char('-') + parts[1].rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
-                   parts[0].rightJustified(2, QLatin1Char('0'));
-    }
-    return text;
+    if (const auto d = textDate(text))
+        return isoDay(*d);
+    return std::nullopt;
 }
 
 std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
@@ -145,13 +181,13 @@ std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
     return text;
 }
 
-bool isEmptyRow(const XlsxRow& row)
+bool holdsValue(const XlsxRow& row)
 {
     for (const auto& c : row) {
-        if (c)
-            return false;
+        if (c && !c->textForm().trimmed().isEmpty())
+            return true;
     }
-    return true;
+    return false;
 }
 
 } // namespace import_cells

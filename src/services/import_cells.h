@@ -16,9 +16,11 @@ QString _safeStr(const XlsxRow& row, int position);
 // allowed); 0 for a missing or empty cell; nothing for anything else (a word, a truth value, an
 // error or an uncalculated formula), which is no amount at all.
 std::optional<double> _safeDouble(const XlsxRow& row);
-// Column D (or the column at `position`) as yyyy-MM-dd where it can be: date cells, ISO
-// date-times, day/month/year texts; anything else as its trimmed text.
-QString _safeDateStr(const XlsxRow& row, int position = 3);
+// Column D (or the column at `position`) as a date yyyy-MM-dd: from a date cell of the years 1900
+// to 9999, an ISO date-time text, or a text yyyy-M-d, yyyy/M/d, d/M/yyyy, d.M.yyyy or d-M-yyyy
+// (months and days with or without a leading zero) that names a real calendar date. An empty text
+// when the cell is missing or empty; nothing when it holds anything else.
+std::optional<QString> _safeDateStr(const XlsxRow& row, int position = 3);
 // Column E (or the column at `position`) as a phone text, or nothing for an empty, "null" or zero
 // phone. Numbers lose their decimals (a phone typed into a number cell comes back as digits); a
 // number too large for a whole number keeps its text.
@@ -29,6 +31,7 @@ std::optional<qint64> wholeNumber(const QString& text);
 // A finite real number, or nothing.
 std::optional<double> realNumber(const QString& text);
 
-bool isEmptyRow(const XlsxRow& row);
+// Whether any cell of the row holds a text form that is not blank.
+bool holdsValue(const XlsxRow& row);
 
 } // namespace import_cells

@@ -22,21 +22,6 @@ QString grouped(qint64 n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
-const backup_sheets::Sheet* sheetNamed(const QString& name)
-{
-    for (const auto& s : backup_sheets::all()) {
-        if (name == QLatin1String(s.name))
-            return &s;
-    }
-    return nullptr;
-}
-
-QString columnText(const backup_sheets::Sheet& sheet, size_t position)
-{
-    return QStringLiteral("column %1 (%2)")
-        .arg(xlsxColumnName(int(position)), QLatin1String(sheet.columns[position].header));
-}
-
 // A text of digits alone (with a sign): how many digits, or nothing for any other text.
 std::optional<int> digitCount(const QString& text)
 {
@@ -179,14 +164,24 @@ std::optional<QString> explainUnique(const DatabaseError& error, const char* tab
 
 } // namespace
 
-void cleanRow(const QString& sheetName, XlsxRow& row, int n, QStringList& warnings)
+void cleanRow(const WorkbookLayout::SheetPlace& sheet, XlsxRow& row, int n, QStringList& warnings)
 {
-    const backup_sheets::Sheet* sheet = sheetNamed(sheetName);
-    if (!sheet)
-        return;
-    const size_t columns = std::min(row.size(), sheet->columns.size());
+    const size_t columns = std::min(row.size(), sheet.layout->columns.size());
+    auto column = [&](size_t i) {
+        return QStringLiteral("column %1 (%2)")
+            .arg(sheet.columnName(int(i)), QLatin1String(sheet.layout->columns[i].header));
+    };
+    auto rowName = [&] {
+        return QStringLiteral("%1 row %2").arg(QLatin1String(sheet.layout->name)).arg(n);
+    };
     for (size_t i = 0; i < columns; ++i) {
-        if (!row[i] || row[i]->kind != XlsxCell::Kind::Text)
+        if (!row[i])
+            continue;
+        if (row[i]->replaced)
+            warnings << QStringLiteral(
+                            "%1: bytes that are not UTF-8 text replaced by \"\uFFFD\" in %2.")
+                            .arg(rowName(), column(i));
+        if (row[i]->kind != XlsxCell::Kind::Text)
             continue;
         QString& text = row[i]->text;
         if (text.size() * 2 > FieldLimits::kMaxText) {
@@ -195,16 +190,35 @@ void cleanRow(const QString& sheetName, XlsxRow& row, int n, QStringList& warnin
                 throw RowRefusal{
                     QStringLiteral(
                         "%1 holds %2 characters, more than the %3 a workbook cell can hold.")
-                        .arg(columnText(*sheet, i), grouped(length),
-                             grouped(FieldLimits::kMaxText))};
+                        .arg(column(i), grouped(length), grouped(FieldLimits::kMaxText))};
         }
         if (FieldLimits::hasForbiddenControls(text)) {
             text.removeIf([](QChar c) { return FieldLimits::isForbiddenControl(c.unicode()); });
             warnings << QStringLiteral("%1: control characters removed from %2.")
-                            .arg(sheetName + QStringLiteral(" row ") + QString::number(n),
-                                 columnText(*sheet, i));
+                            .arg(rowName(), column(i));
         }
     }
+}
+
+QString dateAt(const XlsxRow& row, int position, const char* column)
+{
+    if (const std::optional<QString> date = import_cells::_safeDateStr(row, position))
+        return *date;
+    const XlsxCell& cell = *row[size_t(position)];
+    if (cell.kind == XlsxCell::Kind::Date || cell.kind == XlsxCell::Kind::DateTime)
+        throw RowRefusal{
+            QStringLiteral("%1 %2 is not a date from the years 1900 to 9999.")
+                .arg(QLatin1String(column), cell.dateTime.toUTC().date().toString(Qt::ISODate))};
+    if (cell.dateStyled)
+        throw RowRefusal{
+            QStringLiteral(
+                "%1 %2 (a number in a date format) is not a date from the years 1900 to 9999.")
+                .arg(QLatin1String(column), cell.textForm())};
+    QString shown = cell.textForm().trimmed();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QChar(0x2026);
+    throw RowRefusal{
+        QStringLiteral("%1 \"%2\" is not a date (yyyy-MM-dd).").arg(QLatin1String(column), shown)};
 }
 
 std::optional<qint64> codeAt(const XlsxRow& row, int position, const char* what)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -29,7 +30,22 @@ QString notAWorkbook(const QString& why)
     return QStringLiteral("The file is not a readable .xlsx workbook: %1").arg(why);
 }
 
-// A cell whose value its type cannot hold; the sheet reader adds where it is.
+// A part whose XML or packed data is broken. The parser's own words would tell a treasurer nothing.
+QString damaged(const QString& part, bool cutShort = false)
+{
+    return notAWorkbook(
+        QStringLiteral("%1 is %2. Use another copy of the backup, or open the file in your "
+                       "spreadsheet program and save it again.")
+            .arg(part, cutShort ? QStringLiteral("cut short") : QStringLiteral("damaged")));
+}
+
+// The first bytes of an OLE compound file: what an encrypted Office workbook, or an .xls one, is.
+bool isCompoundFile(const QByteArray& head)
+{
+    return head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+}
+
+// A cell whose value its type cannot hold; `why` completes "cell B3 of the Donors sheet ".
 struct CellRefusal {
     QString why;
 };
@@ -65,8 +81,10 @@ public:
     {
         int err = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-        if (!m_zip)
-            refuse(err);
+        if (!m_zip) {
+            QFile f(path);
+            refuse(err, f.open(QIODevice::ReadOnly) ? f.read(8) : QByteArray());
+        }
     }
     explicit Archive(const QByteArray& data)
         : m_data(data)
@@ -82,9 +100,9 @@ public:
         const int err = zip_error_code_zip(&ze);
         zip_error_fini(&ze);
         if (!m_zip)
-            refuse(err);
+            refuse(err, m_data.left(8));
     }
-    [[noreturn]] static void refuse(int err)
+    [[noreturn]] static void refuse(int err, const QByteArray& head)
     {
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT) {
             zip_error_t ze;
@@ -93,6 +111,16 @@ public:
             zip_error_fini(&ze);
             throw XlsxError(QStringLiteral("The file could not be read: %1").arg(why));
         }
+        if (err == ZIP_ER_EXISTS)
+            throw XlsxError(notAWorkbook(
+                QStringLiteral("it holds two parts of the same name, which no spreadsheet "
+                               "program writes, so it has been altered or damaged. Use "
+                               "another copy of the backup.")));
+        if (err == ZIP_ER_NOZIP && isCompoundFile(head))
+            throw XlsxError(notAWorkbook(
+                QStringLiteral("it is protected with a password, or it is an older .xls "
+                               "workbook. Open it in your spreadsheet program and save it as "
+                               "an .xlsx workbook without a password.")));
         throw XlsxError(notAWorkbook(QStringLiteral("it is not a zip archive, or it is damaged or cut short.")));
     }
     ~Archive()
@@ -129,9 +157,9 @@ public:
         if (key.endsWith(QLatin1String(".rels")))
             return QStringLiteral("the list of its parts");
         if (key.contains(QLatin1String("sharedstrings")))
-            return QStringLiteral("its shared texts");
+            return QStringLiteral("the part holding its texts");
         if (key.contains(QLatin1String("styles")))
-            return QStringLiteral("its cell styles");
+            return QStringLiteral("the part holding its cell formats");
         if (key.contains(QLatin1String("workbook")))
             return QStringLiteral("its list of sheets");
         if (key.contains(QLatin1String("worksheets")))
@@ -156,6 +184,11 @@ public:
         zip_stat_t st;
         if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &st) != 0)
             throw XlsxError(notAWorkbook(QStringLiteral("%1 cannot be read.").arg(m_name)));
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            throw XlsxError(notAWorkbook(
+                QStringLiteral("%1 is encrypted with a password. Save the workbook again "
+                               "without a password and import that copy.")
+                    .arg(m_name)));
         m_compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         m_limit = std::min(XlsxReader::kMaxEntrySize, XlsxReader::kMaxRatio * std::max<qint64>(m_compressed, 1));
@@ -177,10 +210,8 @@ public:
     {
         QByteArray buf(64 * 1024, Qt::Uninitialized);
         const zip_int64_t n = zip_fread(m_file, buf.data(), zip_uint64_t(buf.size()));
-        if (n < 0) {
-            throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).")
-                                             .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)))));
-        }
+        if (n < 0)
+            throw XlsxError(damaged(m_name));
         buf.truncate(qsizetype(n));
         m_total += n;
         checkLimit(m_total);
@@ -276,10 +307,9 @@ public:
 
     [[noreturn]] void fail()
     {
-        const QString why = m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
-                                ? m_xml.errorString()
-                                : QStringLiteral("it ends too early");
-        throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).").arg(m_entry.label(), why)));
+        const bool cutShort =
+            !m_xml.hasError() || m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        throw XlsxError(damaged(m_entry.label(), cutShort));
     }
 
 private:
@@ -431,6 +461,8 @@ public:
         return m_value;
     }
     QString text() const { return m_s.text(); }
+    // QXmlStreamReader refuses bytes that are not in the document's encoding.
+    bool textReplaced() const { return false; }
     void skipElement() { m_s.skipElement(); }
     [[noreturn]] void fail() { m_s.fail(); }
     qint64 consumed() const { return m_s.consumed(); }
@@ -463,13 +495,15 @@ public:
     {
         return guarded([&] { return m_scan.text(); });
     }
+    bool textReplaced() const { return m_scan.textReplaced(); }
     void skipElement()
     {
         guarded([&] { m_scan.skipElement(); });
     }
-    [[noreturn]] void fail(const QString& why = QStringLiteral("it ends too early"))
+    // The scanner's words (`why`) describe the XML, not what the treasurer can do: left out.
+    [[noreturn]] void fail(const QString& why = {})
     {
-        throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).").arg(m_entry.label(), why)));
+        throw XlsxError(damaged(m_entry.label(), why.isEmpty()));
     }
     qint64 consumed() const { return m_entry.consumed(); }
 
@@ -482,6 +516,8 @@ private:
         } catch (const XmlScanner::TooLarge& e) {
             throw XlsxError(QStringLiteral("The file is refused: %1 holds %2, which no real workbook needs.")
                                 .arg(m_entry.label(), QString::fromUtf8(e.what())));
+        } catch (const XmlScanner::EndsEarly&) {
+            fail();
         } catch (const XmlScanner::Error& e) {
             fail(QString::fromUtf8(e.what()));
         }
@@ -503,9 +539,9 @@ private:
 }
 
 // After a Start: the text inside the element up to its end, appended to `text`, which may not
-// grow beyond the longest text a cell may hold.
-template <class S>
-void appendElementText(S& s, QString& text, const QString& where)
+// grow beyond the longest text a cell may hold. `replaced` is set when bytes that are not UTF-8
+// were replaced.
+template <class S> void appendElementText(S& s, QString& text, const QString& where, bool& replaced)
 {
     int depth = 1;
     while (depth > 0) {
@@ -518,6 +554,7 @@ void appendElementText(S& s, QString& text, const QString& where)
                 text = s.text();
             else
                 text += s.text();
+            replaced = replaced || s.textReplaced();
             if (text.size() > XlsxReader::kMaxCellChars)
                 refuseLongText(where);
             break;
@@ -527,8 +564,7 @@ void appendElementText(S& s, QString& text, const QString& where)
 }
 
 // A rich or plain string item (<si> or <is>): the text of its <t> elements, phonetic runs left out.
-template <class S>
-QString readStringItem(S& s, const QString& where)
+template <class S> QString readStringItem(S& s, const QString& where, bool& replaced)
 {
     QString text;
     int depth = 1;
@@ -536,7 +572,7 @@ QString readStringItem(S& s, const QString& where)
         const Token t = s.next();
         if (t == Token::Start) {
             if (s.is(QLatin1StringView("t")))
-                appendElementText(s, text, where);
+                appendElementText(s, text, where, replaced);
             else if (s.is(QLatin1StringView("rPh")) || s.is(QLatin1StringView("phoneticPr")))
                 s.skipElement();
             else
@@ -722,8 +758,10 @@ QString XlsxCell::textForm() const
 struct XlsxReader::Impl {
     std::unique_ptr<Archive> archive;
     QStringList names;
+    QStringList repeated;               // sheets not read: an earlier one has the name
     QHash<QString, QString> sheetParts; // name → part
     QStringList sharedStrings;
+    QSet<qsizetype> replacedStrings;    // shared strings whose bytes were not all UTF-8
     std::vector<NumberKind> styleKinds; // by cellXfs index
     bool date1904 = false;
     XlsxReader::Parser parser = XlsxReader::Parser::Scanner;
@@ -734,7 +772,8 @@ struct XlsxReader::Impl {
     void readStyles(const QString& part);
     // Throws CellRefusal for a value its type cannot hold.
     std::optional<XlsxCell> makeCell(CellType type, int style, const QString& value, bool hasValue,
-                                     std::optional<QString>& inlineText, const std::optional<QString>& formula) const;
+                                     std::optional<QString>& inlineText,
+                                     const std::optional<QString>& formula, bool replaced) const;
     template <class S>
     void readRows(S& s, const QString& sheet, const RowFn& fn) const;
     QDateTime fromSerial(double serial) const;
@@ -758,9 +797,11 @@ QDateTime XlsxReader::Impl::fromSerial(double serial) const
     return QDateTime(base.addDays(qint64(days)), QTime(0, 0), Qt::UTC).addMSecs(ms);
 }
 
-std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, const QString& value, bool hasValue,
+std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, const QString& value,
+                                                   bool hasValue,
                                                    std::optional<QString>& inlineText,
-                                                   const std::optional<QString>& formula) const
+                                                   const std::optional<QString>& formula,
+                                                   bool replaced) const
 {
     XlsxCell c;
     if (formula && !hasValue && type != CellType::Inline) {
@@ -774,6 +815,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
             return std::nullopt;
         c.kind = XlsxCell::Kind::Text;
         c.text = std::move(*inlineText);
+        c.replaced = replaced;
         return c;
     }
     if (!hasValue)
@@ -783,12 +825,15 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
         bool ok = false;
         const qsizetype i = value.trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= sharedStrings.size())
-            throw CellRefusal{QStringLiteral("the cell names shared text %1, which does not exist.").arg(value)};
+            throw CellRefusal{QStringLiteral(
+                "refers to a text that is missing from the file, so the file is damaged.")};
         c.text = sharedStrings[i];
+        c.replaced = !replacedStrings.isEmpty() && replacedStrings.contains(i);
         return c;
     }
     if (type == CellType::Str) {
         c.text = unescapeOoxml(value);
+        c.replaced = replaced;
         return c;
     }
     if (type == CellType::Bool) {
@@ -799,6 +844,7 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
     if (type == CellType::Error) {
         c.kind = XlsxCell::Kind::Error;
         c.text = value;
+        c.replaced = replaced;
         return c;
     }
     if (type == CellType::Date) {
@@ -807,7 +853,8 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(v, Qt::ISODate);
             if (!d.isValid())
-                throw CellRefusal{QStringLiteral("\"%1\" is not a date.").arg(v)};
+                throw CellRefusal{
+                    QStringLiteral("holds the date \"%1\", which is not a date.").arg(v)};
             dt = QDateTime(d, QTime(0, 0), Qt::UTC);
         } else if (dt.timeSpec() == Qt::LocalTime) {
             // The written wall-clock time, not converted.
@@ -837,11 +884,12 @@ std::optional<XlsxCell> XlsxReader::Impl::makeCell(CellType type, int style, con
     if (!ok) {
         c.real = v.toDouble(&ok);
         if (!ok)
-            throw CellRefusal{QStringLiteral("\"%1\" is not a number.").arg(v)};
+            throw CellRefusal{QStringLiteral("holds \"%1\", which is not a number.").arg(v)};
         c.kind = XlsxCell::Kind::Real;
     }
     const NumberKind nk = style >= 0 && size_t(style) < styleKinds.size() ? styleKinds[size_t(style)] : NumberKind::Plain;
     const double serial = c.kind == XlsxCell::Kind::Whole ? double(c.whole) : c.real;
+    c.dateStyled = nk == NumberKind::Date || nk == NumberKind::DateTime;
     if (nk != NumberKind::Plain && serial >= 0 && serial < 2958466) {
         const QDateTime dt = fromSerial(serial);
         if (nk == NumberKind::Time) {
@@ -886,8 +934,12 @@ void XlsxReader::Impl::readWorkbook()
         } else if (name == QLatin1String("sheet")) {
             const QString sheetName = attr(s.xml(), QLatin1String("name"));
             const auto rel = rels.find(relId(s.xml()));
-            if (rel == rels.end() || !rel->type.endsWith(QLatin1String("/worksheet")) || names.contains(sheetName))
+            if (rel == rels.end() || !rel->type.endsWith(QLatin1String("/worksheet")))
                 continue; // chart sheets and the like hold no rows
+            if (names.contains(sheetName)) {
+                repeated << sheetName;
+                continue;
+            }
             names << sheetName;
             sheetParts.insert(sheetName, rel->target);
             archive->setLabel(rel->target, QStringLiteral("the %1 sheet").arg(sheetName));
@@ -895,10 +947,15 @@ void XlsxReader::Impl::readWorkbook()
     }
     if (s.xml().hasError())
         s.fail();
-    if (!sharedPart.isEmpty() && archive->has(sharedPart))
+    // Named by what they hold, whatever the producer called them.
+    if (!sharedPart.isEmpty() && archive->has(sharedPart)) {
+        archive->setLabel(sharedPart, QStringLiteral("the part holding its texts"));
         readSharedStrings(sharedPart);
-    if (!stylesPart.isEmpty() && archive->has(stylesPart))
+    }
+    if (!stylesPart.isEmpty() && archive->has(stylesPart)) {
+        archive->setLabel(stylesPart, QStringLiteral("the part holding its cell formats"));
         readStyles(stylesPart);
+    }
 }
 
 void XlsxReader::Impl::readSharedStrings(const QString& part)
@@ -906,6 +963,7 @@ void XlsxReader::Impl::readSharedStrings(const QString& part)
     const QString where = QStringLiteral("a shared string");
     auto read = [this, &where](auto& s) {
         sharedStrings.clear();
+        replacedStrings.clear();
         qint64 chars = 0;
         for (auto t = s.next(); t != Token::EndDocument; t = s.next()) {
             if (t != Token::Start || !s.is(QLatin1StringView("si")))
@@ -915,7 +973,10 @@ void XlsxReader::Impl::readSharedStrings(const QString& part)
                                                "real workbook needs.")
                                     .arg(QLocale(QLocale::English).toString(qlonglong(XlsxReader::kMaxSharedStrings))));
             }
-            sharedStrings << readStringItem(s, where);
+            bool replaced = false;
+            sharedStrings << readStringItem(s, where, replaced);
+            if (replaced)
+                replacedStrings.insert(sharedStrings.size() - 1);
             chars += sharedStrings.back().size();
             if (chars > XlsxReader::kMaxSharedChars) {
                 throw XlsxError(QStringLiteral("The file is refused: its shared strings hold more than %1 characters "
@@ -993,6 +1054,11 @@ QStringList XlsxReader::sheetNames() const { return d->names; }
 
 bool XlsxReader::hasSheet(const QString& name) const { return d->sheetParts.contains(name); }
 
+QStringList XlsxReader::repeatedSheets() const
+{
+    return d->repeated;
+}
+
 qint64 XlsxReader::sheetSize(const QString& name) const
 {
     const auto it = d->sheetParts.find(name);
@@ -1005,7 +1071,8 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
     if (part == d->sheetParts.end())
         return;
     if (!d->archive->has(*part))
-        throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is missing from the file.").arg(sheet)));
+        throw XlsxError(
+            notAWorkbook(QStringLiteral("the %1 sheet is missing from the file.").arg(sheet)));
     if (d->parser == Parser::Scanner) {
         bool delivered = false;
         try {
@@ -1015,11 +1082,11 @@ void XlsxReader::forEachRow(const QString& sheet, const RowFn& fn) const
                 fn(index, row, consumed);
             });
             return;
-        } catch (const XmlScanner::Unsupported& e) {
+        } catch (const XmlScanner::Unsupported&) {
             // The other parser may read the sheet only from its start: rows handed out already
             // would come twice.
             if (delivered)
-                throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 is damaged (%2).").arg(sheet, QString::fromUtf8(e.what()))));
+                throw XlsxError(damaged(QStringLiteral("the %1 sheet").arg(sheet)));
         }
     }
     QtStream s(*d->archive, *part);
@@ -1051,19 +1118,22 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
         const std::optional<int> r = attributeInt(s.attribute(QLatin1StringView("r")));
         const qint64 number = r ? qint64(*r) : qint64(rowIndex) + 2;
         if (number < 1 || number > kMaxRows)
-            throw XlsxError(notAWorkbook(QStringLiteral("the sheet %1 has a row numbered %2.").arg(sheet).arg(number)));
+            throw XlsxError(notAWorkbook(
+                QStringLiteral("the %1 sheet has a row numbered %2.").arg(sheet).arg(number)));
         // Rows come in ascending order in every workbook; a row again or out of turn would be
         // imported twice or in the wrong place.
         if (number <= qint64(rowIndex) + 1)
-            throw XlsxError(notAWorkbook(
-                QStringLiteral("the sheet %1 has row %2 after row %3.").arg(sheet).arg(number).arg(rowIndex + 1)));
+            throw XlsxError(notAWorkbook(QStringLiteral("the %1 sheet has row %2 after row %3.")
+                                             .arg(sheet)
+                                             .arg(number)
+                                             .arg(rowIndex + 1)));
         rowIndex = int(number - 1);
         // The callee may have taken the last row's cells: keep room for as many again.
         row.clear();
         row.reserve(width);
         int col = -1;
         int cells = 0;
-        const QString where = QStringLiteral("row %1 of the sheet %2").arg(rowIndex + 1).arg(sheet);
+        const QString where = QStringLiteral("row %1 of the %2 sheet").arg(rowIndex + 1).arg(sheet);
         // Cells of this row.
         for (auto ct = s.next(); !(ct == Token::End && s.is(QLatin1StringView("row"))); ct = s.next()) {
             if (ct == Token::EndDocument)
@@ -1086,6 +1156,7 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
             const int style = attributeInt(s.attribute(QLatin1StringView("s"))).value_or(0);
             QString value;
             bool hasValue = false;
+            bool replaced = false;
             std::optional<QString> inlineText;
             std::optional<QString> formula;
             for (auto vt = s.next(); !(vt == Token::End && s.is(QLatin1StringView("c"))); vt = s.next()) {
@@ -1095,13 +1166,14 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                     continue;
                 if (s.is(QLatin1StringView("v"))) {
                     value.clear();
-                    appendElementText(s, value, where);
+                    appendElementText(s, value, where, replaced);
                     hasValue = true;
                 } else if (s.is(QLatin1StringView("is"))) {
-                    inlineText = readStringItem(s, where);
+                    inlineText = readStringItem(s, where, replaced);
                 } else if (s.is(QLatin1StringView("f"))) {
                     QString text;
-                    appendElementText(s, text, where);
+                    bool ignored = false;
+                    appendElementText(s, text, where, ignored);
                     formula = std::move(text);
                 } else {
                     s.skipElement(); // extensions
@@ -1114,13 +1186,13 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
                 continue; // read and checked, but not kept
             std::optional<XlsxCell> cell;
             try {
-                cell = makeCell(type, style, value, hasValue, inlineText, formula);
+                cell = makeCell(type, style, value, hasValue, inlineText, formula, replaced);
             } catch (const CellRefusal& refusal) {
-                // Row numbers count the header row as 0, as the import's row errors do.
-                throw XlsxError(notAWorkbook(QStringLiteral("the %1 sheet, row %2, column %3: %4")
-                                                 .arg(sheet)
-                                                 .arg(rowIndex)
-                                                 .arg(xlsxColumnName(c), refusal.why)));
+                // The cell as the spreadsheet program shows it.
+                throw XlsxError(notAWorkbook(QStringLiteral("cell %1%2 of the %3 sheet %4")
+                                                 .arg(xlsxColumnName(c))
+                                                 .arg(rowIndex + 1)
+                                                 .arg(sheet, refusal.why)));
             }
             if (cell) {
                 if (row.size() <= size_t(c))
@@ -1131,6 +1203,21 @@ void XlsxReader::Impl::readRows(S& s, const QString& sheet, const RowFn& fn) con
         width = std::max(width, row.size());
         fn(rowIndex, row, s.consumed());
     }
+}
+
+std::optional<std::pair<int, XlsxRow>> XlsxReader::firstRow(const QString& sheet) const
+{
+    struct Found {};
+    std::optional<std::pair<int, XlsxRow>> first;
+    try {
+        forEachRow(sheet, [&](int index, XlsxRow& row, qint64) {
+            first.emplace(index, std::move(row));
+            throw Found{};
+        });
+    } catch (const Found&) {
+        // read no further
+    }
+    return first;
 }
 
 std::vector<XlsxRow> XlsxReader::readAll(const QString& sheet) const

@@ -28,6 +28,11 @@ struct XlsxCell {
     // The value a formula gave when last calculated. Our own export writes an empty text as the
     // formula ="" (a plain empty cell would be left out), which tells it apart from a NULL.
     bool fromFormula = false;
+    // A number in a date format. One still a number here (Whole or Real) stands for no date a
+    // workbook shows (before 1900 or after 9999), although it was meant as a date.
+    bool dateStyled = false;
+    // Bytes of the text that were not UTF-8 were replaced by U+FFFD.
+    bool replaced = false;
 
     // The text form used by the import readers: a text as is, a whole number's digits, a real
     // number's shortest exact form always with a fraction (12 → "12.0"), a date or date-time as
@@ -82,6 +87,8 @@ public:
 
     QStringList sheetNames() const;
     bool hasSheet(const QString& name) const;
+    // Sheets left out because an earlier sheet has the same name (only the first is read).
+    QStringList repeatedSheets() const;
     // The uncompressed size of a sheet's XML (0 for a missing sheet), for progress reports.
     qint64 sheetSize(const QString& name) const;
 
@@ -92,6 +99,9 @@ public:
     // Streams a sheet; a sheet the workbook lacks has no rows. Throws XlsxError when the sheet's
     // XML is damaged (rows before the damage have been delivered by then).
     void forEachRow(const QString& sheet, const RowFn& fn) const;
+    // The first row present in a sheet and its index, read without going further; nothing for a
+    // sheet without rows. Throws XlsxError as forEachRow does.
+    std::optional<std::pair<int, XlsxRow>> firstRow(const QString& sheet) const;
     // All rows of a sheet, gaps filled with empty rows (for tests and small sheets).
     std::vector<XlsxRow> readAll(const QString& sheet) const;
 

@@ -100,6 +100,11 @@ void XmlScanner::compact()
 
 void XmlScanner::fail(const QString& why) const { throw Error(why.toStdString()); }
 
+void XmlScanner::endsEarly() const
+{
+    throw EndsEarly("it ends too early");
+}
+
 XmlScanner::Token XmlScanner::next()
 {
     if (m_pendingEnd) {
@@ -127,7 +132,7 @@ XmlScanner::Token XmlScanner::next()
             if (fill())
                 continue;
             if (m_depth > 0 || !m_rootSeen)
-                fail(QStringLiteral("it ends too early"));
+                endsEarly();
             return m_token = Token::EndDocument;
         }
         if (m_buf[m_pos] != '<') {
@@ -157,7 +162,7 @@ XmlScanner::Token XmlScanner::next()
             // At the end some markup can be told from a cut-off one only now.
             m = scanMarkup();
             if (m == Markup::NeedMore)
-                fail(QStringLiteral("it ends too early"));
+                endsEarly();
         }
         if (m == Markup::NeedMore)
             continue;
@@ -462,8 +467,10 @@ bool XmlScanner::hasAttribute(QLatin1StringView name) const
 
 QString XmlScanner::text() const
 {
-    if (m_textPlain)
+    if (m_textPlain) {
+        m_replaced = !m_text.isValidUtf8();
         return QString::fromUtf8(m_text);
+    }
     std::string out;
     if (m_cdata) {
         // Line ends are normalised everywhere, CDATA included; references are not resolved there.
@@ -480,6 +487,7 @@ QString XmlScanner::text() const
     } else {
         resolve(m_text, false, out);
     }
+    m_replaced = !QByteArrayView(out).isValidUtf8();
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
@@ -497,7 +505,8 @@ QString XmlScanner::elementText()
             else
                 text += this->text();
             break;
-        case Token::EndDocument: fail(QStringLiteral("it ends too early"));
+        case Token::EndDocument:
+            endsEarly();
         }
     }
     return text;
@@ -511,7 +520,8 @@ void XmlScanner::skipElement()
         case Token::Start: ++depth; break;
         case Token::End: --depth; break;
         case Token::Text: break;
-        case Token::EndDocument: fail(QStringLiteral("it ends too early"));
+        case Token::EndDocument:
+            endsEarly();
         }
     }
 }

@@ -29,6 +29,11 @@ public:
     public:
         using std::runtime_error::runtime_error;
     };
+    // The document stops before its root element is closed: cut short rather than garbled.
+    class EndsEarly : public Error {
+    public:
+        using Error::Error;
+    };
     // The document needs a full XML reader. Only thrown before the root element starts.
     class Unsupported : public std::runtime_error {
     public:
@@ -63,7 +68,9 @@ public:
     bool hasAttribute(QLatin1StringView name) const;
 
     // Text: the characters, references resolved and line ends normalised (CDATA as written).
+    // Bytes that are not UTF-8 become U+FFFD, and textReplaced() then says so.
     QString text() const;
+    bool textReplaced() const { return m_replaced; }
 
     // After a Start: the text inside the element up to its end, child elements' text included.
     QString elementText();
@@ -80,6 +87,7 @@ private:
     bool fill();
     void compact();
     [[noreturn]] void fail(const QString& why) const;
+    [[noreturn]] void endsEarly() const;
     enum class Markup { NeedMore, Skipped, Emitted };
     Markup scanMarkup();
     Markup startTag();
@@ -110,4 +118,5 @@ private:
     QByteArrayView m_text;
     bool m_textPlain = true;
     bool m_cdata = false;
+    mutable bool m_replaced = false; // by the last text()
 };

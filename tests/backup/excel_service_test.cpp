@@ -288,6 +288,12 @@ TEST_F(BackupTest, EveryModeReadsTheDemoBooksAsTheEarlierProgramWroteThem)
 // ---------------------------------------------------------------------------------------------
 // The modes on a workbook written by another program.
 
+// The rows of interop_backup.xlsx that merge writing passes over.
+const QStringList kInteropPassedOver = {
+    "AccountHeads row 4: passed over: no id.",
+    "Donors row 7: passed over: donor_code \"12.0\" is not a whole number.",
+};
+
 TEST_F(BackupTest, MergeWritesTheInteropWorkbookByItsRules)
 {
     const auto db = emptyDatabase();
@@ -317,7 +323,8 @@ TEST_F(BackupTest, MergeWritesTheInteropWorkbookByItsRules)
     EXPECT_EQ(r.errors[0], "Transactions row 2: donor \"2\" does not exist.");
     EXPECT_TRUE(r.errors[1].startsWith("Transactions row 4: ")) << r.errors[1].toStdString();
     EXPECT_TRUE(r.errors[2].startsWith("Transactions row 5: ")) << r.errors[2].toStdString();
-    EXPECT_EQ(r.summary(), "12 records imported, 3 errors");
+    EXPECT_EQ(r.warnings, kInteropPassedOver);
+    EXPECT_EQ(r.summary(), "12 records imported, 3 errors, 2 warnings");
 }
 
 TEST_F(BackupTest, MergeReportsARefusedRowAndWritesTheOthers)
@@ -384,7 +391,10 @@ TEST_F(BackupTest, MergeWritesFamilyMembersByIdAndReportsRowsThatCannotBeWritten
                             "DonorFamilies row 7: Donor \"102\" not found.",
                             "DonorFamilies row 10: family member code 10101 belongs to another family member.",
                         }));
-    EXPECT_EQ(r.summary(), "10 records imported, 5 errors"); // 1 head, 1 region, 2 relations, 2 donors, 3 members, 1 voucher
+    EXPECT_EQ(r.warnings, QStringList{"DonorFamilies row 9: passed over: no id."});
+    EXPECT_EQ(r.summary(),
+              "10 records imported, 5 errors, 1 warnings"); // 1 head, 1 region, 2 relations, 2
+                                                            // donors, 3 members, 1 voucher
     EXPECT_EQ(s.transactions.size(), 1u); // read after the members
 
     // Merging again updates by id: a member renamed here gets its name back.
@@ -435,7 +445,7 @@ TEST_F(BackupTest, AFiveSheetWorkbookImportsAsBeforeAndARestoreSaysTheMembersWen
 
     const auto withMembers = fixtureDatabase();
     const ImportResult r = import(withMembers, ImportMode::Restore, fixture("interop_backup.xlsx"));
-    EXPECT_EQ(r.summary(), "12 records imported, 3 errors");
+    EXPECT_EQ(r.summary(), "12 records imported, 3 errors, 2 warnings");
     EXPECT_EQ(r.notes, QStringList{"This backup holds no family members; none were restored."});
     EXPECT_TRUE(snapshot(*withMembers).families.empty());
 
@@ -448,7 +458,15 @@ TEST_F(BackupTest, AppendWritesTheInteropWorkbookByItsRulesAndSkipsItTheSecondTi
 {
     const auto db = emptyDatabase();
     const ImportResult first = import(db, ImportMode::Append, fixture("interop_backup.xlsx"));
-    EXPECT_EQ(first, (ImportResult{16, 0, {}})) << first.errors.join("\n").toStdString();
+    const QString passedOver =
+        "Donors row 7: passed over: donor_code \"12.0\" is not a whole number.";
+    EXPECT_EQ(first, (ImportResult{16,
+                                   0,
+                                   {},
+                                   {},
+                                   {passedOver, "Transactions row 5: donor \"nobody\" not found; "
+                                                "stored without a donor."}}))
+        << first.errors.join("\n").toStdString();
     const Snapshot s = snapshot(*db);
 
     ASSERT_EQ(s.relationships.size(), 1u);
@@ -492,7 +510,8 @@ TEST_F(BackupTest, AppendWritesTheInteropWorkbookByItsRulesAndSkipsItTheSecondTi
     EXPECT_EQ(second.imported, 0);
     EXPECT_EQ(second.skipped, 15);
     EXPECT_EQ(second.errors, QStringList{"Transactions row 4: a voucher with the id \"t-3\" is stored already."});
-    EXPECT_EQ(second.summary(), "0 records imported, 15 skipped, 1 errors");
+    EXPECT_EQ(second.warnings, QStringList{passedOver});
+    EXPECT_EQ(second.summary(), "0 records imported, 15 skipped, 1 errors, 1 warnings");
 }
 
 TEST_F(BackupTest, AppendFindsHeadsByNameAndReportsUnknownOnes)
@@ -690,7 +709,9 @@ TEST_F(BackupTest, HeadlessExportImportAndReset)
 
     r = runCli({"import", "merge", fixture("interop_backup.xlsx"), "--database", dir.filePath("other.db")}, dir.path());
     EXPECT_EQ(r.code, 3);
-    EXPECT_TRUE(r.out.startsWith("12 records imported, 3 errors\nTransactions row 2: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("12 records imported, 3 errors, 2 warnings\nTransactions row 2: "))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\n" + kInteropPassedOver.join("\n") + "\n")) << r.out.toStdString();
 
     r = runCli({"import", "restore", fixture("not_a_zip.xlsx"), "--database", dbPath}, dir.path());
     EXPECT_EQ(r.code, 1);

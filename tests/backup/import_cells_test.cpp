@@ -46,22 +46,46 @@ TEST(ImportCells, StrTrimsTheTextFormAndToleratesShortRows)
     EXPECT_EQ(_str(rowWith(1, std::nullopt), 1), "");
 }
 
-TEST(ImportCells, SafeDateStr)
+TEST(ImportCells, SafeDateStrTakesRealCalendarDatesAndNothingElse)
 {
-    const std::pair<std::optional<XlsxCell>, const char*> cases[] = {
+    XlsxCell farSerial = real(2958466);
+    farSerial.dateStyled = true;
+    XlsxCell error{Kind::Error, "#N/A"};
+    const std::pair<std::optional<XlsxCell>, std::optional<QString>> cases[] = {
         {date(2025, 3, 5), "2025-03-05"},
         {date(2025, 3, 5, Kind::DateTime), "2025-03-05"},
         {text("2025-03-05T23:30:00.000+05:30"), "2025-03-05"}, // the date as written, no zone shift
-        {text("5/3/2025"), "2025-03-05"},
+        {text("5/3/2025"), "2025-03-05"},                      // day/month/year
         {text("15/11/2024"), "2024-11-15"},
-        {text("5/3"), "5/3"},
+        {text("2024/12/31"), "2024-12-31"}, // year first
+        {text("31.12.2024"), "2024-12-31"},
+        {text("1-4-2024"), "2024-04-01"},
+        {text("2024-4-1"), "2024-04-01"}, // ISO without the zeros
         {text(" 2026-04-01 "), "2026-04-01"},
-        {text("soon"), "soon"},
+        {text("2024-02-29"), "2024-02-29"},
         {text(""), ""},
         {std::nullopt, ""},
+        // Not dates: each becomes a row error naming the text.
+        {text("12/31/2024"), std::nullopt}, // month first: no month 31
+        {text("2023-02-29"), std::nullopt},
+        {text("2024-13-45"), std::nullopt},
+        {text("yesterday"), std::nullopt},
+        {text("5/3"), std::nullopt},
+        {text("5/3/25"), std::nullopt},
+        {text("2024-12-31x"), std::nullopt},
+        {text("2024-12/31"), std::nullopt}, // one separator throughout
+        {text("2024.12.31"), std::nullopt}, // dots only day first
+        {text("-2024-12-31"), std::nullopt},
+        {text("0999-01-01"), std::nullopt},
+        {date(1899, 12, 31), std::nullopt}, // a serial before 1900
+        {farSerial, std::nullopt},          // a date-styled serial beyond 9999
+        {whole(45721), std::nullopt},       // a serial without a date format
+        {error, std::nullopt},
     };
-    for (const auto& [c, expected] : cases)
-        EXPECT_EQ(_safeDateStr(rowWith(3, c)), QLatin1String(expected)) << expected;
+    for (const auto& [c, expected] : cases) {
+        SCOPED_TRACE(c ? c->textForm().toStdString() : "(none)");
+        EXPECT_EQ(_safeDateStr(rowWith(3, c)), expected);
+    }
 }
 
 TEST(ImportCells, SafePhoneStr)

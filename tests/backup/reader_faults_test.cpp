@@ -3,6 +3,7 @@
 #include "services/backup_sheets.h"
 #include "services/blocking_wait.h"
 #include "services/excel_service.h"
+#include "services/workbook_layout.h"
 #include "services/xlsx_reader.h"
 #include "services/xml_scanner.h"
 #include "support/test_support.h"
@@ -55,7 +56,8 @@ QString storedWorkbook(const QTemporaryDir& dir, const QByteArray& sheetData, co
     };
     if (!sharedStrings.isEmpty())
         parts.emplace_back("xl/ss.xml", "<sst " + main + ">" + sharedStrings + "</sst>");
-    const QString path = dir.filePath(QStringLiteral("limits.xlsx"));
+    static int written = 0;
+    const QString path = dir.filePath(QStringLiteral("workbook%1.xlsx").arg(++written));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fuzz::storedZip(parts)) < 0)
         ADD_FAILURE() << "could not write " << path.toStdString();
@@ -74,10 +76,10 @@ TEST(ReaderFaults, ReproducersAreReadOrRefusedAlikeByBothParsers)
         {"row_number_overflow.xlsx", {}, "has a row numbered -2147483648"},
         {"many_attributes.xlsx", {}, "holds an element with more than 256 attributes"},
         {"late_declaration.xlsx", {0, 1}, "is damaged"},
-        {"rows_out_of_turn.xlsx", {0, 1}, "the sheet AccountHeads has row 2 after row 2."},
+        {"rows_out_of_turn.xlsx", {0, 1}, "the AccountHeads sheet has row 2 after row 2."},
         {"crc_workbook.xlsx", {}, "its list of sheets is damaged"},
         {"crc_relationships.xlsx", {}, "the list of its parts is damaged"},
-        {"crc_styles.xlsx", {}, "its cell styles is damaged"},
+        {"crc_styles.xlsx", {}, "the part holding its cell formats is damaged"},
     };
     for (const Case& c : cases) {
         for (const auto parser : {XlsxReader::Parser::Scanner, XlsxReader::Parser::QtReference}) {
@@ -92,11 +94,11 @@ TEST(ReaderFaults, ReproducersAreReadOrRefusedAlikeByBothParsers)
     }
 }
 
-TEST(ReaderFaults, CellsFarRightAreDroppedAndTheWorkbookImports)
+TEST(ReaderFaults, CellsFarRightAreDroppedAndTheWorkbookIsReadToTheEnd)
 {
-    // One cell per row in column XFD: kept to the backup's columns, the rows are empty.
+    // One cell per row in column XFD: kept to the columns an import reads, the rows are empty.
     const auto wb = XlsxReader::open(reproducer("sparse_far_right.xlsx"));
-    wb->keepColumns(backup_sheets::widest());
+    wb->keepColumns(WorkbookLayout::kColumnsRead);
     int rows = 0;
     size_t widest = 0;
     wb->forEachRow(QStringLiteral("AccountHeads"), [&](int, const XlsxRow& row, qint64) {
@@ -106,11 +108,16 @@ TEST(ReaderFaults, CellsFarRightAreDroppedAndTheWorkbookImports)
     EXPECT_EQ(rows, 20001);
     EXPECT_EQ(widest, 1u); // the header's one cell
 
+    // Its header names only the id: an import asks for the columns it lacks.
     auto db = testing_support::emptyDatabase();
     const ImportResult result =
         blockingWait(ExcelService::importFile(db, ImportMode::Restore, reproducer("sparse_far_right.xlsx")));
-    EXPECT_EQ(result.imported, 0);
-    EXPECT_FALSE(result.hasErrors()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        result,
+        (ImportResult{0,
+                      0,
+                      {"Invalid backup file. Missing columns in the AccountHeads sheet: head_name, "
+                       "category"}}));
 }
 
 TEST(ReaderFaults, WorkbooksBeyondTheMemoryLimitsAreRefusedNamingTheLimit)
@@ -133,14 +140,21 @@ TEST(ReaderFaults, WorkbooksBeyondTheMemoryLimitsAreRefusedNamingTheLimit)
         QByteArray sharedStrings;
         const char* error;
     } const cases[] = {
-        {"a long inline text", "<row r=\"1\"><c t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>", {},
-         "row 1 of the sheet S holds a text longer than 1,048,576 characters"},
-        {"a long value", "<row r=\"1\"><c t=\"str\"><v>" + longText + "</v></c></row>", {},
+        {"a long inline text",
+         "<row r=\"1\"><c t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>",
+         {},
+         "row 1 of the S sheet holds a text longer than 1,048,576 characters"},
+        {"a long value",
+         "<row r=\"1\"><c t=\"str\"><v>" + longText + "</v></c></row>",
+         {},
          "longer than 1,048,576 characters"},
         {"a long shared string", "", "<si><t>" + longText + "</t></si>",
          "a shared string holds a text longer than 1,048,576 characters"},
         {"too many shared strings", "", manyStrings, "more than 2,000,000 shared strings"},
-        {"too many cells in a row", manyCells, {}, "row 1 of the sheet S has more than 16,384 cells"},
+        {"too many cells in a row",
+         manyCells,
+         {},
+         "row 1 of the S sheet has more than 16,384 cells"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,4 +186,103 @@ TEST(ReaderFaults, TheScannerFindsARepeatedAttributeInALongTag)
             EXPECT_NE(QByteArray(last), " b=\"\"/>");
         }
     }
+}
+
+namespace {
+
+// A zip's entries flagged as encrypted, in both headers, as a workbook saved with zip encryption
+// looks to a reader that has no password.
+QByteArray flaggedEncrypted(QByteArray zip)
+{
+    for (const auto& [signature, flagsAt] :
+         {std::pair{QByteArray("PK\x03\x04"), 6}, std::pair{QByteArray("PK\x01\x02"), 8}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+            zip[at + flagsAt] = char(zip[at + flagsAt] | 1);
+    }
+    return zip;
+}
+
+} // namespace
+
+TEST(ReaderFaults, RefusalsNameTheCauseAndWhereWithoutTheParsersWords)
+{
+    QTemporaryDir dir;
+    const QString advice =
+        " Use another copy of the backup, or open the file in your spreadsheet program and save "
+        "it again.";
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return f.fileName();
+    };
+    const QByteArray sheet =
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    const std::vector<std::pair<QByteArray, QByteArray>> twice = {
+        {"xl/workbook.xml", "<workbook/>"}, {"xl/workbook.xml", "<workbook/>"}};
+    struct Case {
+        const char* what;
+        QString path;
+        QString message;
+    } const cases[] = {
+        {"broken markup", storedWorkbook(dir, "<row r=\"1\"><c r=\"A1\"><v>1</v></row>"),
+         "the S sheet is damaged." + advice},
+        {"broken shared texts", storedWorkbook(dir, "", "<si><t>a</si>"),
+         "the part holding its texts is damaged." + advice},
+        {"a missing shared text",
+         storedWorkbook(dir, "<row r=\"2\"><c r=\"C2\" t=\"s\"><v>7</v></c></row>",
+                        "<si><t>a</t></si>"),
+         "cell C2 of the S sheet refers to a text that is missing from the file, so the file is "
+         "damaged."},
+        {"a number no double holds",
+         storedWorkbook(dir, "<row r=\"4\"><c r=\"B4\"><v>1e999</v></c></row>"),
+         "cell B4 of the S sheet holds \"1e999\", which is not a number."},
+        {"two parts of one name", write("twice.xlsx", fuzz::storedZip(twice)),
+         "it holds two parts of the same name, which no spreadsheet program writes, so it has been "
+         "altered or "
+         "damaged. Use another copy of the backup."},
+        {"an encrypted part",
+         write("encrypted.xlsx",
+               flaggedEncrypted(fuzz::storedZip(
+                   {{"xl/workbook.xml", "<workbook/>"}, {"xl/worksheets/s.xml", sheet}}))),
+         "its list of sheets is encrypted with a password. Save the workbook again without a "
+         "password and import that "
+         "copy."},
+        {"a password-protected or .xls workbook",
+         write("protected.xlsx",
+               QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')),
+         "it is protected with a password, or it is an older .xls workbook. Open it in your "
+         "spreadsheet program and "
+         "save it as an .xlsx workbook without a password."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto parser : {XlsxReader::Parser::Scanner, XlsxReader::Parser::QtReference}) {
+            const Outcome got = readFirstSheet(c.path, parser);
+            EXPECT_EQ(got.error.toStdString(),
+                      ("The file is not a readable .xlsx workbook: " + c.message).toStdString());
+        }
+    }
+}
+
+TEST(ReaderFaults, CellsSayWhatTheFileDidNotSay)
+{
+    // Formula values, numbers in a date format that no date stands for, and bytes that are not
+    // UTF-8: each read as it stands, marked for the import to act on.
+    QTemporaryDir dir;
+    const QString path =
+        storedWorkbook(dir,
+                       "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"\"</f><v></v></c>"
+                       "<c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+                       "<c r=\"D1\" t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>",
+                       "<si><t/></si><si><t>Ren\xE9</t></si>");
+    const auto rows = XlsxReader::open(path)->readAll(QStringLiteral("S"));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 4u);
+    EXPECT_TRUE(rows[0][0]->fromFormula);
+    EXPECT_EQ(rows[0][0]->text, "");
+    EXPECT_FALSE(rows[0][1]->fromFormula);
+    EXPECT_FALSE(rows[0][1]->replaced);
+    EXPECT_TRUE(rows[0][2]->replaced);
+    EXPECT_EQ(rows[0][2]->text, QString::fromUtf8("Ren\uFFFD"));
+    EXPECT_TRUE(rows[0][3]->replaced);
 }

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "legacy_workbook.h"
 #include "platform/file_dialogs.h"
 #include "screens/settings_screen.h"
 #include "services/blocking_wait.h"
@@ -197,9 +198,32 @@ TEST_F(SettingsScreenTest, RestoreFromAFiveSheetBackupSaysNoFamilyMemberWasResto
     confirm("Reset & Restore", "Erase & Restore");
     const auto [title, message] = result();
     EXPECT_EQ(title, "Restore Completed with Warnings");
-    EXPECT_TRUE(message.startsWith("12 records imported, 3 errors\n\nErrors:\nTransactions row 2: ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(
+        "12 records imported, 3 errors, 2 warnings\n\nErrors:\nTransactions row 2: "))
+        << message.toStdString();
     EXPECT_TRUE(message.endsWith("\n\nThis backup holds no family members; none were restored.")) << message.toStdString();
     EXPECT_TRUE(snapshot(*db()).families.empty());
+}
+
+TEST_F(SettingsScreenTest, AnImportThatPassesOverRowsListsThemUnderWarningsInOrange)
+{
+    const QStringList vouchers = {"id", "head_id", "amount", "transaction_date", "voucher_no"};
+    const QString book = writeSheets(
+        ts.documents.filePath("passed-over.xlsx"),
+        {{"AccountHeads",
+          {{"id", "head_name", "category", "sequence"}, {"h-1", "Donations", "Income", "n:1"}}},
+         {"Regions", {{"id", "region_name", "region_code"}}},
+         {"Relationships", {{"id", "relation_code", "relation"}}},
+         {"Donors", {{"id", "donor_code", "donor_name"}}},
+         {"DonorFamilies", {{"id", "donor_id", "family_member_code", "family_member_name"}}},
+         {"Transactions", {vouchers, {"", "h-1", "n:5", "2025-04-01", "V1"}}}});
+    dialogs.answer(book);
+    tap("resetRestoreTile");
+    confirm("Reset & Restore", "Erase & Restore");
+    // No closing sentence: not all the data was restored.
+    EXPECT_EQ(result(), std::make_pair(QString("Restore Completed with Warnings"),
+                                       QString("1 records imported, 1 warnings\n\nWarnings:\n"
+                                               "Transactions row 1: passed over: no id.")));
 }
 
 TEST_F(SettingsScreenTest, RestoreWithoutADonorsSheetErasesNothing)

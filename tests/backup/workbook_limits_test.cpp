@@ -297,8 +297,10 @@ TEST_F(WorkbookLimitsTest, AppendRefusesTheSameRowsAndKeepsPhoneNumbersItCannotR
              << "Transactions row 12: amount \"12,5\" is not a number."
              << "Transactions row 15: member code 99999999999999999 has more than 15 digits.";
     EXPECT_EQ(r.errors, expected);
-    EXPECT_EQ(r.warnings,
-              QStringList{"Donors row 5: control characters removed from column C (donor_name)."});
+    EXPECT_EQ(
+        r.warnings,
+        (QStringList{"Donors row 5: control characters removed from column C (donor_name).",
+                     "Transactions row 9: donor \"d-none\" not found; stored without a donor."}));
     EXPECT_EQ(r.skipped, 1); // d-6 has the code of d-1
 
     const Snapshot s = snapshot(*db);
@@ -331,7 +333,7 @@ TEST_F(WorkbookLimitsTest, ACodeOthersStillReferToIsNotChangedByAMerge)
         QStringList{"Regions row 1: donors still refer to \"N\", so it cannot change to \"Q\"."});
 }
 
-TEST_F(WorkbookLimitsTest, AWholeFileRefusalNamesSheetRowAndColumn)
+TEST_F(WorkbookLimitsTest, AWholeFileRefusalNamesTheCellAsTheSpreadsheetShowsIt)
 {
     const auto db = emptyDatabase();
     db->runSync([](Sql& sql) { sql.insert(DonorsCompanion::insert("d-here", 5, "Here")); });
@@ -341,8 +343,8 @@ TEST_F(WorkbookLimitsTest, AWholeFileRefusalNamesSheetRowAndColumn)
         ADD_FAILURE() << "imported";
     } catch (const XlsxError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  "The file is not a readable .xlsx workbook: the Donors sheet, row 12, "
-                  "column B: \"1e999\" is not a number.");
+                  "The file is not a readable .xlsx workbook: cell B13 of the Donors sheet holds "
+                  "\"1e999\", which is not a number.");
     }
     EXPECT_EQ(snapshot(*db), before);
 }

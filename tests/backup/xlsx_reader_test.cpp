@@ -62,8 +62,8 @@ TEST(XlsxReader, ReadsEveryKindOfCellFromAHandWrittenPackage)
     // Rows keep their own numbers: rows 3 and 4 are absent, row 5 has cells in C only (F has no
     // value), and the row without a number follows as row 6.
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_TRUE(import_cells::isEmptyRow(rows[2]));
-    EXPECT_TRUE(import_cells::isEmptyRow(rows[3]));
+    EXPECT_FALSE(import_cells::holdsValue(rows[2]));
+    EXPECT_FALSE(import_cells::holdsValue(rows[3]));
     EXPECT_EQ(rows[4].size(), 3u);
     EXPECT_FALSE(rows[4][0]);
     EXPECT_EQ(cell(rows, 4, 2).whole, 3);
@@ -128,7 +128,7 @@ TEST(XlsxReader, ReadsReferencesCdataCommentsAndLineEndsInSheetsAndSharedStrings
     EXPECT_EQ(cell(rows, 0, 4).text, "it's \"quoted\"");
     EXPECT_FALSE(rows[0][5]); // a cell without a value
     EXPECT_EQ(cell(rows, 0, 6).text, "xy");
-    EXPECT_TRUE(import_cells::isEmptyRow(rows[1]));
+    EXPECT_FALSE(import_cells::holdsValue(rows[1]));
     EXPECT_EQ(cell(rows, 2, 0).text, "ab");
 }
 
