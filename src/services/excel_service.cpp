@@ -417,7 +417,7 @@ std::optional<QString> emptyColumn(const XlsxRow& r,
                                    std::initializer_list<std::pair<int, const char*>> columns)
 {
     for (const auto& [position, name] : columns) {
-        if (_str(r, position).isEmpty())
+        if (isBlank(r, position))
             return QStringLiteral("no %1").arg(QLatin1String(name));
     }
     return std::nullopt;
@@ -450,7 +450,7 @@ std::optional<QString> codeProblem(const XlsxRow& r, int position, const char* c
 // Column C as an amount; an empty one is 0, which the treasurer is told once the row is stored.
 double amountOf(const XlsxRow& r, RowNotes& notes)
 {
-    if (_str(r, 2).isEmpty())
+    if (isBlank(r, 2))
         notes.written << QStringLiteral("no amount; stored as 0");
     return import_checks::amountAt(r);
 }

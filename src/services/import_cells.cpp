@@ -181,10 +181,30 @@ std::optional<QString> _safePhoneStr(const XlsxRow& row, int position)
     return text;
 }
 
+bool isBlank(const XlsxRow& row, int position)
+{
+    const XlsxCell* c = cellAt(row, position);
+    if (!c)
+        return true;
+    switch (c->kind) {
+    case XlsxCell::Kind::Text:
+    case XlsxCell::Kind::Error:
+    case XlsxCell::Kind::Time:
+        return c->text.trimmed().isEmpty();
+    case XlsxCell::Kind::Whole:
+    case XlsxCell::Kind::Real:
+    case XlsxCell::Kind::Date:
+    case XlsxCell::Kind::DateTime:
+    case XlsxCell::Kind::Bool:
+        break;
+    }
+    return false;
+}
+
 bool holdsValue(const XlsxRow& row)
 {
-    for (const auto& c : row) {
-        if (c && !c->textForm().trimmed().isEmpty())
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (!isBlank(row, int(i)))
             return true;
     }
     return false;

@@ -31,7 +31,9 @@ std::optional<qint64> wholeNumber(const QString& text);
 // A finite real number, or nothing.
 std::optional<double> realNumber(const QString& text);
 
-// Whether any cell of the row holds a text form that is not blank.
+// Whether the cell is missing or its text form is blank, told without writing out a number.
+bool isBlank(const XlsxRow& row, int position);
+// Whether any cell of the row is not blank.
 bool holdsValue(const XlsxRow& row);
 
 } // namespace import_cells
