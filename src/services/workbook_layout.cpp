@@ -66,23 +66,23 @@ WorkbookLayout::WorkbookLayout(const XlsxReader& workbook, const QStringList& sh
                               "The workbook holds the sheets %1 and %2; only %1 was read.")
                               .arg(named.first(), other));
         }
-        SheetPlace p = place(workbook, layout, forMerge);
-        p.name = named.first();
-        m_sheets.push_back(std::move(p));
+        m_sheets.push_back(place(workbook, layout, named.first(), forMerge));
     }
 }
 
 WorkbookLayout::SheetPlace WorkbookLayout::place(const XlsxReader& workbook,
-                                                 const backup_sheets::Sheet& layout, bool forMerge)
+                                                 const backup_sheets::Sheet& layout,
+                                                 const QString& sheet, bool forMerge)
 {
     SheetPlace p;
     p.layout = &layout;
+    p.name = sheet;
     const size_t width = layout.columns.size();
     p.columns.resize(width);
     for (size_t i = 0; i < width; ++i)
         p.columns[i] = int(i);
     const QString name = QLatin1String(layout.name);
-    const auto first = workbook.firstRow(sheetsNamed(workbook, name).first());
+    const auto first = workbook.firstRow(sheet);
     if (!first || first->first != 0)
         return p; // no header row: the rows are read from row 2 by position, as always
 

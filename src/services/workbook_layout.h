@@ -47,7 +47,9 @@ public:
     const QStringList& warnings() const { return m_warnings; }
 
 private:
-    SheetPlace place(const XlsxReader& workbook, const backup_sheets::Sheet& layout, bool forMerge);
+    // The columns of `layout` in the workbook's sheet `sheet`, from its header row.
+    SheetPlace place(const XlsxReader& workbook, const backup_sheets::Sheet& layout, const QString& sheet,
+                     bool forMerge);
 
     std::vector<SheetPlace> m_sheets;
     SheetPlace m_absent;
