@@ -288,6 +288,15 @@ int Sql::updateSlots(const char* typeName, const char* table, const std::vector<
                 args);
 }
 
+void Sql::rollback()
+{
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // SQLite may have rolled back already; the caller's error is the one to report.
+    }
+}
+
 // The savepoint statements of each depth are prepared once: an import takes one per row.
 int Sql::beginSavepoint()
 {
