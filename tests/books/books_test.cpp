@@ -2,6 +2,7 @@
 // what it changed; a refusal changes nothing and says why in the operation's words.
 
 #include "books/donors.h"
+#include "books/ids.h"
 #include "books/masters.h"
 #include "books/vouchers.h"
 #include "database/rows.h"
@@ -13,12 +14,14 @@
 using namespace books;
 using testing_support::await;
 
-namespace {
-
-void PrintTo(const QString& s, std::ostream* os)
+// Texts in failure messages as texts (found by argument-dependent lookup, so not in the unnamed
+// namespace).
+inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+
+namespace {
 
 struct BooksTest : ::testing::Test {
     std::shared_ptr<AppDatabase> db = testing_support::emptyDatabase();
