@@ -10,6 +10,19 @@ Refused::Refused(Problem problem)
 {
 }
 
+Outcome refusedOutcome(const Refused& refused, const QString& context)
+{
+    const Problem& p = refused.problem();
+    Outcome::Status status = Outcome::Status::Invalid;
+    if (p.kind == Problem::Kind::InUse)
+        status = Outcome::Status::InUse;
+    else if (p.kind == Problem::Kind::Taken)
+        status = Outcome::Status::Duplicate;
+    else if (p.kind == Problem::Kind::MissingParent)
+        status = Outcome::Status::Missing;
+    return Outcome::refused(status, context + p.text);
+}
+
 BookWriter::BookWriter(Sql& sql, ChangeSet& changes, bool keepRecords)
     : m_sql(sql)
     , m_changes(changes)

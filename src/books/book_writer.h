@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/change_set.h"
+#include "books/outcome.h"
 #include "books/refusals.h"
 #include "database/companions.h"
 #include "database/sql.h"
@@ -21,6 +22,10 @@ public:
 private:
     Problem m_problem;
 };
+
+// A refusal no rule of the operation explains, as its outcome: `context` ("Could not delete the
+// transaction: ") and the explanation, with the status its kind stands for.
+Outcome refusedOutcome(const Refused& refused, const QString& context);
 
 // The one way an operation changes the books, inside its transaction on the worker. Every write
 // runs in a savepoint of its own (so a refused one is rolled back alone) and is recorded in the

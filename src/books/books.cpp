@@ -32,12 +32,11 @@ Books::Books(std::shared_ptr<AppDatabase> database, QObject* parent)
 
 Books::~Books()
 {
-    // A job queued after this one cannot be ours; once it has run, ours have too.
-    auto drained = m_database->run([](Sql&) {});
+    std::lock_guard lock(m_lastMutex);
     try {
-        drained.waitForFinished();
+        m_last.waitForFinished();
     } catch (...) {
-        // A closed database runs nothing more of ours either.
+        // A failed operation has finished too.
     }
 }
 

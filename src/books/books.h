@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <memory>
+#include <mutex>
 
 namespace books {
 
@@ -20,6 +21,7 @@ class Books : public QObject {
 public:
     explicit Books(std::shared_ptr<AppDatabase> database, QObject* parent = nullptr);
     // Waits for the operations this object queued, so none announces into a destroyed object.
+    // Queues nothing itself: a database nobody used stays unopened.
     ~Books() override;
 
     const std::shared_ptr<AppDatabase>& database() const { return m_database; }
@@ -46,6 +48,10 @@ private:
     void announce(const ChangeSet& changes);
 
     std::shared_ptr<AppDatabase> m_database;
+    // The newest operation queued; the worker runs jobs in order, so once it has finished every
+    // earlier one has too.
+    std::mutex m_lastMutex;
+    QFuture<void> m_last;
 };
 
 template <class F>
@@ -53,7 +59,7 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
     -> QFuture<std::invoke_result_t<F, BookWriter&>>
 {
     using R = std::invoke_result_t<F, BookWriter&>;
-    return m_database->run([this, operation = std::move(operation), source = std::move(source),
+    auto queued = m_database->run([this, operation = std::move(operation), source = std::move(source),
                             body = std::move(body), bulk](Sql& sql) mutable -> R {
         ChangeSet changes{operation, source, {}, false};
         if constexpr (std::is_void_v<R>) {
@@ -86,6 +92,9 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
             return result;
         }
     });
+    std::lock_guard lock(m_lastMutex);
+    m_last = QFuture<void>(queued);
+    return queued;
 }
 
 } // namespace books

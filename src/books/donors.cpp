@@ -154,7 +154,7 @@ QFuture<Outcome> save(Books& books, std::optional<Donor> existing, QString newDo
             if (existing) {
                 if (!w.update(existing->id, c))
                     return Outcome::refused(
-                        Outcome::Status::Missing,
+                        Outcome::Status::Gone,
                         QStringLiteral("Nothing was updated: this donor no longer exists."));
             } else {
                 w.insert(c);
@@ -176,7 +176,10 @@ QFuture<Outcome> remove(Books& books, QString id, Source source)
                      QStringLiteral("WHERE donor_id = ? ORDER BY rowid"), {id}))
                 w.remove(tables::donorFamilies, m.id);
             w.remove(tables::donors, id);
-        } catch (const Refused&) {
+        } catch (const Refused& r) {
+            if (r.problem().kind != Problem::Kind::InUse)
+                throw RefusedOutcome(
+                    refusedOutcome(r, QStringLiteral("Could not delete the donor: ")));
             throw RefusedOutcome(Outcome::refused(
                 Outcome::Status::InUse,
                 QStringLiteral("Cannot delete — vouchers still refer to this donor.")));

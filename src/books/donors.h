@@ -31,7 +31,8 @@ struct MemberChanges {
 
 // "Donor added" (existing empty; `newDonorId` is the id the members were made for) or "Donor
 // changed": the donor and its members in one transaction, all of it or none. Duplicate for a
-// donor code or member code taken by another; Missing when the edited donor is gone.
+// donor code or member code taken by another; Missing when the chosen region or a member's
+// relation is gone; Gone when the edited donor is.
 QFuture<Outcome> save(Books& books, std::optional<Donor> existing, QString newDonorId,
                       DonorInput donor, MemberChanges members, Source source);
 

@@ -12,11 +12,25 @@ Outcome invalid(const QString& message)
     return Outcome::refused(Outcome::Status::Invalid, message);
 }
 
+// A delete the database refused: `inUse` when records still refer to the one to delete, else
+// `context` and the database's reason (a trigger, say).
+Outcome refusedDelete(const Refused& refused, const QString& inUse, const QString& context)
+{
+    if (refused.problem().kind == Problem::Kind::InUse)
+        return Outcome::refused(Outcome::Status::InUse, inUse);
+    return refusedOutcome(refused, context);
+}
+
 } // namespace
 
 namespace heads {
 
 namespace {
+
+QString notSavedText()
+{
+    return QStringLiteral("The account head could not be saved: ");
+}
 
 std::optional<Outcome> check(const AccountHeadsCompanion& change)
 {
@@ -36,7 +50,11 @@ QFuture<Outcome> add(Books& books, QString name, QString category, qint64 sequen
                        [change](BookWriter& w) {
                            if (auto refused = check(change))
                                return *refused;
-                           w.insert(change);
+                           try {
+                               w.insert(change);
+                           } catch (const Refused& r) {
+                               return refusedOutcome(r, notSavedText());
+                           }
                            return Outcome::done(*change.id);
                        });
 }
@@ -50,10 +68,14 @@ QFuture<Outcome> edit(Books& books, QString id, QString name, QString category, 
         QStringLiteral("Account head changed"), std::move(source), [id, change](BookWriter& w) {
             if (auto refused = check(change))
                 return *refused;
-            if (!w.update(id, change))
-                return Outcome::refused(
-                    Outcome::Status::Missing,
-                    QStringLiteral("Nothing was updated: this account head no longer exists."));
+            try {
+                if (!w.update(id, change))
+                    return Outcome::refused(
+                        Outcome::Status::Gone,
+                        QStringLiteral("Nothing was updated: this account head no longer exists."));
+            } catch (const Refused& r) {
+                return refusedOutcome(r, notSavedText());
+            }
             return Outcome::done(id);
         });
 }
@@ -64,10 +86,10 @@ QFuture<Outcome> remove(Books& books, QString id, Source source)
         QStringLiteral("Account head deleted"), std::move(source), [id](BookWriter& w) {
             try {
                 w.remove(tables::accountHeads, id);
-            } catch (const Refused&) {
-                return Outcome::refused(
-                    Outcome::Status::InUse,
-                    QStringLiteral("Cannot delete — transactions exist for this head."));
+            } catch (const Refused& r) {
+                return refusedDelete(
+                    r, QStringLiteral("Cannot delete — transactions exist for this head."),
+                    QStringLiteral("Cannot delete the account head: "));
             }
             return Outcome::done(id);
         });
@@ -103,6 +125,13 @@ const ListTexts& texts(CodeList list)
     return list == CodeList::Regions ? regions : relationships;
 }
 
+// "The region could not be saved: "
+QString failureText(CodeList list, const char* what)
+{
+    return QStringLiteral("The %1 could not be %2: ")
+        .arg(QLatin1String(texts(list).table.noun), QLatin1String(what));
+}
+
 QString operation(CodeList list, const char* done)
 {
     return QLatin1String(texts(list).name) + QLatin1Char(' ') + QLatin1String(done);
@@ -127,7 +156,7 @@ Outcome insert(BookWriter& w, CodeList list, const Change& change, const QString
     } catch (const Refused& r) {
         if (r.problem().kind == Problem::Kind::Taken)
             return Outcome::refused(Outcome::Status::Duplicate, texts(list).duplicate(code));
-        throw;
+        return refusedOutcome(r, failureText(list, "saved"));
     }
     return Outcome::done(*change.id);
 }
@@ -137,10 +166,14 @@ Outcome update(BookWriter& w, CodeList list, const QString& id, const Change& ch
 {
     if (auto refused = check(change))
         return *refused;
-    if (!w.update(id, change))
-        return Outcome::refused(Outcome::Status::Missing,
-                                QStringLiteral("Nothing was updated: this %1 no longer exists.")
-                                    .arg(QLatin1String(texts(list).table.noun)));
+    try {
+        if (!w.update(id, change))
+            return Outcome::refused(Outcome::Status::Gone,
+                                    QStringLiteral("Nothing was updated: this %1 no longer exists.")
+                                        .arg(QLatin1String(texts(list).table.noun)));
+    } catch (const Refused& r) {
+        return refusedOutcome(r, failureText(list, "saved"));
+    }
     return Outcome::done(id);
 }
 
@@ -170,8 +203,8 @@ QFuture<Outcome> remove(Books& books, CodeList list, QString id, Source source)
     return books.apply(operation(list, "deleted"), std::move(source), [=](BookWriter& w) {
         try {
             w.remove(texts(list).table, id);
-        } catch (const Refused&) {
-            return Outcome::refused(Outcome::Status::InUse, texts(list).inUse);
+        } catch (const Refused& r) {
+            return refusedDelete(r, texts(list).inUse, failureText(list, "deleted"));
         }
         return Outcome::done(id);
     });

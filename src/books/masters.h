@@ -11,7 +11,8 @@ namespace heads {
 
 // "Account head added": a new head under a new id.
 QFuture<Outcome> add(Books& books, QString name, QString category, qint64 sequence, Source source);
-// "Account head changed": name, category and display sequence (its place in the chart).
+// "Account head changed": name, category and display sequence (its place in the chart). Gone
+// when the head is gone.
 QFuture<Outcome> edit(Books& books, QString id, QString name, QString category, qint64 sequence,
                       Source source);
 // "Account head deleted"; InUse while vouchers are booked to it.
@@ -27,7 +28,7 @@ namespace codes {
 
 // "Region added" / "Relationship added". Duplicate when the code is taken.
 QFuture<Outcome> add(Books& books, CodeList list, QString code, QString name, Source source);
-// "Region renamed" / "Relationship renamed".
+// "Region renamed" / "Relationship renamed". Gone when the line is gone.
 QFuture<Outcome> rename(Books& books, CodeList list, QString id, QString name, Source source);
 // "Region deleted" / "Relationship deleted"; InUse while donors (family members) refer to it.
 QFuture<Outcome> remove(Books& books, CodeList list, QString id, Source source);

@@ -15,7 +15,8 @@ struct Outcome {
         Invalid,   // the input breaks a rule of the books (a limit, a required field)
         Duplicate, // a code or name that must be unique is taken
         InUse,     // other records still refer to the one to delete or change
-        Missing,   // the record, or one it refers to, does not exist (any more)
+        Missing,   // a record it refers to does not exist (any more)
+        Gone,      // the record to change no longer exists: nothing was written
     };
     Status status = Status::Done;
     QString message;

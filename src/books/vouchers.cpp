@@ -15,8 +15,9 @@ Outcome invalid(const QString& message)
     return Outcome::refused(Outcome::Status::Invalid, message);
 }
 
-// What a refused write of a voucher means to the person who typed it.
-Outcome refusedVoucher(const Refused& refused)
+// What a refused write of a voucher means to the person who typed it; `context` begins the
+// message of a refusal no rule explains (a trigger of the database, say).
+Outcome refusedVoucher(const Refused& refused, const QString& context)
 {
     const Problem& p = refused.problem();
     if (p.kind == Problem::Kind::MissingParent && p.column &&
@@ -29,7 +30,7 @@ Outcome refusedVoucher(const Refused& refused)
         return Outcome::refused(
             Outcome::Status::Missing,
             QStringLiteral("The donor no longer exists. Clear the donor code or enter another."));
-    return Outcome::refused(Outcome::Status::Invalid, p.text);
+    return refusedOutcome(refused, context);
 }
 
 } // namespace
@@ -68,7 +69,7 @@ QFuture<Outcome> add(Books& books, VoucherInput v, Source source)
         try {
             w.insert(change);
         } catch (const Refused& r) {
-            return refusedVoucher(r);
+            return refusedVoucher(r, QStringLiteral("Could not save the transaction: "));
         }
         return Outcome::done(*change.id);
     });
@@ -79,15 +80,23 @@ QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change,
     change.id = std::nullopt; // the record keeps its id
     return books.apply(
         QStringLiteral("Voucher corrected"), std::move(source), [id, change](BookWriter& w) {
-            if (auto refused = check(change))
+            // The date the voucher has already is not checked again: an import may have stored
+            // it in another form, and that must not stop a correction of the other fields.
+            TransactionsCompanion checked = change;
+            const auto stored = w.values(tables::transactions, id);
+            if (stored && checked.transactionDate &&
+                (*stored)[size_t(tables::transactions.indexOf(u"transaction_date"))] ==
+                    SqlValue(*checked.transactionDate))
+                checked.transactionDate = std::nullopt;
+            if (auto refused = check(checked))
                 return *refused;
             try {
                 if (!w.update(id, change))
                     return Outcome::refused(
-                        Outcome::Status::Missing,
+                        Outcome::Status::Gone,
                         QStringLiteral("Nothing was updated: this transaction no longer exists."));
             } catch (const Refused& r) {
-                return refusedVoucher(r);
+                return refusedVoucher(r, QStringLiteral("Could not update the transaction: "));
             }
             return Outcome::done(id);
         });
@@ -97,7 +106,11 @@ QFuture<Outcome> remove(Books& books, QString id, Source source)
 {
     return books.apply(QStringLiteral("Voucher deleted"), std::move(source), [id](BookWriter& w) {
         // A voucher deleted meanwhile is gone as asked; nothing is recorded for it.
-        w.remove(tables::transactions, id);
+        try {
+            w.remove(tables::transactions, id);
+        } catch (const Refused& r) {
+            return refusedOutcome(r, QStringLiteral("Could not delete the transaction: "));
+        }
         return Outcome::done(id);
     });
 }

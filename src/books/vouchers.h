@@ -26,10 +26,11 @@ struct VoucherInput {
 QFuture<Outcome> add(Books& books, VoucherInput voucher, Source source);
 
 // "Voucher corrected": writes the present slots of `change` over the voucher `id` (the record
-// keeps its id). Missing when the voucher is gone.
+// keeps its id). Gone when the voucher is gone.
 QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change, Source source);
 
-// "Voucher deleted". A voucher that is gone already counts as deleted.
+// "Voucher deleted". A voucher that is gone already counts as deleted; a delete the database
+// refuses (a trigger) changes nothing and says why.
 QFuture<Outcome> remove(Books& books, QString id, Source source);
 
 // The checks add and correct share; nothing when the change may be written.

@@ -92,6 +92,12 @@ bool Sql::stepRaw(sqlite3_stmt* st)
     throw DatabaseError(message, rc, extended);
 }
 
+QString Sql::filePath()
+{
+    const char* file = sqlite3_db_filename(m_db.getHandle(), "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
 void Sql::rethrowAsDatabaseError()
 {
     try {

@@ -30,6 +30,9 @@ public:
 
     SQLite::Database& connection() { return m_db; }
 
+    // The file the books are kept in, as SQLite names it (a full path); empty in memory.
+    QString filePath();
+
     // Runs one statement with bound arguments; returns the number of rows it changed.
     int exec(const QString& sql, const std::vector<SqlValue>& args = {});
 

@@ -238,3 +238,133 @@ TEST_F(BooksTest, ARefusalPartWayThroughAnOperationKeepsNothingOfIt)
     EXPECT_EQ(count("donors"), 1);
     EXPECT_EQ(count("donor_families"), 1);
 }
+
+// A refusal no rule of the books explains (here a trigger of the database) names what was
+// refused and the database's reason, and keeps the status its kind stands for.
+TEST_F(BooksTest, RefusalsNoRuleExplainsSayWhatWasRefusedAndWhy)
+{
+    seed();
+    const QString voucherId = await(vouchers::add(books, voucher(head), Source::entryForm())).id;
+    const QString spare = await(heads::add(books, QStringLiteral("Rent"), QStringLiteral("Expense"),
+                                           1, Source::accountHeads()))
+                              .id;
+    await(db->run([](Sql& sql) {
+        for (const char* table : {"transactions", "account_heads", "regions", "donors"}) {
+            for (const char* when : {"UPDATE", "DELETE"})
+                sql.exec(QStringLiteral("CREATE TRIGGER hold_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                        "SELECT RAISE(ABORT, 'on hold'); END")
+                             .arg(QLatin1String(table), QLatin1String(when)));
+        }
+    }));
+    TransactionsCompanion correction;
+    correction.voucherNo = QStringLiteral("R009");
+    struct Case {
+        const char* what;
+        std::function<QFuture<Outcome>()> run;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"voucher corrected",
+         [&] { return vouchers::correct(books, voucherId, correction, Source::browser()); },
+         QStringLiteral("Could not update the transaction: on hold")},
+        {"voucher deleted", [&] { return vouchers::remove(books, voucherId, Source::browser()); },
+         QStringLiteral("Could not delete the transaction: on hold")},
+        {"head changed",
+         [&] {
+             return heads::edit(books, spare, QStringLiteral("Rent"), QStringLiteral("Expense"), 2,
+                                Source::accountHeads());
+         },
+         QStringLiteral("The account head could not be saved: on hold")},
+        {"head deleted", [&] { return heads::remove(books, spare, Source::accountHeads()); },
+         QStringLiteral("Cannot delete the account head: on hold")},
+        {"region renamed",
+         [&] {
+             return codes::rename(books, CodeList::Regions, region, QStringLiteral("N"),
+                                  Source::regions());
+         },
+         QStringLiteral("The region could not be saved: on hold")},
+        {"region deleted",
+         [&] { return codes::remove(books, CodeList::Regions, region, Source::regions()); },
+         QStringLiteral("The region could not be deleted: on hold")},
+        {"donor deleted", [&] { return donors::remove(books, donorId, Source::donorRegister()); },
+         QStringLiteral("Could not delete the donor: on hold")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = await(c.run());
+        EXPECT_EQ(o.status, Outcome::Status::Invalid);
+        EXPECT_EQ(o.message, c.message);
+    }
+    EXPECT_EQ(count("transactions"), 1);
+    EXPECT_EQ(count("account_heads"), 2);
+    EXPECT_EQ(count("donor_families"), 1);
+}
+
+// A change of a record deleted meanwhile writes nothing and says the record is gone.
+TEST_F(BooksTest, ChangesOfARecordThatIsGoneWriteNothing)
+{
+    seed();
+    const QString gone = newId();
+    TransactionsCompanion correction;
+    correction.voucherNo = QStringLiteral("R009");
+    const Donor stored{gone, 9, QStringLiteral("Gone")};
+    const std::vector<std::pair<QFuture<Outcome>, QString>> cases = {
+        {vouchers::correct(books, gone, correction, Source::browser()),
+         QStringLiteral("Nothing was updated: this transaction no longer exists.")},
+        {heads::edit(books, gone, QStringLiteral("X"), QStringLiteral("Income"), 0,
+                     Source::accountHeads()),
+         QStringLiteral("Nothing was updated: this account head no longer exists.")},
+        {codes::rename(books, CodeList::Relationships, gone, QStringLiteral("X"),
+                       Source::relationships()),
+         QStringLiteral("Nothing was updated: this relationship no longer exists.")},
+        {donors::save(books, stored, gone, {.code = 9, .name = QStringLiteral("Gone")}, {},
+                      Source::donorRegister()),
+         QStringLiteral("Nothing was updated: this donor no longer exists.")},
+    };
+    for (const auto& [future, message] : cases) {
+        const Outcome o = await(future);
+        EXPECT_EQ(o.status, Outcome::Status::Gone) << message.toStdString();
+        EXPECT_EQ(o.message, message);
+    }
+    EXPECT_EQ(count("transactions"), 0);
+    EXPECT_EQ(count("donors"), 1);
+}
+
+// An import may have stored a date in another form; correcting the voucher's other fields keeps
+// it, while a new date must still be one.
+TEST_F(BooksTest, ACorrectionKeepsADateStoredInAnotherForm)
+{
+    seed();
+    await(db->run([this](Sql& sql) {
+        sql.insert(TransactionsCompanion::insert(QStringLiteral("t1"), head, 10,
+                                                 QStringLiteral("25/06/2026"),
+                                                 QStringLiteral("R1")));
+    }));
+    TransactionsCompanion correction;
+    correction.transactionDate = QStringLiteral("25/06/2026");
+    correction.voucherNo = QStringLiteral("R2");
+    EXPECT_TRUE(await(vouchers::correct(books, QStringLiteral("t1"), correction, Source::browser()))
+                    .ok());
+    correction.transactionDate = QStringLiteral("26/06/2026");
+    const Outcome o =
+        await(vouchers::correct(books, QStringLiteral("t1"), correction, Source::browser()));
+    EXPECT_EQ(o.status, Outcome::Status::Invalid);
+    EXPECT_EQ(o.message, QStringLiteral("The date \"26/06/2026\" is not a date written yyyy-MM-dd."));
+    const auto stored = await(db->run([](Sql& sql) {
+        return sql.selectOne<Transaction>(QStringLiteral("WHERE id = 't1'"));
+    }));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->transactionDate, QStringLiteral("25/06/2026"));
+    EXPECT_EQ(stored->voucherNo, QStringLiteral("R2"));
+}
+
+// The books of a database nobody used go without opening it: no file is made for them.
+TEST(BooksLifetime, BooksNobodyUsedLeaveTheFileUnmade)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("books.db"));
+    auto db = AppDatabase::file(path);
+    { Books unused(db); }
+    db->close();
+    EXPECT_FALSE(QFile::exists(path));
+}
