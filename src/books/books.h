@@ -59,8 +59,9 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
     -> QFuture<std::invoke_result_t<F, BookWriter&>>
 {
     using R = std::invoke_result_t<F, BookWriter&>;
-    auto queued = m_database->run([this, operation = std::move(operation), source = std::move(source),
-                            body = std::move(body), bulk](Sql& sql) mutable -> R {
+    auto queued = m_database->run([this, operation = std::move(operation),
+                                   source = std::move(source), body = std::move(body),
+                                   bulk](Sql& sql) mutable -> R {
         ChangeSet changes{operation, source, {}, false};
         if constexpr (std::is_void_v<R>) {
             sql.writeTransaction([&] {

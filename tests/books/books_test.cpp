@@ -336,23 +336,22 @@ TEST_F(BooksTest, ACorrectionKeepsADateStoredInAnotherForm)
 {
     seed();
     await(db->run([this](Sql& sql) {
-        sql.insert(TransactionsCompanion::insert(QStringLiteral("t1"), head, 10,
-                                                 QStringLiteral("25/06/2026"),
-                                                 QStringLiteral("R1")));
+        sql.insert(TransactionsCompanion::insert(
+            QStringLiteral("t1"), head, 10, QStringLiteral("25/06/2026"), QStringLiteral("R1")));
     }));
     TransactionsCompanion correction;
     correction.transactionDate = QStringLiteral("25/06/2026");
     correction.voucherNo = QStringLiteral("R2");
-    EXPECT_TRUE(await(vouchers::correct(books, QStringLiteral("t1"), correction, Source::browser()))
-                    .ok());
+    EXPECT_TRUE(
+        await(vouchers::correct(books, QStringLiteral("t1"), correction, Source::browser())).ok());
     correction.transactionDate = QStringLiteral("26/06/2026");
     const Outcome o =
         await(vouchers::correct(books, QStringLiteral("t1"), correction, Source::browser()));
     EXPECT_EQ(o.status, Outcome::Status::Invalid);
-    EXPECT_EQ(o.message, QStringLiteral("The date \"26/06/2026\" is not a date written yyyy-MM-dd."));
-    const auto stored = await(db->run([](Sql& sql) {
-        return sql.selectOne<Transaction>(QStringLiteral("WHERE id = 't1'"));
-    }));
+    EXPECT_EQ(o.message,
+              QStringLiteral("The date \"26/06/2026\" is not a date written yyyy-MM-dd."));
+    const auto stored = await(db->run(
+        [](Sql& sql) { return sql.selectOne<Transaction>(QStringLiteral("WHERE id = 't1'")); }));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->transactionDate, QStringLiteral("25/06/2026"));
     EXPECT_EQ(stored->voucherNo, QStringLiteral("R2"));
@@ -364,7 +363,9 @@ TEST(BooksLifetime, BooksNobodyUsedLeaveTheFileUnmade)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("books.db"));
     auto db = AppDatabase::file(path);
-    { Books unused(db); }
+    {
+        Books unused(db);
+    }
     db->close();
     EXPECT_FALSE(QFile::exists(path));
 }
