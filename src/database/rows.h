@@ -21,8 +21,10 @@ template <class Row> Row readRow(const SqlRow& row, int first = 0);
 template <class Row> QString rowText(const Row& row);
 template <class Row> QVariantMap rowMap(const Row& row);
 template <class Row> std::vector<SqlValue> rowValues(const Row& row);
+template <class Row> size_t rowHash(const Row& row, size_t seed) noexcept;
 
-// What every row type offers, for the templates below.
+// What every row type offers, for the templates below. qHash is a friend, not one template for
+// all rows: QHash would find such a template tied with Qt's own forwarding qHash(key, seed).
 #define QUENVALE_ROW_TYPE(Type)                                                                    \
     static Type read(const SqlRow& row, int first = 0)                                             \
     {                                                                                              \
@@ -37,6 +39,10 @@ template <class Row> std::vector<SqlValue> rowValues(const Row& row);
         return rowMap(*this);                                                                      \
     }                                                                                              \
     bool operator==(const Type&) const = default;                                                  \
+    friend size_t qHash(const Type& row, size_t seed = 0) noexcept                                 \
+    {                                                                                              \
+        return rowHash(row, seed);                                                                 \
+    }                                                                                              \
     static const QString& columnList()                                                             \
     {                                                                                              \
         return table.columnList();                                                                 \
@@ -168,13 +174,6 @@ struct Transaction {
 
 #undef QUENVALE_ROW_TYPE
 
-template <class Row>
-concept BookRow = requires(const Row& r)
-{
-    Row::table;
-    Row::fields();
-};
-
 namespace row_fields {
 
 // Reading one column into one field; a NULL in a NOT NULL column is a fault of the file.
@@ -283,7 +282,7 @@ template <class Row> QVariantMap rowMap(const Row& row)
     return map;
 }
 
-template <BookRow Row> size_t qHash(const Row& row, size_t seed = 0) noexcept
+template <class Row> size_t rowHash(const Row& row, size_t seed) noexcept
 {
     std::apply([&](auto... member) { ((seed = row_fields::hash(row.*member, seed)), ...); },
                Row::fields());
