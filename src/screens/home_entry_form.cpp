@@ -616,8 +616,8 @@ QCoro::Task<> HomeEntryForm::runSave()
         .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt};
     books::Outcome saved;
     try {
-        auto writing = books::vouchers::add(m_scope.books(), std::move(voucher),
-                                            books::Source::entryForm());
+        auto writing =
+            books::vouchers::add(m_scope.books(), std::move(voucher), books::Source::entryForm());
         saved = co_await writing;
     } catch (...) {
         // Nothing was written; the form keeps everything for another try.

@@ -392,8 +392,9 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
     books::Books& book = m_scope.books();
     const books::Source source = books::Source::accountHeads();
     QFuture<books::Outcome> job =
-        form->existing ? books::heads::edit(book, form->existing->id, name, category, sequence, source)
-                       : books::heads::add(book, name, category, sequence, source);
+        form->existing
+            ? books::heads::edit(book, form->existing->id, name, category, sequence, source)
+            : books::heads::add(book, name, category, sequence, source);
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;

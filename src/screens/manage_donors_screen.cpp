@@ -27,7 +27,10 @@ namespace {
 const QColor kConfirmRed{0xF4, 0x43, 0x36};
 constexpr int kRowHeight = 40;
 
-QString requiredText() { return QStringLiteral("Donor Code (number) and Name are required."); }
+QString requiredText()
+{
+    return QStringLiteral("Donor Code (number) and Name are required.");
+}
 QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
@@ -138,9 +141,10 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
     QPointer<ManageDonorsScreen> self(this);
     books::queries::DonorForm data;
     try {
-        auto pending = m_scope.books().read([donorId = existing ? existing->id : QString()](Sql& sql) {
-            return books::queries::donorForm(sql, donorId);
-        });
+        auto pending =
+            m_scope.books().read([donorId = existing ? existing->id : QString()](Sql& sql) {
+                return books::queries::donorForm(sql, donorId);
+            });
         data = co_await pending;
     } catch (const std::exception& e) {
         if (self)
@@ -151,7 +155,8 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
         co_return;
     FamilyMembersSection::Data family{std::move(data.members), std::move(data.relationships),
                                       std::move(data.codesOfOthers), m_scope.settings()};
-    QPointer<DonorFormDialog> dialog = new DonorFormDialog(existing, data.regions, std::move(family), this);
+    QPointer<DonorFormDialog> dialog =
+        new DonorFormDialog(existing, data.regions, std::move(family), this);
     connect(dialog, &DonorFormDialog::saveRequested, this, [this, dialog, existing] { saveDonor(dialog, existing); });
     dialog->open();
 }
@@ -221,7 +226,8 @@ QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
         co_return;
     books::Outcome outcome;
     try {
-        auto pending = books::donors::remove(m_scope.books(), donor.id, books::Source::donorRegister());
+        auto pending =
+            books::donors::remove(m_scope.books(), donor.id, books::Source::donorRegister());
         outcome = co_await pending;
     } catch (const std::exception& e) {
         if (self)

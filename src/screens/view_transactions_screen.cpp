@@ -145,8 +145,9 @@ QCoro::Task<> ViewTransactionsScreen::load()
     std::shared_ptr<const TransactionsBrowserData> data;
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = m_scope.books().read(
-            [settings](Sql& sql) { return makeTransactionsBrowserData(loadPeriodLedger(sql, settings)); });
+        auto pending = m_scope.books().read([settings](Sql& sql) {
+            return makeTransactionsBrowserData(loadPeriodLedger(sql, settings));
+        });
         data = co_await pending;
     } catch (const std::exception&) {
         // The previous list stays.
@@ -207,7 +208,8 @@ QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> d
     dialog->setBusy(true);
     books::Outcome outcome;
     try {
-        auto pending = books::vouchers::correct(m_scope.books(), id, *change, books::Source::browser());
+        auto pending =
+            books::vouchers::correct(m_scope.books(), id, *change, books::Source::browser());
         outcome = co_await pending;
     } catch (const std::exception& e) {
         // The dialog stays open with what was typed; say why nothing was saved.
