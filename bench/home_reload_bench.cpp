@@ -32,7 +32,7 @@ QString periodQuery()
     return QStringLiteral("SELECT %1 FROM transactions WHERE transaction_date >= '%2' AND "
                           "transaction_date <= '%3' "
                           "ORDER BY transaction_date DESC, rowid DESC;")
-        .arg(QLatin1String(Transaction::columnList), kStart, kEnd);
+        .arg(Transaction::columnList(), kStart, kEnd);
 }
 
 qint64 voucherCount(AppDatabase& db)

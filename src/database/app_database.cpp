@@ -1,12 +1,14 @@
 #include "database/app_database.h"
 
 #include "database/backup_folder.h"
-#include "database/schema.h"
+#include "database/tables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+
+const int AppDatabase::schemaVersion = tables::schemaVersion();
 
 std::shared_ptr<AppDatabase> AppDatabase::inMemory()
 {
@@ -168,12 +170,8 @@ void AppDatabase::migrate(SQLite::Database& db)
     if (stored == schemaVersion)
         return;
     SQLite::Transaction tx(db);
-    if (stored == 0) {
-        for (const QString& statement : createTableStatements())
-            db.exec(statement.toStdString());
-    } else if (stored == 1) {
-        db.exec(kAddPreDigitizationRef);
-    }
+    for (const QString& statement : stored == 0 ? tables::createStatements() : tables::upgradeStatements(stored))
+        db.exec(statement.toStdString());
     db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
     tx.commit();
 }

@@ -26,7 +26,8 @@ class Database;
 // schema steps), and a failure to open is remembered: every later job fails with it.
 class AppDatabase {
 public:
-    static constexpr int schemaVersion = 2;
+    // The newest schema version of the table descriptions (tables.h).
+    static const int schemaVersion;
 
     // Where the file lives; called on the worker when the connection opens. Throws DatabaseError
     // when there is no place for it (for example no documents folder).

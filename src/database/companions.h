@@ -1,25 +1,35 @@
 #pragma once
 
 #include "database/sql_value.h"
+#include "database/tables.h"
 
 #include <QString>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // Change records: one optional slot per column, plus a trailing rowid slot we never fill.
 // A NOT NULL column's slot is std::optional<T> (absent / present). A nullable column's slot is
 // std::optional<std::optional<T>>: absent, present with a value, or present null (writes NULL).
-// Only present slotInfos are written. The insert() factories take exactly the slotInfos an insert must
-// supply; the plain form (aggregate initialisation) starts with every slot absent.
+// Only present slots are written. The insert() factories take exactly the slots an insert must
+// supply; the plain form (aggregate initialisation) starts with every slot absent. Each type
+// lists its slots in column order (fields()); their view for the query layer, their text form and
+// their checks are one template over the table description.
 
-template <class T>
-using Slot = std::optional<T>;
-template <class T>
-using NullableSlot = std::optional<std::optional<T>>;
+template <class T> using Slot = std::optional<T>;
+template <class T> using NullableSlot = std::optional<std::optional<T>>;
 
 // Present-null for a nullable slot: `c.email = null<QString>();`
-template <class T>
-constexpr NullableSlot<T> null() { return NullableSlot<T>(std::in_place, std::nullopt); }
+template <class T> constexpr NullableSlot<T> null()
+{
+    return NullableSlot<T>(std::in_place, std::nullopt);
+}
+
+// A nullable slot present with `v`, which may be null.
+template <class T> NullableSlot<T> slotOf(const std::optional<T>& v)
+{
+    return NullableSlot<T>(std::in_place, v);
+}
 
 // One slot as the query layer sees it.
 struct SlotInfo {
@@ -36,45 +46,77 @@ struct SlotInfo {
 void validateChange(const char* typeName, const std::vector<SlotInfo>& slotInfos, bool forInsert);
 QString changeText(const char* typeName, const std::vector<SlotInfo>& slotInfos);
 
+template <class Change> std::vector<SlotInfo> slotInfos(const Change& change);
+
+#define QUENVALE_CHANGE_TYPE(Type)                                                                 \
+    Slot<qint64> rowid;                                                                            \
+    static constexpr const char* typeName = #Type;                                                 \
+    std::vector<SlotInfo> slotList() const                                                         \
+    {                                                                                              \
+        return slotInfos(*this);                                                                   \
+    }                                                                                              \
+    QString toString() const                                                                       \
+    {                                                                                              \
+        return changeText(typeName, slotList());                                                   \
+    }
+
 struct AccountHeadsCompanion {
     Slot<QString> id;
     Slot<QString> headName;
     Slot<QString> category;
     Slot<qint64> sequence;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(AccountHeadsCompanion)
 
-    static constexpr const char* typeName = "AccountHeadsCompanion";
-    static constexpr const char* tableName = "account_heads";
-    static AccountHeadsCompanion insert(const QString& id, const QString& headName, const QString& category,
-                                        Slot<qint64> sequence = std::nullopt);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+    static constexpr const tables::Table& table = tables::accountHeads;
+    static constexpr auto fields()
+    {
+        return std::tuple{&AccountHeadsCompanion::id, &AccountHeadsCompanion::headName,
+                          &AccountHeadsCompanion::category, &AccountHeadsCompanion::sequence};
+    }
+    static AccountHeadsCompanion insert(const QString& id, const QString& headName,
+                                        const QString& category,
+                                        Slot<qint64> sequence = std::nullopt)
+    {
+        return {id, headName, category, sequence};
+    }
 };
 
 struct RegionsCompanion {
     Slot<QString> id;
     Slot<QString> regionName;
     Slot<QString> regionCode;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(RegionsCompanion)
 
-    static constexpr const char* typeName = "RegionsCompanion";
-    static constexpr const char* tableName = "regions";
-    static RegionsCompanion insert(const QString& id, const QString& regionName, const QString& regionCode);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+    static constexpr const tables::Table& table = tables::regions;
+    static constexpr auto fields()
+    {
+        return std::tuple{&RegionsCompanion::id, &RegionsCompanion::regionName,
+                          &RegionsCompanion::regionCode};
+    }
+    static RegionsCompanion insert(const QString& id, const QString& regionName,
+                                   const QString& regionCode)
+    {
+        return {id, regionName, regionCode};
+    }
 };
 
 struct RelationshipsCompanion {
     Slot<QString> id;
     Slot<QString> relationCode;
     Slot<QString> relation;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(RelationshipsCompanion)
 
-    static constexpr const char* typeName = "RelationshipsCompanion";
-    static constexpr const char* tableName = "relationships";
-    static RelationshipsCompanion insert(const QString& id, const QString& relationCode, const QString& relation);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+    static constexpr const tables::Table& table = tables::relationships;
+    static constexpr auto fields()
+    {
+        return std::tuple{&RelationshipsCompanion::id, &RelationshipsCompanion::relationCode,
+                          &RelationshipsCompanion::relation};
+    }
+    static RelationshipsCompanion insert(const QString& id, const QString& relationCode,
+                                         const QString& relation)
+    {
+        return {id, relationCode, relation};
+    }
 };
 
 struct DonorsCompanion {
@@ -87,13 +129,25 @@ struct DonorsCompanion {
     NullableSlot<QString> address;
     NullableSlot<QString> regionCode;
     NullableSlot<QString> familyPhotoPath;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(DonorsCompanion)
 
-    static constexpr const char* typeName = "DonorsCompanion";
-    static constexpr const char* tableName = "donors";
-    static DonorsCompanion insert(const QString& id, qint64 donorCode, const QString& donorName);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+    static constexpr const tables::Table& table = tables::donors;
+    static constexpr auto fields()
+    {
+        return std::tuple{&DonorsCompanion::id,
+                          &DonorsCompanion::donorCode,
+                          &DonorsCompanion::donorName,
+                          &DonorsCompanion::donorFamilyName,
+                          &DonorsCompanion::phoneNumber,
+                          &DonorsCompanion::email,
+                          &DonorsCompanion::address,
+                          &DonorsCompanion::regionCode,
+                          &DonorsCompanion::familyPhotoPath};
+    }
+    static DonorsCompanion insert(const QString& id, qint64 donorCode, const QString& donorName)
+    {
+        return {.id = id, .donorCode = donorCode, .donorName = donorName};
+    }
 };
 
 struct DonorFamiliesCompanion {
@@ -104,14 +158,27 @@ struct DonorFamiliesCompanion {
     NullableSlot<QString> dateOfBirth;
     NullableSlot<QString> phoneNumber;
     NullableSlot<QString> relationCode;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(DonorFamiliesCompanion)
 
-    static constexpr const char* typeName = "DonorFamiliesCompanion";
-    static constexpr const char* tableName = "donor_families";
-    static DonorFamiliesCompanion insert(const QString& id, const QString& donorId, qint64 familyMemberCode,
-                                         const QString& familyMemberName);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+    static constexpr const tables::Table& table = tables::donorFamilies;
+    static constexpr auto fields()
+    {
+        return std::tuple{&DonorFamiliesCompanion::id,
+                          &DonorFamiliesCompanion::donorId,
+                          &DonorFamiliesCompanion::familyMemberCode,
+                          &DonorFamiliesCompanion::familyMemberName,
+                          &DonorFamiliesCompanion::dateOfBirth,
+                          &DonorFamiliesCompanion::phoneNumber,
+                          &DonorFamiliesCompanion::relationCode};
+    }
+    static DonorFamiliesCompanion insert(const QString& id, const QString& donorId,
+                                         qint64 familyMemberCode, const QString& familyMemberName)
+    {
+        return {.id = id,
+                .donorId = donorId,
+                .familyMemberCode = familyMemberCode,
+                .familyMemberName = familyMemberName};
+    }
 };
 
 struct TransactionsCompanion {
@@ -124,12 +191,62 @@ struct TransactionsCompanion {
     NullableSlot<QString> description;
     NullableSlot<QString> remarks;
     NullableSlot<qint64> preDigitizationRef;
-    Slot<qint64> rowid;
+    QUENVALE_CHANGE_TYPE(TransactionsCompanion)
 
-    static constexpr const char* typeName = "TransactionsCompanion";
-    static constexpr const char* tableName = "transactions";
+    static constexpr const tables::Table& table = tables::transactions;
+    static constexpr auto fields()
+    {
+        return std::tuple{&TransactionsCompanion::id,
+                          &TransactionsCompanion::headId,
+                          &TransactionsCompanion::amount,
+                          &TransactionsCompanion::transactionDate,
+                          &TransactionsCompanion::voucherNo,
+                          &TransactionsCompanion::memberId,
+                          &TransactionsCompanion::description,
+                          &TransactionsCompanion::remarks,
+                          &TransactionsCompanion::preDigitizationRef};
+    }
     static TransactionsCompanion insert(const QString& id, const QString& headId, double amount,
-                                        const QString& transactionDate, const QString& voucherNo);
-    std::vector<SlotInfo> slotList() const;
-    QString toString() const { return changeText(typeName, slotList()); }
+                                        const QString& transactionDate, const QString& voucherNo)
+    {
+        return {.id = id,
+                .headId = headId,
+                .amount = amount,
+                .transactionDate = transactionDate,
+                .voucherNo = voucherNo};
+    }
 };
+
+#undef QUENVALE_CHANGE_TYPE
+
+namespace change_slots {
+
+template <class T> SqlValue value(const Slot<T>& s)
+{
+    return s ? SqlValue(*s) : SqlValue(nullptr);
+}
+template <class T> SqlValue value(const NullableSlot<T>& s)
+{
+    return s && *s ? SqlValue(**s) : SqlValue(nullptr);
+}
+
+SlotInfo info(const tables::Column& column, bool present, SqlValue value);
+SlotInfo rowidInfo(const Slot<qint64>& rowid);
+
+} // namespace change_slots
+
+template <class Change> std::vector<SlotInfo> slotInfos(const Change& change)
+{
+    std::vector<SlotInfo> out;
+    size_t i = 0;
+    std::apply(
+        [&](auto... member) {
+            ((out.push_back(change_slots::info(Change::table.columns[i++],
+                                               (change.*member).has_value(),
+                                               change_slots::value(change.*member)))),
+             ...);
+        },
+        Change::fields());
+    out.push_back(change_slots::rowidInfo(change.rowid));
+    return out;
+}

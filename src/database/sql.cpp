@@ -92,6 +92,12 @@ bool Sql::stepRaw(sqlite3_stmt* st)
     throw DatabaseError(message, rc, extended);
 }
 
+QString Sql::filePath()
+{
+    const char* file = sqlite3_db_filename(m_db.getHandle(), "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
 void Sql::rethrowAsDatabaseError()
 {
     try {
@@ -286,6 +292,15 @@ int Sql::updateSlots(const char* typeName, const char* table, const std::vector<
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
     return exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QLatin1String(table), sets.join(QStringLiteral(", ")), where),
                 args);
+}
+
+void Sql::rollback()
+{
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // SQLite may have rolled back already; the caller's error is the one to report.
+    }
 }
 
 // The savepoint statements of each depth are prepared once: an import takes one per row.

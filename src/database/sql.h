@@ -30,6 +30,9 @@ public:
 
     SQLite::Database& connection() { return m_db; }
 
+    // The file the books are kept in, as SQLite names it (a full path); empty in memory.
+    QString filePath();
+
     // Runs one statement with bound arguments; returns the number of rows it changed.
     int exec(const QString& sql, const std::vector<SqlValue>& args = {});
 
@@ -76,21 +79,42 @@ public:
     template <class Companion>
     void insert(const Companion& c, OnConflict mode = OnConflict::Fail)
     {
-        insertSlots(Companion::typeName, Companion::tableName, c.slotList(), mode);
+        insertSlots(Companion::typeName, Companion::table.name, c.slotList(), mode);
     }
 
     // "UPDATE <table> SET <present slotInfos> WHERE <where>"; returns the number of rows changed.
     template <class Companion>
     int update(const Companion& c, const QString& where, const std::vector<SqlValue>& args)
     {
-        return updateSlots(Companion::typeName, Companion::tableName, c.slotList(), where, args);
+        return updateSlots(Companion::typeName, Companion::table.name, c.slotList(), where, args);
     }
 
     // "DELETE FROM <Row's table> WHERE <where>"; returns the number of rows deleted.
     template <class Row>
     int deleteWhere(const QString& where, const std::vector<SqlValue>& args)
     {
-        return exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(Row::tableName), where), args);
+        return exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(Row::table.name), where), args);
+    }
+
+    // Runs fn as one write transaction: BEGIN IMMEDIATE takes the write lock before fn reads
+    // anything, so what fn sees stays true until COMMIT; an exception rolls back and propagates.
+    template <class F>
+    auto writeTransaction(F&& fn) -> decltype(fn())
+    {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                exec(QStringLiteral("COMMIT"));
+            } else {
+                auto r = fn();
+                exec(QStringLiteral("COMMIT"));
+                return r;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
 
     // Runs fn inside a SAVEPOINT: on an exception only fn's changes are rolled back and the
@@ -113,6 +137,9 @@ public:
             throw;
         }
     }
+
+    // Ends the open transaction, keeping nothing of it; quiet when SQLite has ended it already.
+    void rollback();
 
     // Converts the current exception (SQLite's or ours) into a DatabaseError and throws it.
     [[noreturn]] static void rethrowAsDatabaseError();
@@ -182,7 +209,7 @@ template <class Row>
 std::vector<Row> Sql::select(const QString& tail, const std::vector<SqlValue>& args)
 {
     std::vector<Row> rows;
-    forEachRow(QStringLiteral("SELECT %1 FROM %2 %3").arg(QLatin1String(Row::columnList), QLatin1String(Row::tableName), tail),
+    forEachRow(QStringLiteral("SELECT %1 FROM %2 %3").arg(Row::columnList(), QLatin1String(Row::table.name), tail),
                args, [&rows](const SqlRow& r) { rows.push_back(Row::read(r)); });
     return rows;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sql_value.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <sqlite3.h>
@@ -30,6 +32,16 @@ public:
         return QString::fromUtf8(t.data(), qsizetype(t.size()));
     }
     const char* name(int i) const { return sqlite3_column_name(m_st, i); }
+    // The column as the value it holds: NULL, a whole number, a real number or a text.
+    SqlValue value(int i) const
+    {
+        switch (type(i)) {
+        case SQLITE_NULL: return nullptr;
+        case SQLITE_INTEGER: return integer(i);
+        case SQLITE_FLOAT: return real(i);
+        default: return text(i);
+        }
+    }
 
 private:
     sqlite3_stmt* m_st;

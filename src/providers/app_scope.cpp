@@ -1,5 +1,6 @@
 #include "providers/app_scope.h"
 
+#include "books/books.h"
 #include "database/app_database.h"
 #include "platform/documents_folder.h"
 #include "platform/preferences_store.h"
@@ -20,6 +21,9 @@ AppScope::AppScope(std::shared_ptr<PreferencesStore> preferences, QObject* paren
 
 AppScope::~AppScope()
 {
+    // The books wait for their operations still queued, so they go before their databases close.
+    m_actualBooks.reset();
+    m_sampleBooks.reset();
     if (m_actual)
         m_actual->close();
     if (m_sample)
@@ -44,6 +48,7 @@ std::shared_ptr<AppDatabase> AppScope::actualDatabase()
 {
     if (!m_actual) {
         m_actual = AppDatabase::file([] { return actualDatabasePath(); });
+        m_actualBooks = std::make_unique<books::Books>(m_actual);
         QPointer<AppScope> self(this);
         // Called on the database's worker; the scope outlives it (its destructor closes the database).
         m_actual->setOpenFailureHandler([self](const QString& path, const QString& reason) {
@@ -66,11 +71,31 @@ std::shared_ptr<AppDatabase> AppScope::sampleDatabase()
 {
     if (!m_sample) {
         m_sample = AppDatabase::inMemory();
+        m_sampleBooks = std::make_unique<books::Books>(m_sample);
         // Queued before anybody else can reach the database, so every later statement sees the
         // whole demo set. A failed seed rolls back and leaves empty tables.
-        m_sample->transaction([](Sql& sql) { SampleData::seed(sql); });
+        m_sampleBooks->apply(
+            QStringLiteral("Demo data"), books::Source::sampleData(),
+            [](books::BookWriter& w) { SampleData::seed(w.sql()); }, true);
     }
     return m_sample;
+}
+
+books::Books& AppScope::books()
+{
+    return m_dbMode.mode() == DbMode::actual ? actualBooks() : sampleBooks();
+}
+
+books::Books& AppScope::actualBooks()
+{
+    actualDatabase();
+    return *m_actualBooks;
+}
+
+books::Books& AppScope::sampleBooks()
+{
+    sampleDatabase();
+    return *m_sampleBooks;
 }
 
 void AppScope::setMode(DbMode mode) { m_dbMode.setMode(mode); }

@@ -8,11 +8,14 @@
 
 class AppDatabase;
 class PreferencesStore;
+namespace books {
+class Books;
+}
 
 // The state shared for the whole run: the remembered mode (dbModeProvider), the database of the
 // current mode (databaseProvider over the Actual and the Sample database, each made on first use
-// and kept to the end), and the display settings (globalSettingsProvider).
-// Screens ask it for the database each time they load or save, and never keep one.
+// and kept to the end) with its books, and the display settings (globalSettingsProvider).
+// Screens ask it for the books each time they load or save, and never keep them.
 class AppScope : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +33,12 @@ public:
     // Created on first use; the Sample one is seeded in a transaction queued before anyone gets it.
     std::shared_ptr<AppDatabase> actualDatabase();
     std::shared_ptr<AppDatabase> sampleDatabase();
+
+    // The books of the database of the mode known now, made with that database; every change
+    // the screens make goes through their operations, every read through their read().
+    books::Books& books();
+    books::Books& actualBooks();
+    books::Books& sampleBooks();
 
     // Stores the mode and publishes it; the next database() read follows it. Nothing is reloaded.
     void setMode(DbMode mode);
@@ -51,4 +60,6 @@ private:
     GlobalSettingsNotifier m_settings;
     std::shared_ptr<AppDatabase> m_actual;
     std::shared_ptr<AppDatabase> m_sample;
+    std::unique_ptr<books::Books> m_actualBooks;
+    std::unique_ptr<books::Books> m_sampleBooks;
 };

@@ -1,20 +1,18 @@
 #include "sample_data/sample_data.h"
 
+#include "books/ids.h"
 #include "database/companions.h"
 #include "database/errors.h"
 #include "database/sql.h"
 
 #include <QHash>
 #include <QString>
-#include <QUuid>
 
 #include <array>
 
 namespace {
 
-QString newId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
+using books::newId;
 
 QString text(const char* s) {
     return QString::fromUtf8(s);

@@ -1,6 +1,6 @@
 #include "screens/backups_screen.h"
 
-#include "database/app_database.h"
+#include "books/books.h"
 #include "platform/clock.h"
 #include "platform/desktop_opener.h"
 #include "providers/app_scope.h"
@@ -19,9 +19,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -114,9 +111,9 @@ QCoro::Task<> BackupsScreen::reload()
     }
     Listing listing;
     try {
-        auto listed = m_scope.actualDatabase()->run([](Sql& sql) {
+        auto listed = m_scope.actualBooks().read([](Sql& sql) {
             Listing l;
-            l.path = QString::fromUtf8(sqlite3_db_filename(sql.connection().getHandle(), "main"));
+            l.path = sql.filePath();
             l.copies = BackupCopies::list(l.path);
             return l;
         });

@@ -1,6 +1,5 @@
 #include "screens/code_list_screen.h"
 
-#include "database/app_database.h"
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
@@ -19,11 +18,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
 const QColor kOddLine{0xFA, 0xFA, 0xFA};
+
+books::Source sourceOf(books::CodeList list) {
+    return list == books::CodeList::Regions ? books::Source::regions()
+                                            : books::Source::relationships();
+}
 } // namespace
 
 // ---- model ----
@@ -177,8 +180,8 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* pa
 
 QCoro::Task<> CodeListScreen::load() {
     QPointer<CodeListScreen> self(this);
-    QFuture<std::vector<CodeEntry>> job =
-        m_scope.database()->run([load = m_kind.load](Sql& sql) { return load(sql); });
+    QFuture<std::vector<CodeEntry>> job = m_scope.books().read(
+        [list = m_kind.list](Sql& sql) { return books::queries::codeList(sql, list); });
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the page keeps what it showed.
     if (!self || outcome.failed())
@@ -215,28 +218,26 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
 
     QPointer<CodeListScreen> self(this);
     form->setBusy(true);
-    const std::shared_ptr<AppDatabase> db = m_scope.database();
-    QFuture<void> job;
-    if (form->existing) {
-        job = db->run([rename = m_kind.rename, id = form->existing->id, name](Sql& sql) {
-            rename(sql, id, name);
-        });
-    } else {
-        const CodeEntry entry{QUuid::createUuid().toString(QUuid::WithoutBraces), code, name};
-        job = db->run([insert = m_kind.insert, entry](Sql& sql) { insert(sql, entry); });
-    }
+    books::Books& book = m_scope.books();
+    const books::Source source = sourceOf(m_kind.list);
+    QFuture<books::Outcome> job =
+        form->existing ? books::codes::rename(book, m_kind.list, form->existing->id, name, source)
+                       : books::codes::add(book, m_kind.list, code, name, source);
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
-    if (outcome.failed()) {
+    // A line deleted meanwhile is simply gone from the list the reload shows.
+    QString problem;
+    if (outcome.failed())
+        problem = QStringLiteral("The %1 could not be saved: %2")
+                      .arg(m_kind.noun, failureText(outcome.error));
+    else if (!job.result().ok() && job.result().status != books::Outcome::Status::Gone)
+        problem = job.result().message;
+    if (!problem.isEmpty()) {
         // The dialog stays open with what was typed.
-        const auto dbError = failureAs<DatabaseError>(outcome.error);
         if (form)
             form->setBusy(false);
-        showSnack(this, dbError && dbError->isUnique()
-                            ? m_kind.duplicateText(code)
-                            : QStringLiteral("The %1 could not be saved: %2")
-                                  .arg(m_kind.noun, failureText(outcome.error)));
+        showSnack(this, problem);
         co_return;
     }
     if (form)
@@ -254,17 +255,15 @@ QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
     const bool yes = co_await confirmDialog(this, question);
     if (!self || !yes)
         co_return;
-    QFuture<void> job = m_scope.database()->run(
-        [remove = m_kind.remove, id = entry.id](Sql& sql) { remove(sql, id); });
+    QFuture<books::Outcome> job =
+        books::codes::remove(m_scope.books(), m_kind.list, entry.id, sourceOf(m_kind.list));
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
-    if (outcome.failed()) {
-        const auto dbError = failureAs<DatabaseError>(outcome.error);
-        showSnack(this, dbError && dbError->isForeignKey()
-                            ? m_kind.inUseText
-                            : QStringLiteral("The %1 could not be deleted: %2")
-                                  .arg(m_kind.noun, failureText(outcome.error)));
+    if (outcome.failed() || !job.result().ok()) {
+        showSnack(this, outcome.failed() ? QStringLiteral("The %1 could not be deleted: %2")
+                                               .arg(m_kind.noun, failureText(outcome.error))
+                                         : job.result().message);
         co_return;
     }
     co_await load();

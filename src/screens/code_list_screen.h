@@ -1,5 +1,7 @@
 #pragma once
 
+#include "books/masters.h"
+#include "books/queries.h"
 #include "screens/screen_factory.h"
 #include "widgets/empty_page.h"
 
@@ -10,19 +12,15 @@
 #include <vector>
 
 class FlexTableView;
-class Sql;
 
 // One line of a small look-up table kept by code: a region (code, name) or a relationship
 // (code, label).
-struct CodeEntry {
-    QString id;
-    QString code;
-    QString name;
-    bool operator==(const CodeEntry&) const = default;
-};
+using CodeEntry = books::queries::CodeEntry;
 
-// Everything in which the regions page and the relationships page differ.
+// Everything in which the regions page and the relationships page differ on screen; what they
+// store, and why the books refuse a change, is the books' register `list`.
 struct CodeListKind {
+    books::CodeList list;
     const char* objectName;
     QString title;      // app bar
     QString nameHeader; // header cell over the names
@@ -34,16 +32,7 @@ struct CodeListKind {
     int codeMaxLength; // 0: no limit; otherwise the field shows its character counter
     QString nameLabel;
     QString deleteTitle;
-    // What the user is told when the database refuses.
-    QString inUseText;                                    // delete of a code still referred to
-    std::function<QString(const QString&)> duplicateText; // add of a code that exists already
-    QString noun;                                         // "region", for other failures
-
-    // Statements, run on the database's worker.
-    std::function<std::vector<CodeEntry>(Sql&)> load;   // every row by code, byte order
-    std::function<void(Sql&, const CodeEntry&)> insert; // id, code, name
-    std::function<void(Sql&, const QString& id, const QString& name)> rename;
-    std::function<void(Sql&, const QString& id)> remove;
+    QString noun; // "region", when the database itself fails
 };
 
 class CodeListModel : public QAbstractTableModel {

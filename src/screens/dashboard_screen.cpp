@@ -1,6 +1,6 @@
 #include "screens/dashboard_screen.h"
 
-#include "database/app_database.h"
+#include "books/books.h"
 #include "providers/app_scope.h"
 #include "screens/about_dialog.h"
 #include "screens/data_management_screen.h"
@@ -154,9 +154,8 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     const GlobalSettings settings = m_scope.settings();
     std::shared_ptr<const PeriodLedger> ledger;
     try {
-        auto db = m_scope.database();
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        auto loading = db->run([settings](Sql& sql) {
+        auto loading = m_scope.books().read([settings](Sql& sql) {
             return std::shared_ptr<const PeriodLedger>(
                 std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/donors.h"
 #include "database/rows.h"
 #include "screens/family_members_section.h"
 #include "widgets/scrolling_form_dialog.h"
@@ -18,15 +19,7 @@ class DonorFormDialog : public ScrollingFormDialog {
     Q_OBJECT
 public:
     // What the form holds, trimmed; empty optional texts are none (stored as NULL).
-    struct Input {
-        qint64 code = 0;
-        QString name;
-        std::optional<QString> familyName;
-        std::optional<QString> phone;
-        std::optional<QString> email;
-        std::optional<QString> address;
-        std::optional<QString> regionCode;
-    };
+    using Input = books::donors::DonorInput;
 
     // `regions` as read when the form opens, in stored order; `family` the donor's members and
     // what their form needs.

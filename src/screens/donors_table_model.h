@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/queries.h"
 #include "database/rows.h"
 
 #include <QAbstractTableModel>
@@ -18,10 +19,7 @@ struct DonorsRegisterData {
 };
 
 // A family member as the register needs it: whose it is and its name.
-struct MemberName {
-    QString donorId;
-    QString name;
-};
+using MemberName = books::queries::MemberName;
 
 std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors,
                                                                  const std::vector<MemberName>& members = {});

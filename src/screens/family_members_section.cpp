@@ -1,5 +1,6 @@
 #include "screens/family_members_section.h"
 
+#include "books/ids.h"
 #include "database/field_limits.h"
 #include "platform/clock.h"
 #include "screens/registers_table.h"
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -261,7 +261,7 @@ QString FamilyMembersSection::requiredText() { return QStringLiteral("Member Cod
 
 QString FamilyMembersSection::duplicateText(qint64 code)
 {
-    return QStringLiteral("Member code %1 already exists.").arg(code);
+    return books::donors::duplicateMemberCodeText(code);
 }
 
 void FamilyMembersSection::refresh() { m_model->show(m_members); }
@@ -310,7 +310,7 @@ void FamilyMembersSection::submit(MemberForm* form, std::optional<int> row)
 
     DonorFamily m = row ? m_members[size_t(*row)] : DonorFamily{};
     if (!row)
-        m.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m.id = books::newId();
     m.familyMemberCode = code;
     m.familyMemberName = name;
     m.dateOfBirth = form->dateOfBirth;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/donors.h"
 #include "database/rows.h"
 #include "providers/global_settings.h"
 
@@ -28,13 +29,7 @@ public:
     };
 
     // What saving the donor form has to write, children of the donor `donorId`.
-    struct Changes {
-        std::vector<QString> deletedIds;
-        std::vector<DonorFamily> updated;
-        std::vector<DonorFamily> updatedFrom; // each updated member as stored, in the same order
-        std::vector<DonorFamily> added;
-        bool isEmpty() const { return deletedIds.empty() && updated.empty() && added.empty(); }
-    };
+    using Changes = books::donors::MemberChanges;
 
     FamilyMembersSection(Data data, QWidget* parent);
 

@@ -1,6 +1,8 @@
 #include "screens/home_entry_form.h"
 
-#include "database/app_database.h"
+#include "books/masters.h"
+#include "books/queries.h"
+#include "books/vouchers.h"
 #include "database/field_limits.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
@@ -26,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace entry_parsing {
@@ -454,10 +455,8 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
     }
     std::optional<Donor> found;
     try {
-        auto db = m_scope.database();
-        auto lookingUp = db->run([c = code.value](Sql& sql) {
-            return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)});
-        });
+        auto lookingUp = m_scope.books().read(
+            [c = code.value](Sql& sql) { return books::queries::donorByCode(sql, c); });
         found = co_await lookingUp;
     } catch (...) {
         // The look-up could not run: leave the link as it was.
@@ -476,8 +475,7 @@ QCoro::Task<> HomeEntryForm::openDonorSearchDialog()
     QPointer<HomeEntryForm> self(this);
     std::vector<Donor> donors;
     try {
-        auto db = m_scope.database();
-        auto loading = db->run([](Sql& sql) { return sql.select<Donor>(); });
+        auto loading = m_scope.books().read(books::queries::donors);
         donors = co_await loading;
     } catch (...) {
         co_return;
@@ -508,16 +506,22 @@ QCoro::Task<> HomeEntryForm::addHead(AddAccountHeadDialog* dialog, QString name,
     QPointer<HomeEntryForm> self(this);
     QPointer<AddAccountHeadDialog> dlg(dialog);
     dlg->setBusy(true);
+    books::Outcome added;
     try {
-        auto db = m_scope.database();
-        const auto head = AccountHeadsCompanion::insert(
-            QUuid::createUuid().toString(QUuid::WithoutBraces), name, category);
-        auto writing = db->run([head](Sql& sql) { sql.insert(head); });
-        co_await writing;
+        auto writing =
+            books::heads::add(m_scope.books(), name, category, 0, books::Source::entryForm());
+        added = co_await writing;
     } catch (...) {
         // Nothing was written; the dialog keeps what was typed.
         if (dlg)
             dlg->setBusy(false);
+        co_return;
+    }
+    if (!added.ok()) {
+        if (dlg)
+            dlg->setBusy(false);
+        if (self)
+            showSnack(added.message);
         co_return;
     }
     if (dlg)
@@ -599,26 +603,33 @@ QCoro::Task<> HomeEntryForm::runSave()
             co_return;
     }
 
-    TransactionsCompanion row = TransactionsCompanion::insert(
-        QUuid::createUuid().toString(QUuid::WithoutBraces), *m_selectedHeadId,
-        *amount, m_date->text(), m_voucher->text().trimmed());
-    row.memberId =
-        m_foundDonor ? NullableSlot<QString>(std::in_place, m_foundDonor->id) : null<QString>();
-    row.description = NullableSlot<QString>(std::in_place, m_desc->text().trimmed());
-    row.remarks = NullableSlot<QString>(std::in_place, m_remarks->text().trimmed());
+    // Description and remarks are stored as typed, empty ones as empty texts.
     const form_checks::WholeNumber ref = form_checks::parseWholeNumber(m_manualRef->text());
-    row.preDigitizationRef =
-        ref.ok() ? NullableSlot<qint64>(std::in_place, ref.value) : null<qint64>();
+    books::vouchers::VoucherInput voucher{
+        .date = m_date->text(),
+        .voucherNo = m_voucher->text().trimmed(),
+        .headId = *m_selectedHeadId,
+        .amount = *amount,
+        .memberId = m_foundDonor ? std::optional<QString>(m_foundDonor->id) : std::nullopt,
+        .description = m_desc->text().trimmed(),
+        .remarks = m_remarks->text().trimmed(),
+        .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt};
+    books::Outcome saved;
     try {
-        auto db = m_scope.database();
-        auto writing = db->run([row](Sql& sql) { sql.insert(row); });
-        co_await writing;
+        auto writing =
+            books::vouchers::add(m_scope.books(), std::move(voucher), books::Source::entryForm());
+        saved = co_await writing;
     } catch (...) {
         // Nothing was written; the form keeps everything for another try.
         co_return;
     }
     if (!self)
         co_return;
+    if (!saved.ok()) {
+        // Refused (a head or donor gone meanwhile): the form keeps everything; say why.
+        showSnack(saved.message);
+        co_return;
+    }
     clearAfterSave();
     // The next voucher of the same day starts at its number.
     m_voucher->setFocus(Qt::OtherFocusReason);
@@ -663,10 +674,8 @@ QCoro::Task<> HomeEntryForm::matchTypedDonorCode(quint64 ticket, qint64 code)
     QPointer<HomeEntryForm> self(this);
     std::optional<Donor> found;
     try {
-        auto db = m_scope.database();
-        auto lookingUp = db->run([code](Sql& sql) {
-            return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(code)});
-        });
+        auto lookingUp = m_scope.books().read(
+            [code](Sql& sql) { return books::queries::donorByCode(sql, code); });
         found = co_await lookingUp;
     } catch (...) {
         // No match shown; saving looks the code up again.

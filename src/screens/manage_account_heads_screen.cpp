@@ -1,6 +1,7 @@
 #include "screens/manage_account_heads_screen.h"
 
-#include "database/app_database.h"
+#include "books/masters.h"
+#include "books/queries.h"
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
@@ -26,7 +27,6 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -340,10 +340,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
 
 QCoro::Task<> ManageAccountHeadsScreen::load() {
     QPointer<ManageAccountHeadsScreen> self(this);
-    QFuture<std::vector<AccountHead>> job = m_scope.database()->run([](Sql& sql) {
-        return sql.select<AccountHead>(
-            QStringLiteral("ORDER BY category ASC, sequence ASC, head_name ASC"));
-    });
+    QFuture<std::vector<AccountHead>> job = m_scope.books().read(books::queries::headsForRegister);
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the screen keeps what it showed.
     if (!self || outcome.failed())
@@ -392,29 +389,27 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
 
     QPointer<ManageAccountHeadsScreen> self(this);
     form->setBusy(true);
-    const std::shared_ptr<AppDatabase> db = m_scope.database();
-    QFuture<void> job;
-    if (form->existing) {
-        job = db->run([id = form->existing->id, name, category, sequence](Sql& sql) {
-            sql.update(
-                AccountHeadsCompanion{.headName = name, .category = category, .sequence = sequence},
-                QStringLiteral("id = ?"), {id});
-        });
-    } else {
-        job = db->run([id = QUuid::createUuid().toString(QUuid::WithoutBraces), name, category,
-                       sequence](Sql& sql) {
-            sql.insert(AccountHeadsCompanion::insert(id, name, category, sequence));
-        });
-    }
+    books::Books& book = m_scope.books();
+    const books::Source source = books::Source::accountHeads();
+    QFuture<books::Outcome> job =
+        form->existing
+            ? books::heads::edit(book, form->existing->id, name, category, sequence, source)
+            : books::heads::add(book, name, category, sequence, source);
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
-    if (outcome.failed()) {
+    // A head deleted meanwhile is simply gone from the list the reload shows.
+    QString problem;
+    if (outcome.failed())
+        problem = QStringLiteral("The account head could not be saved: %1")
+                      .arg(failureText(outcome.error));
+    else if (!job.result().ok() && job.result().status != books::Outcome::Status::Gone)
+        problem = job.result().message;
+    if (!problem.isEmpty()) {
         // The dialog stays open with what was typed.
         if (form)
             form->setBusy(false);
-        showSnack(this, QStringLiteral("The account head could not be saved: %1")
-                            .arg(failureText(outcome.error)));
+        showSnack(this, problem);
         co_return;
     }
     if (form)
@@ -433,20 +428,16 @@ QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head) {
     const bool yes = co_await confirmDialog(this, question);
     if (!self || !yes)
         co_return;
-    QFuture<void> job = m_scope.database()->run(
-        [id = head.id](Sql& sql) { sql.deleteWhere<AccountHead>(QStringLiteral("id = ?"), {id}); });
+    QFuture<books::Outcome> job =
+        books::heads::remove(m_scope.books(), head.id, books::Source::accountHeads());
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
-    if (outcome.failed()) {
-        // Only a voucher that names the head is reported as such; any other failure says what it
-        // was.
-        const auto dbError = failureAs<DatabaseError>(outcome.error);
+    if (outcome.failed() || !job.result().ok()) {
         showSnack(this,
-                  dbError && dbError->isForeignKey()
-                      ? QStringLiteral("Cannot delete — transactions exist for this head.")
-                      : QStringLiteral("Cannot delete the account head: %1")
-                            .arg(failureText(outcome.error)),
+                  outcome.failed() ? QStringLiteral("Cannot delete the account head: %1")
+                                         .arg(failureText(outcome.error))
+                                   : job.result().message,
                   theme::expenseRed);
         co_return;
     }

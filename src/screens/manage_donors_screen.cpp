@@ -1,6 +1,8 @@
 #include "screens/manage_donors_screen.h"
 
-#include "database/app_database.h"
+#include "books/donors.h"
+#include "books/ids.h"
+#include "books/queries.h"
 #include "providers/app_scope.h"
 #include "screens/donor_form_dialog.h"
 #include "screens/registers_table.h"
@@ -11,8 +13,6 @@
 #include "widgets/theme.h"
 
 #include <QCoroFuture>
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QSet>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,60 +27,11 @@ namespace {
 const QColor kConfirmRed{0xF4, 0x43, 0x36};
 constexpr int kRowHeight = 40;
 
-QString requiredText() { return QStringLiteral("Donor Code (number) and Name are required."); }
-QString duplicateText(qint64 code) { return QStringLiteral("Donor Code %1 already exists.").arg(code); }
+QString requiredText()
+{
+    return QStringLiteral("Donor Code (number) and Name are required.");
+}
 QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-NullableSlot<QString> slotOf(const std::optional<QString>& v) { return NullableSlot<QString>(std::in_place, v); }
-
-enum class SaveOutcome { Saved, Duplicate, Missing, MemberCodeTaken };
-
-// A member code of the donor form that a member of another donor holds (written since the form
-// opened), or nothing. Checked before anything of the save is written.
-std::optional<qint64> memberCodeTaken(Sql& sql, const FamilyMembersSection::Changes& members)
-{
-    QSet<QString> ours(members.deletedIds.begin(), members.deletedIds.end());
-    for (const auto* list : {&members.updated, &members.added})
-        for (const DonorFamily& m : *list)
-            ours.insert(m.id);
-    for (const auto* list : {&members.updated, &members.added}) {
-        for (const DonorFamily& m : *list) {
-            const auto holder = sql.selectOne<DonorFamily>(QStringLiteral("WHERE family_member_code = ?"),
-                                                           {m.familyMemberCode});
-            if (holder && !ours.contains(holder->id) && holder->donorId != m.donorId)
-                return m.familyMemberCode;
-        }
-    }
-    return std::nullopt;
-}
-
-// Writes the member changes of the donor form: deletes, then updates, then inserts, so a code
-// freed in the form can be taken by another member.
-void saveMembers(Sql& sql, const FamilyMembersSection::Changes& members)
-{
-    for (const QString& id : members.deletedIds)
-        sql.deleteWhere<DonorFamily>(QStringLiteral("id = ?"), {id});
-    auto change = [](const DonorFamily& m) {
-        DonorFamiliesCompanion c = DonorFamiliesCompanion::insert(m.id, m.donorId, m.familyMemberCode, m.familyMemberName);
-        c.dateOfBirth = slotOf(m.dateOfBirth);
-        c.phoneNumber = slotOf(m.phoneNumber);
-        c.relationCode = slotOf(m.relationCode);
-        return c;
-    };
-    for (size_t i = 0; i < members.updated.size(); ++i) {
-        const DonorFamily& m = members.updated[i];
-        DonorFamiliesCompanion c = change(m);
-        c.id = std::nullopt; // the row keeps its id and donor
-        c.donorId = std::nullopt;
-        // An unchanged relation is not written: a code whose relationship row has gone would
-        // make the database refuse an edit that does not touch it.
-        if (m.relationCode == members.updatedFrom[i].relationCode)
-            c.relationCode = std::nullopt;
-        sql.update(c, QStringLiteral("id = ?"), {m.id});
-    }
-    for (const DonorFamily& m : members.added)
-        sql.insert(change(m));
-}
 
 } // namespace
 
@@ -150,13 +99,9 @@ QCoro::Task<> ManageDonorsScreen::loadDonors()
     std::shared_ptr<const DonorsRegisterData> data;
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = m_scope.database()->run([](Sql& sql) {
-            std::vector<MemberName> members;
-            SQLite::Statement& st =
-                sql.prepare(QStringLiteral("SELECT donor_id, family_member_name FROM donor_families ORDER BY rowid"));
-            while (st.executeStep())
-                members.push_back({QString::fromUtf8(st.getColumn(0).getText()), QString::fromUtf8(st.getColumn(1).getText())});
-            return makeDonorsRegisterData(sql.select<Donor>(QStringLiteral("ORDER BY donor_code ASC")), members);
+        auto pending = m_scope.books().read([](Sql& sql) {
+            books::queries::DonorRegister r = books::queries::donorRegister(sql);
+            return makeDonorsRegisterData(std::move(r.donors), r.members);
         });
         data = co_await pending;
     } catch (const std::exception&) {
@@ -194,24 +139,12 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
         existing = m_model->donorAt(*row);
     }
     QPointer<ManageDonorsScreen> self(this);
-    struct FormData {
-        std::vector<Region> regions;
-        FamilyMembersSection::Data family;
-    };
-    FormData data;
+    books::queries::DonorForm data;
     try {
-        auto pending = m_scope.database()->run([donorId = existing ? existing->id : QString()](Sql& sql) {
-            FormData d;
-            d.regions = sql.select<Region>();
-            d.family.relationships = sql.select<Relationship>();
-            for (DonorFamily& m : sql.select<DonorFamily>(QStringLiteral("ORDER BY rowid"))) {
-                if (m.donorId == donorId)
-                    d.family.members.push_back(std::move(m));
-                else
-                    d.family.codesOfOthers.insert(m.familyMemberCode);
-            }
-            return d;
-        });
+        auto pending =
+            m_scope.books().read([donorId = existing ? existing->id : QString()](Sql& sql) {
+                return books::queries::donorForm(sql, donorId);
+            });
         data = co_await pending;
     } catch (const std::exception& e) {
         if (self)
@@ -220,8 +153,10 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
     }
     if (!self)
         co_return;
-    data.family.settings = m_scope.settings();
-    QPointer<DonorFormDialog> dialog = new DonorFormDialog(existing, data.regions, std::move(data.family), this);
+    FamilyMembersSection::Data family{std::move(data.members), std::move(data.relationships),
+                                      std::move(data.codesOfOthers), m_scope.settings()};
+    QPointer<DonorFormDialog> dialog =
+        new DonorFormDialog(existing, data.regions, std::move(family), this);
     connect(dialog, &DonorFormDialog::saveRequested, this, [this, dialog, existing] { saveDonor(dialog, existing); });
     dialog->open();
 }
@@ -241,71 +176,14 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
     }
     QPointer<ManageDonorsScreen> self(this);
     dialog->setBusy(true);
-    SaveOutcome outcome = SaveOutcome::Saved;
-    const QString donorId = existing ? existing->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const FamilyMembersSection::Changes members = dialog->familyMembers()->changes(donorId);
-    qint64 takenCode = 0;
+    const QString donorId = existing ? existing->id : books::newId();
+    books::Outcome outcome;
     try {
-        if (existing) {
-            DonorsCompanion c;
-            c.donorName = in->name;
-            c.donorFamilyName = slotOf(in->familyName);
-            c.phoneNumber = slotOf(in->phone);
-            c.email = slotOf(in->email);
-            c.address = slotOf(in->address);
-            // An unchanged region is not written: a code whose region row has gone would make the
-            // database refuse an edit that does not touch it.
-            if (in->regionCode != existing->regionCode)
-                c.regionCode = slotOf(in->regionCode);
-            // The donor and its members are one transaction: all of it is saved, or none.
-            auto pending = m_scope.database()->transaction([c, id = existing->id, members, &takenCode](Sql& sql) {
-                if (const auto taken = memberCodeTaken(sql, members)) {
-                    takenCode = *taken;
-                    return SaveOutcome::MemberCodeTaken;
-                }
-                if (sql.update(c, QStringLiteral("id = ?"), {id}) == 0)
-                    return SaveOutcome::Missing;
-                saveMembers(sql, members);
-                return SaveOutcome::Saved;
-            });
-            outcome = co_await pending;
-        } else {
-            DonorsCompanion c = DonorsCompanion::insert(donorId, in->code, in->name);
-            c.donorFamilyName = slotOf(in->familyName);
-            c.phoneNumber = slotOf(in->phone);
-            c.email = slotOf(in->email);
-            c.address = slotOf(in->address);
-            c.regionCode = slotOf(in->regionCode);
-            c.familyPhotoPath = null<QString>();
-            // The look-up and the writes are one transaction on the worker, so nothing slips in
-            // between and the donor is never stored without the members given with it.
-            auto pending = m_scope.database()->transaction([c, code = in->code, members, &takenCode](Sql& sql) {
-                if (sql.scalarInt(QStringLiteral("SELECT 1 FROM donors WHERE donor_code = ?"), {code}))
-                    return SaveOutcome::Duplicate;
-                if (const auto taken = memberCodeTaken(sql, members)) {
-                    takenCode = *taken;
-                    return SaveOutcome::MemberCodeTaken;
-                }
-                sql.insert(c);
-                saveMembers(sql, members);
-                return SaveOutcome::Saved;
-            });
-            outcome = co_await pending;
-        }
-    } catch (const DatabaseError& e) {
-        if (dialog)
-            dialog->setBusy(false);
-        if (!self)
-            co_return;
-        if (e.isUnique() && !QString::fromUtf8(e.what()).contains(QLatin1String("donor_families")))
-            showSnack(this, duplicateText(in->code));
-        else if (e.isForeignKey())
-            showSnack(this, members.isEmpty()
-                                ? QStringLiteral("Cannot save — the chosen region no longer exists.")
-                                : QStringLiteral("Cannot save — the chosen region or a member's relation no longer exists."));
-        else
-            showSnack(this, QStringLiteral("Could not save the donor: ") + failureText(e));
-        co_return;
+        // The donor and its members are one operation: all of it is saved, or none.
+        auto pending = books::donors::save(m_scope.books(), existing, donorId, *in,
+                                           dialog->familyMembers()->changes(donorId),
+                                           books::Source::donorRegister());
+        outcome = co_await pending;
     } catch (const std::exception& e) {
         if (dialog)
             dialog->setBusy(false);
@@ -315,18 +193,19 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
     }
     if (!self)
         co_return;
-    if (outcome == SaveOutcome::Duplicate || outcome == SaveOutcome::MemberCodeTaken) {
+    const bool gone = outcome.status == books::Outcome::Status::Gone;
+    if (!outcome.ok() && !gone) {
+        // Refused: the form keeps what was typed.
         if (dialog)
             dialog->setBusy(false);
-        showSnack(this, outcome == SaveOutcome::Duplicate ? duplicateText(in->code)
-                                                          : FamilyMembersSection::duplicateText(takenCode));
+        showSnack(this, outcome.message);
         co_return;
     }
     if (dialog)
         dialog->finish();
     co_await loadDonors();
-    if (self && outcome == SaveOutcome::Missing)
-        showSnack(this, QStringLiteral("Nothing was updated: this donor no longer exists."));
+    if (self && gone)
+        showSnack(this, outcome.message);
 }
 
 QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
@@ -345,16 +224,11 @@ QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
+    books::Outcome outcome;
     try {
-        auto pending = m_scope.database()->run(
-            [id = donor.id](Sql& sql) { return sql.deleteWhere<Donor>(QStringLiteral("id = ?"), {id}); });
-        co_await pending;
-    } catch (const DatabaseError& e) {
-        // The donor stays listed as it was; say why.
-        if (self)
-            showSnack(this, e.isForeignKey() ? QStringLiteral("Cannot delete — vouchers still refer to this donor.")
-                                             : QStringLiteral("Could not delete the donor: ") + failureText(e));
-        co_return;
+        auto pending =
+            books::donors::remove(m_scope.books(), donor.id, books::Source::donorRegister());
+        outcome = co_await pending;
     } catch (const std::exception& e) {
         if (self)
             showSnack(this, QStringLiteral("Could not delete the donor: ") + failureText(e));
@@ -362,6 +236,11 @@ QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
     }
     if (!self)
         co_return;
+    if (!outcome.ok()) {
+        // The donor stays listed as it was; say why.
+        showSnack(this, outcome.message);
+        co_return;
+    }
     co_await loadDonors();
     if (self)
         showSnack(this, QStringLiteral("Donor deleted."));

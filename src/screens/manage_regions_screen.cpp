@@ -1,10 +1,8 @@
 #include "screens/manage_regions_screen.h"
 
-#include "database/rows.h"
-#include "database/sql.h"
-
 CodeListKind ManageRegionsScreen::regionsSpec() {
     return {
+        .list = books::CodeList::Regions,
         .objectName = "manageRegionsScreen",
         .title = QStringLiteral("Edit Regions"),
         .nameHeader = QStringLiteral("Region Name"),
@@ -16,31 +14,7 @@ CodeListKind ManageRegionsScreen::regionsSpec() {
         .codeMaxLength = 0,
         .nameLabel = QStringLiteral("Region Name *"),
         .deleteTitle = QStringLiteral("Delete Region"),
-        .inUseText = QStringLiteral("Cannot delete — donors still belong to this region."),
-        .duplicateText =
-            [](const QString& code) {
-                return QStringLiteral("Region code %1 already exists.").arg(code);
-            },
         .noun = QStringLiteral("region"),
-        .load =
-            [](Sql& sql) {
-                std::vector<CodeEntry> entries;
-                for (Region& r : sql.select<Region>(QStringLiteral("ORDER BY region_code ASC")))
-                    entries.push_back({r.id, r.regionCode, r.regionName});
-                return entries;
-            },
-        .insert =
-            [](Sql& sql, const CodeEntry& e) {
-                sql.insert(RegionsCompanion::insert(e.id, e.name, e.code));
-            },
-        .rename =
-            [](Sql& sql, const QString& id, const QString& name) {
-                sql.update(RegionsCompanion{.regionName = name}, QStringLiteral("id = ?"), {id});
-            },
-        .remove =
-            [](Sql& sql, const QString& id) {
-                sql.deleteWhere<Region>(QStringLiteral("id = ?"), {id});
-            },
     };
 }
 

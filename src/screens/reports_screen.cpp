@@ -1,6 +1,6 @@
 #include "screens/reports_screen.h"
 
-#include "database/app_database.h"
+#include "books/queries.h"
 #include "providers/app_scope.h"
 #include "screens/mode_banner.h"
 #include "screens/report_icons.h"
@@ -301,9 +301,8 @@ QCoro::Task<> ReportsScreen::press(int index) {
         // the look-up itself fails, the report runs and reports the failure.
         bool known = true;
         try {
-            auto looking = db->run([c = *code](Sql& sql) {
-                return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(c)}).has_value();
-            });
+            auto looking = m_scope.books().read(
+                [c = *code](Sql& sql) { return books::queries::donorByCode(sql, c).has_value(); });
             known = co_await looking;
         } catch (const std::exception&) {
         }
@@ -402,18 +401,8 @@ std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QStri
 
 QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead() {
     QPointer<ReportsScreen> self(this);
-    struct Lists {
-        std::vector<Region> regions;
-        std::vector<AccountHead> heads;
-        std::vector<Donor> donors;
-        std::vector<Transaction> vouchers;
-    };
-    auto db = m_scope.database();
-    auto reading = db->run([](Sql& sql) {
-        return Lists{sql.select<Region>(QStringLiteral("ORDER BY region_name ASC")),
-                     sql.select<AccountHead>(), sql.select<Donor>(),
-                     sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
-    });
+    using Lists = books::queries::RegionHeadChoices;
+    auto reading = m_scope.books().read(books::queries::regionHeadChoices);
     Lists lists;
     try {
         lists = co_await reading;

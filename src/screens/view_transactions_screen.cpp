@@ -1,6 +1,6 @@
 #include "screens/view_transactions_screen.h"
 
-#include "database/app_database.h"
+#include "books/vouchers.h"
 #include "providers/app_scope.h"
 #include "screens/registers_table.h"
 #include "screens/transaction_edit_dialog.h"
@@ -145,8 +145,9 @@ QCoro::Task<> ViewTransactionsScreen::load()
     std::shared_ptr<const TransactionsBrowserData> data;
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = m_scope.database()->run(
-            [settings](Sql& sql) { return makeTransactionsBrowserData(loadPeriodLedger(sql, settings)); });
+        auto pending = m_scope.books().read([settings](Sql& sql) {
+            return makeTransactionsBrowserData(loadPeriodLedger(sql, settings));
+        });
         data = co_await pending;
     } catch (const std::exception&) {
         // The previous list stays.
@@ -162,7 +163,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     applyFilter();
     // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.
     if (previous.use_count() == 1)
-        m_scope.database()->run([old = std::move(previous)](Sql&) { return old != nullptr; });
+        m_scope.books().read([old = std::move(previous)](Sql&) { return old != nullptr; });
     emit loaded();
 }
 
@@ -205,17 +206,26 @@ QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> d
     }
     QPointer<ViewTransactionsScreen> self(this);
     dialog->setBusy(true);
-    int changed = 0;
+    books::Outcome outcome;
     try {
-        auto pending = m_scope.database()->run(
-            [c = *change, id](Sql& sql) { return sql.update(c, QStringLiteral("id = ?"), {id}); });
-        changed = co_await pending;
+        auto pending =
+            books::vouchers::correct(m_scope.books(), id, *change, books::Source::browser());
+        outcome = co_await pending;
     } catch (const std::exception& e) {
         // The dialog stays open with what was typed; say why nothing was saved.
         if (dialog)
             dialog->setBusy(false);
         if (self)
             showSnack(this, QStringLiteral("Could not update the transaction: ") + failureText(e));
+        co_return;
+    }
+    const bool gone = outcome.status == books::Outcome::Status::Gone;
+    if (!outcome.ok() && !gone) {
+        // Refused: the dialog stays open with what was typed.
+        if (dialog)
+            dialog->setBusy(false);
+        if (self)
+            showSnack(this, outcome.message);
         co_return;
     }
     if (dialog)
@@ -225,8 +235,8 @@ QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> d
     co_await load();
     if (!self)
         co_return;
-    if (changed == 0)
-        showSnack(this, QStringLiteral("Nothing was updated: this transaction no longer exists."));
+    if (gone)
+        showSnack(this, outcome.message);
     else
         showSnack(this, QStringLiteral("Transaction updated."), theme::successGreen);
 }
@@ -247,10 +257,10 @@ QCoro::Task<> ViewTransactionsScreen::deleteTransaction(int row)
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
+    books::Outcome outcome;
     try {
-        auto pending = m_scope.database()->run(
-            [id = tx.id](Sql& sql) { return sql.deleteWhere<Transaction>(QStringLiteral("id = ?"), {id}); });
-        co_await pending;
+        auto pending = books::vouchers::remove(m_scope.books(), tx.id, books::Source::browser());
+        outcome = co_await pending;
     } catch (const std::exception& e) {
         if (self)
             showSnack(this, QStringLiteral("Could not delete the transaction: ") + failureText(e));
@@ -258,6 +268,10 @@ QCoro::Task<> ViewTransactionsScreen::deleteTransaction(int row)
     }
     if (!self)
         co_return;
+    if (!outcome.ok()) {
+        showSnack(this, outcome.message);
+        co_return;
+    }
     co_await load();
     if (!self)
         co_return;

@@ -48,7 +48,7 @@ QString explainRefusal(Sql& sql, const DatabaseError& error, const char* table,
 template <class Companion>
 QString explainRefusal(Sql& sql, const DatabaseError& error, const Companion& change)
 {
-    return explainRefusal(sql, error, Companion::tableName, change.slotList());
+    return explainRefusal(sql, error, Companion::table.name, change.slotList());
 }
 
 } // namespace import_checks

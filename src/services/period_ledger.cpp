@@ -197,7 +197,7 @@ void PeriodLedger::append(const Transaction& tx)
 
 void PeriodLedger::appendRow(const SqlRow& row)
 {
-    // Columns as in Transaction::columnList.
+    // Columns as in Transaction::columnList().
     Fields f;
     f.id = requiredText(row, 0);
     f.headId = requiredText(row, 1);
@@ -385,8 +385,8 @@ PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings)
 
     // Straight from the statement into the compact rows: no per-cell objects on a million rows.
     sql.forEachRow(QStringLiteral("SELECT %1 FROM %2 %3")
-                       .arg(QLatin1String(Transaction::columnList),
-                            QLatin1String(Transaction::tableName), QLatin1String(kPeriodTail)),
+                       .arg(Transaction::columnList(),
+                            QLatin1String(Transaction::table.name), QLatin1String(kPeriodTail)),
                    {settings.periodStartText(), settings.periodEndText()},
                    [&ledger](const SqlRow& row) { ledger.appendRow(row); });
     return ledger;

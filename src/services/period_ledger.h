@@ -75,7 +75,7 @@ public:
 
     // Builds the look-ups from ids to heads and donors (after heads and donors are set).
     void resolveAgainstMasters();
-    // Appends one row of the period query (the column order of Transaction::columnList).
+    // Appends one row of the period query (the column order of Transaction::columnList()).
     void appendRow(const SqlRow& row);
 
 private:

@@ -472,6 +472,40 @@ TEST_F(EntryFormTest, SavePressedTwiceWritesOneVoucher)
     EXPECT_TRUE(button->isEnabled());
 }
 
+// A head or donor deleted elsewhere after the form listed or linked it: nothing is saved, the
+// form keeps what was typed, and the snack says which one is gone.
+TEST_F(EntryFormTest, AHeadOrDonorGoneMeanwhileIsRefusedAndTheFormKeepsItsFields)
+{
+    const QString ravi = donor(12, QStringLiteral("Ravi"));
+    const struct {
+        const char* table;
+        QString id;
+        QString snack;
+    } cases[] = {
+        {"donors", ravi,
+         QStringLiteral("The donor no longer exists. Clear the donor code or enter another.")},
+        {"account_heads", donations,
+         QStringLiteral("The account head no longer exists. Choose another.")},
+    };
+    for (const auto& c : cases) {
+        fill(QStringLiteral("10"), QStringLiteral("GONE"));
+        QTest::keyClicks(field("donorCodeInput"), QStringLiteral("12"));
+        if (QLatin1String(c.table) == QLatin1String("donors")) {
+            ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+        }
+        db->runSync([&](Sql& sql) {
+            sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(c.table)),
+                     {c.id});
+        });
+        save();
+        EXPECT_EQ(snacks().value(snacks().size() - 1), c.snack);
+        EXPECT_EQ(field("voucherInput")->text(), QStringLiteral("GONE"));
+        EXPECT_EQ(field("amountInput")->text(), QStringLiteral("10"));
+        field("donorCodeInput")->clear();
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
 TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
 {
     donor(3, QStringLiteral("Lata"));

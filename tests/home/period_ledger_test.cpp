@@ -87,7 +87,7 @@ std::shared_ptr<AppDatabase> seededDatabase()
             const Transaction tx = toTransaction(v);
             sql.exec(
                 QStringLiteral("INSERT INTO transactions (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(QLatin1String(Transaction::columnList)),
+                    .arg(Transaction::columnList()),
                 {tx.id, tx.headId, tx.amount, tx.transactionDate, tx.voucherNo,
                  sqlValue(tx.memberId), sqlValue(tx.description), sqlValue(tx.remarks),
                  sqlValue(tx.preDigitizationRef)});

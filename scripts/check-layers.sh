@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Keeps the screens and widgets off the database: they change the books through the books
+# layer's operations and read through its query functions, so no file under src/screens or
+# src/widgets may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM, PRAGMA in a string
+# literal) or call SQLite (sqlite3_). Names every file and line at fault and exits 1.
+# Usage: bash scripts/check-layers.sh [SOURCE_ROOT]   (default: the checkout's src)
+set -uo pipefail
+if [ $# -gt 0 ]; then
+    root=$1
+else
+    cd "$(dirname "$0")/.."
+    root=src
+fi
+status=0
+
+report() { # heading, then grep's file:line:text lines
+    local what=$1 hits=$2
+    [ -z "$hits" ] && return
+    echo "check-layers: $what:" >&2
+    sed 's/^/  /' <<<"$hits" >&2
+    status=1
+}
+
+mapfile -t files < <(find "$root/screens" "$root/widgets" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+if [ ${#files[@]} -eq 0 ]; then
+    echo "check-layers: no sources under $root/screens or $root/widgets" >&2
+    exit 1
+fi
+
+# From the start of the line over code, character literals and whole string literals (a // comment
+# ends the walk), to a string literal that holds an SQL keyword.
+literal='^(?:[^"'"'"'/]|'"'"'(?:[^'"'"'\\]|\\.)*'"'"'|/(?!/)|"(?:[^"\\]|\\.)*")*"(?:[^"\\]|\\.)*?'
+keyword='\b(?:SELECT|INSERT|UPDATE|DELETE\s+FROM|PRAGMA)\b'
+report "SQL text in a screen or widget (read through books/queries.h, change through an operation)" \
+    "$(grep -nHP "$literal$keyword" "${files[@]}")"
+report "SQLite called from a screen or widget (it belongs under src/database)" \
+    "$(grep -nHF 'sqlite3_' "${files[@]}")"
+
+[ $status -eq 0 ] && echo "check-layers: the screens and widgets hold no SQL"
+exit $status

@@ -1,0 +1,70 @@
+#include "books/queries.h"
+
+#include "database/sql.h"
+
+namespace books::queries {
+
+std::vector<AccountHead> headsForRegister(Sql& sql)
+{
+    return sql.select<AccountHead>(
+        QStringLiteral("ORDER BY category ASC, sequence ASC, head_name ASC"));
+}
+
+std::vector<CodeEntry> codeList(Sql& sql, CodeList list)
+{
+    std::vector<CodeEntry> entries;
+    if (list == CodeList::Regions) {
+        for (Region& r : sql.select<Region>(QStringLiteral("ORDER BY region_code ASC")))
+            entries.push_back({std::move(r.id), std::move(r.regionCode), std::move(r.regionName)});
+    } else {
+        for (Relationship& r :
+             sql.select<Relationship>(QStringLiteral("ORDER BY relation_code ASC")))
+            entries.push_back({std::move(r.id), std::move(r.relationCode), std::move(r.relation)});
+    }
+    return entries;
+}
+
+std::vector<Donor> donors(Sql& sql)
+{
+    return sql.select<Donor>();
+}
+
+std::optional<Donor> donorByCode(Sql& sql, qint64 code)
+{
+    return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {SqlValue(code)});
+}
+
+DonorRegister donorRegister(Sql& sql)
+{
+    DonorRegister out;
+    sql.forEachRow(
+        QStringLiteral("SELECT donor_id, family_member_name FROM donor_families ORDER BY rowid"),
+        {}, [&](const SqlRow& r) {
+            out.members.push_back({r.text(0), r.text(1)});
+        });
+    out.donors = sql.select<Donor>(QStringLiteral("ORDER BY donor_code ASC"));
+    return out;
+}
+
+DonorForm donorForm(Sql& sql, const QString& donorId)
+{
+    DonorForm d;
+    d.regions = sql.select<Region>();
+    d.relationships = sql.select<Relationship>();
+    for (DonorFamily& m : sql.select<DonorFamily>(QStringLiteral("ORDER BY rowid"))) {
+        if (m.donorId == donorId)
+            d.members.push_back(std::move(m));
+        else
+            d.codesOfOthers.insert(m.familyMemberCode);
+    }
+    return d;
+}
+
+RegionHeadChoices regionHeadChoices(Sql& sql)
+{
+    return {sql.select<Region>(QStringLiteral("ORDER BY region_name ASC")),
+            sql.select<AccountHead>(), sql.select<Donor>(),
+            sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
+}
+
+} // namespace books::queries

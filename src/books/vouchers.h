@@ -1,0 +1,39 @@
+#pragma once
+
+#include "books/books.h"
+#include "database/companions.h"
+
+#include <QFuture>
+#include <optional>
+
+namespace books::vouchers {
+
+// A voucher as the entry form (or a command) gives it; texts trimmed by the caller.
+struct VoucherInput {
+    QString date; // yyyy-MM-dd
+    QString voucherNo;
+    QString headId;
+    double amount = 0;
+    std::optional<QString> memberId;
+    std::optional<QString> description;
+    std::optional<QString> remarks;
+    std::optional<qint64> preDigitizationRef;
+};
+
+// "Voucher added": checks the voucher (a real date, a voucher number, an amount the books keep,
+// texts within their limits, a head and donor that exist) and stores it under a new id, which
+// the outcome carries.
+QFuture<Outcome> add(Books& books, VoucherInput voucher, Source source);
+
+// "Voucher corrected": writes the present slots of `change` over the voucher `id` (the record
+// keeps its id). Gone when the voucher is gone.
+QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change, Source source);
+
+// "Voucher deleted". A voucher that is gone already counts as deleted; a delete the database
+// refuses (a trigger) changes nothing and says why.
+QFuture<Outcome> remove(Books& books, QString id, Source source);
+
+// The checks add and correct share; nothing when the change may be written.
+std::optional<Outcome> check(const TransactionsCompanion& change);
+
+} // namespace books::vouchers

@@ -1,0 +1,307 @@
+#include "database/tables.h"
+
+#include "database/field_limits.h"
+
+#include <algorithm>
+
+namespace tables {
+
+namespace {
+
+using FieldLimits::kMaxName;
+using FieldLimits::kMaxShortText;
+using FieldLimits::kMaxTextCode;
+
+constexpr Column kAccountHeads[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "head_name", .field = "headName", .type = Type::Text, .textLimit = kMaxName},
+    {.name = "category", .field = "category", .type = Type::Text},
+    {.name = "sequence", .field = "sequence", .type = Type::Integer, .defaultValue = "0"},
+};
+
+constexpr Column kRegions[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "region_name", .field = "regionName", .type = Type::Text, .textLimit = kMaxName},
+    {.name = "region_code",
+     .field = "regionCode",
+     .type = Type::Text,
+     .unique = true,
+     .textLimit = kMaxTextCode},
+};
+
+constexpr Column kRelationships[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "relation_code",
+     .field = "relationCode",
+     .type = Type::Text,
+     .unique = true,
+     .textLimit = kMaxTextCode},
+    {.name = "relation", .field = "relation", .type = Type::Text, .textLimit = kMaxName},
+};
+
+constexpr Column kDonors[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "donor_code", .field = "donorCode", .type = Type::Integer, .unique = true},
+    {.name = "donor_name", .field = "donorName", .type = Type::Text, .textLimit = kMaxName},
+    {.name = "donor_family_name",
+     .field = "donorFamilyName",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxName},
+    {.name = "phone_number",
+     .field = "phoneNumber",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxShortText},
+    {.name = "email",
+     .field = "email",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxName},
+    {.name = "address", .field = "address", .type = Type::Text, .nullable = true},
+    {.name = "region_code",
+     .field = "regionCode",
+     .type = Type::Text,
+     .nullable = true,
+     .references = {"regions", "region_code"}},
+    {.name = "family_photo_path", .field = "familyPhotoPath", .type = Type::Text, .nullable = true},
+};
+
+constexpr Column kDonorFamilies[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "donor_id",
+     .field = "donorId",
+     .type = Type::Text,
+     .references = {"donors", "id", true}},
+    {.name = "family_member_code",
+     .field = "familyMemberCode",
+     .type = Type::Integer,
+     .unique = true},
+    {.name = "family_member_name",
+     .field = "familyMemberName",
+     .type = Type::Text,
+     .textLimit = kMaxName},
+    {.name = "date_of_birth", .field = "dateOfBirth", .type = Type::Text, .nullable = true},
+    {.name = "phone_number",
+     .field = "phoneNumber",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxShortText},
+    {.name = "relation_code",
+     .field = "relationCode",
+     .type = Type::Text,
+     .nullable = true,
+     .references = {"relationships", "relation_code"}},
+};
+
+constexpr Column kTransactions[] = {
+    {.name = "id", .field = "id", .type = Type::Text},
+    {.name = "head_id",
+     .field = "headId",
+     .type = Type::Text,
+     .references = {"account_heads", "id"}},
+    {.name = "amount", .field = "amount", .type = Type::Real},
+    {.name = "transaction_date",
+     .field = "transactionDate",
+     .type = Type::Text,
+     .textLimit = kMaxShortText},
+    {.name = "voucher_no", .field = "voucherNo", .type = Type::Text, .textLimit = kMaxShortText},
+    {.name = "member_id",
+     .field = "memberId",
+     .type = Type::Text,
+     .nullable = true,
+     .references = {"donors", "id"}},
+    {.name = "description", .field = "description", .type = Type::Text, .nullable = true},
+    {.name = "remarks", .field = "remarks", .type = Type::Text, .nullable = true},
+    {.name = "pre_digitization_ref",
+     .field = "preDigitizationRef",
+     .type = Type::Integer,
+     .nullable = true,
+     .since = 2},
+};
+
+const char* typeName(Type type)
+{
+    switch (type) {
+    case Type::Integer:
+        return "INTEGER";
+    case Type::Real:
+        return "REAL";
+    case Type::Text:
+        break;
+    }
+    return "TEXT";
+}
+
+// One column as CREATE TABLE (quoted) and ALTER TABLE write it: the name and type, then
+// "NOT NULL UNIQUE" for a unique column, else NULL / NOT NULL with the default and the reference.
+QString columnDefinition(const Column& c, bool quoted)
+{
+    QString out = quoted ? QStringLiteral("\"%1\" ").arg(QLatin1String(c.name))
+                         : QLatin1String(c.name) + QLatin1Char(' ');
+    out += QLatin1String(typeName(c.type));
+    if (c.unique)
+        return out + QStringLiteral(" NOT NULL UNIQUE");
+    // ALTER TABLE leaves a nullable column's NULL unsaid, as the first upgrade wrote it.
+    if (!c.nullable)
+        out += QStringLiteral(" NOT NULL");
+    else if (quoted)
+        out += QStringLiteral(" NULL");
+    if (c.defaultValue)
+        out += QStringLiteral(" DEFAULT %1").arg(QLatin1String(c.defaultValue));
+    if (c.references) {
+        out += QStringLiteral(" REFERENCES %1 (%2)")
+                   .arg(QLatin1String(c.references.table), QLatin1String(c.references.column));
+        if (c.references.cascade)
+            out += QStringLiteral(" ON DELETE CASCADE");
+    }
+    return out;
+}
+
+} // namespace
+
+const Table accountHeads{
+    "account_heads", "AccountHeads", "AccountHead", "AccountHeadsCompanion", "account head", "",
+    kAccountHeads};
+const Table regions{"regions", "Regions", "Region", "RegionsCompanion", "region", "", kRegions};
+const Table relationships{
+    "relationships", "Relationships", "Relationship", "RelationshipsCompanion", "relationship", "",
+    kRelationships};
+const Table donors{"donors", "Donors", "Donor", "DonorsCompanion", "donor", "", kDonors};
+const Table donorFamilies{
+    "donor_families", "DonorFamilies", "DonorFamily", "DonorFamiliesCompanion", "family member", "",
+    kDonorFamilies};
+const Table transactions{"transactions", "Transactions",
+                         "Transaction",  "TransactionsCompanion",
+                         "voucher",      "ORDER BY transaction_date ASC, rowid ASC",
+                         kTransactions};
+
+CellKind Column::cellKind() const
+{
+    switch (type) {
+    case Type::Integer:
+        return CellKind::Whole;
+    case Type::Real:
+        return CellKind::Real;
+    case Type::Text:
+        break;
+    }
+    return CellKind::Text;
+}
+
+const Column* Table::column(QAnyStringView wanted) const
+{
+    const int i = indexOf(wanted);
+    return i < 0 ? nullptr : &columns[size_t(i)];
+}
+
+int Table::indexOf(QAnyStringView wanted) const
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (QAnyStringView::equal(wanted, QLatin1StringView(columns[i].name)))
+            return int(i);
+    }
+    return -1;
+}
+
+const QString& Table::columnList() const
+{
+    // One list per table, made on first use; the descriptions never change.
+    static const auto lists = [] {
+        std::vector<std::pair<const Table*, QString>> out;
+        for (const Table* t : all()) {
+            QStringList names;
+            for (const Column& c : t->columns)
+                names << QLatin1String(c.name);
+            out.emplace_back(t, names.join(QStringLiteral(", ")));
+        }
+        return out;
+    }();
+    for (const auto& [table, list] : lists) {
+        if (table == this)
+            return list;
+    }
+    static const QString none;
+    return none;
+}
+
+std::span<const Table* const> all()
+{
+    static const Table* const order[] = {&accountHeads, &regions,       &relationships,
+                                         &donors,       &donorFamilies, &transactions};
+    return order;
+}
+
+const Table* byName(QAnyStringView name)
+{
+    for (const Table* t : all()) {
+        if (QAnyStringView::equal(name, QLatin1StringView(t->name)))
+            return t;
+    }
+    return nullptr;
+}
+
+const Table* bySheet(QAnyStringView sheet)
+{
+    for (const Table* t : all()) {
+        if (QAnyStringView::equal(sheet, QLatin1StringView(t->sheet)))
+            return t;
+    }
+    return nullptr;
+}
+
+int schemaVersion()
+{
+    int version = 1;
+    for (const Table* t : all()) {
+        version = std::max(version, t->since);
+        for (const Column& c : t->columns)
+            version = std::max(version, c.since);
+    }
+    return version;
+}
+
+QStringList createStatements()
+{
+    QStringList out;
+    for (const Table* t : all()) {
+        QStringList columns;
+        for (const Column& c : t->columns)
+            columns << columnDefinition(c, true);
+        out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
+                   .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+QStringList upgradeStatements(int from)
+{
+    QStringList out;
+    for (const Table* t : all()) {
+        if (t->since > from) {
+            // A table newer than the file: created whole.
+            QStringList columns;
+            for (const Column& c : t->columns)
+                columns << columnDefinition(c, true);
+            out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
+                       .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
+            continue;
+        }
+        for (const Column& c : t->columns) {
+            if (c.since > from)
+                out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
+                           .arg(QLatin1String(t->name), columnDefinition(c, false));
+        }
+    }
+    return out;
+}
+
+int widest()
+{
+    size_t n = 0;
+    for (const Table* t : all())
+        n = std::max(n, t->columns.size());
+    return int(n);
+}
+
+} // namespace tables
