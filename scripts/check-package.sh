@@ -15,14 +15,19 @@ deb="$build/quenvale_1.0.0_amd64.deb"
 dpkg-deb --field "$deb" Package Version Section Maintainer Depends Recommends
 dpkg-deb --field "$deb" Section | grep -qx misc || fail "Section is not misc"
 dpkg-deb --field "$deb" Depends | grep -q fonts-noto-core || fail "Depends lacks fonts-noto-core"
+dpkg-deb --field "$deb" Depends | grep -q fonts-symbola || fail "Depends lacks fonts-symbola"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
 dpkg-deb --field "$deb" Recommends | grep -q xdg-utils || fail "Recommends lacks xdg-utils"
 if dpkg-deb --contents "$deb" | grep -E '_test|bench|make_ledger|/include/'; then
   fail "the package carries tests, benchmarks or headers"
 fi
 
-# lintian refuses nothing we ship; warnings are listed for the record.
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+# lintian refuses nothing we ship; warnings are listed for the record. The program is built with
+# Debian's hardening flags, so no hardening tag may appear.
+lintian_log=$(mktemp)
+lintian --fail-on error --display-info "$deb" | tee "$lintian_log" || fail "lintian reports errors"
+if grep -q hardening "$lintian_log"; then fail "lintian finds the program built without hardening"; fi
+rm -f "$lintian_log"
 
 apt-get install -y "./$deb"
 [ "$(/usr/bin/quenvale --version)" = "Quenvale 1.0.0" ] || fail "--version does not say Quenvale 1.0.0"

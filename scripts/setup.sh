@@ -11,7 +11,7 @@ PACKAGES=(
   libicu-dev
   libxlsxwriter-dev libzip-dev zlib1g-dev
   libpoppler-qt6-dev poppler-utils
-  fonts-noto-core fonts-urw-base35
+  fonts-noto-core fonts-symbola fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-reportlab
   xvfb xauth ccache

@@ -29,3 +29,14 @@ QByteArray SystemReportFaces::regular() const {
 QByteArray SystemReportFaces::bold() const {
     return readFace("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf");
 }
+
+QStringList SystemReportFaces::fallbackFamilies() const {
+    return {QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Bengali"),
+            QStringLiteral("Noto Sans Gurmukhi"),   QStringLiteral("Noto Sans Gujarati"),
+            QStringLiteral("Noto Sans Oriya"),      QStringLiteral("Noto Sans Tamil"),
+            QStringLiteral("Noto Sans Telugu"),     QStringLiteral("Noto Sans Kannada"),
+            QStringLiteral("Noto Sans Malayalam"),  QStringLiteral("Noto Sans Sinhala"),
+            QStringLiteral("Noto Sans Syriac"),     QStringLiteral("Noto Sans Thaana"),
+            QStringLiteral("Noto Sans Khmer"),      QStringLiteral("Noto Sans NKo"),
+            QStringLiteral("Symbola")};
+}

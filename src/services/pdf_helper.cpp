@@ -5,6 +5,7 @@
 #include "services/pdf_text.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QHash>
 #include <QLocale>
@@ -43,7 +44,11 @@ std::optional<QString> registerFace(const QByteArray& bytes) {
     return families.first();
 }
 
+// The face, then the fallbacks for what it lacks, so Qt takes emoji and other scripts from known
+// faces instead of whatever the system offers first (or an empty box). The face is named as the
+// system resolves it ("Helvetica" is an alias), or Qt would try the fallbacks in its place.
 QFont prepared(QFont f) {
+    f.setFamilies(QStringList{QFontInfo(f).family()} + ReportFaces::current().fallbackFamilies());
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     // Plain glyphs: no ligatures, so the PDF's text reads back and searches as typed ("fi", not
@@ -93,10 +98,14 @@ public:
         if (!simple) {
             run->glyphs.resize(before);
             run->positions.resize(before);
-            if (p.font() != face.font)
-                p.setFont(face.font);
             setPenColor(p, color);
-            p.drawText(dev(x, baseline), text);
+            qreal at = x;
+            for (const pdf_text::Face::Run& r : face.runs(text)) {
+                if (p.font() != *r.font)
+                    p.setFont(*r.font);
+                p.drawText(dev(at, baseline), r.text);
+                at += r.metrics->horizontalAdvance(r.text) / kUnitsPerPoint;
+            }
         }
     }
 

@@ -34,7 +34,28 @@ struct Face {
     // other character (the caller then takes Qt's full text path).
     const Glyph* glyph(char16_t c) const;
 
+    // A piece of a text and the font that paints it. Qt offers a script that needs shaping to the
+    // first family of a font and complains when that face cannot shape it (Noto Sans has no
+    // Devanagari tables), so such a script gets a font that starts with the first of the face's
+    // fallback families that writes it; everything else stays with the face's own font.
+    struct Run {
+        QString text;
+        const QFont* font = nullptr;
+        const QFontMetricsF* metrics = nullptr;
+    };
+    // The text cut where its font changes, at the places Qt cuts it into script items.
+    std::vector<Run> runs(const QString& text) const;
+
 private:
+    struct ScriptFont {
+        QChar::Script script;
+        // Null when no fallback writes the script: the face's own font then serves.
+        std::unique_ptr<QFont> font;
+        std::unique_ptr<QFontMetricsF> metrics;
+    };
+    const ScriptFont& scriptFont(QChar::Script script, char32_t sample) const;
+    mutable std::vector<ScriptFont> m_scriptFonts;
+
     // Filled lazily, 256 characters to a page; a face is used on one thread only.
     struct Slot {
         Glyph glyph;
@@ -52,8 +73,8 @@ struct Line {
 qreal advance(const Face& face, const QString& text);
 // Calls `fn(glyph)` for each character of `text` in order; false (having called nothing) when a
 // character has no simple glyph.
-template <class Fn>
-bool forEachGlyph(const Face& face, const QString& text, Fn&& fn) {
+template <class Fn> bool forEachGlyph(const Face& face, const QString& text, Fn&& fn)
+{
     for (QChar c : text)
         if (!face.glyph(c.unicode()))
             return false;

@@ -385,7 +385,7 @@ TEST(DonorSearchFilter, NameInAnyCaseOrCodeDigits)
     DonorListModel model(
         {d(1, "Anand"), d(12, "Shanthi"), d(25, "Ravi"), d(31, "ANIL"), d(40, "Joseph")});
     QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     auto shown = [&](const QString& q) {
         model.setQuery(q);
         QStringList names;

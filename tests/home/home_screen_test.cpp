@@ -47,10 +47,14 @@ TEST_F(HomeFixture, PeriodEdgesAndOrderDecideWhichVouchersAreListed)
     open();
 
     auto* model = dash->voucherTable()->model();
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(model, VoucherTableModel::Voucher),
               (QStringList{"last day", "same day, later", "same day, earlier", "first day"}));
-    EXPECT_EQ(dash->ledger().income, 30);
+    // A reload that adds a row, watched by the tester.
+    voucher(h, 64, QStringLiteral("2025-07-01"), QStringLiteral("added"));
+    reload();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(dash->ledger().income, 94);
     EXPECT_EQ(dash->ledger().expense, 0);
     EXPECT_TRUE(dash->voucherTable()->emptyLabel()->isHidden());
 }

@@ -94,6 +94,60 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// Names and notes as a charity in India writes them: Indian scripts, emoji (beyond the first
+// plane, which the PDF can only draw), symbols. Every character is drawn from a face that has it,
+// and the command prints nothing but the file's path.
+TEST(ReportCommand, EmojiAndIndianScriptsPrintAsGlyphsWithoutAWordOnStderr) {
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath("books.db");
+    {
+        auto db = AppDatabase::file(dbPath);
+        write(*db, [](LedgerWriter& w) {
+            w.head("gift", "Gifts 🎁", "Income", 1);
+            w.region("rn", "उत्तर", "N");
+            w.donor("d1", 101, "कमल", QStringLiteral("சுந்தரம்"), QStringLiteral("N"));
+            w.voucher("v1", "gift", 1500, "2026-05-01", "1", QStringLiteral("d1"),
+                      QStringLiteral("Diwali 🙏🎉 ☺ ✓ नमस्ते"));
+        });
+        db->close();
+    }
+    // A folder of its own for the run, so Qt has nothing to say about the environment.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QStringList period{"--from", "2026-04-01", "--to", "2027-03-31"};
+    struct Case {
+        QStringList report;
+        QStringList faces;
+        // Conjuncts have no single character to read back; plain letters and symbols do.
+        QStringList texts;
+    };
+    const QStringList all{"NotoSansDevanagari", "NotoSansTamil", "Symbola"};
+    const Case cases[] = {
+        {{"cashbook-date"}, all, {"कमल", "☺ ✓"}},
+        // The statement's own header face stays the Helvetica-compatible one.
+        {{"donor", "--donor", "101"}, all + QStringList{"NimbusSans-Bold"}, {"कमल", "☺ ✓"}},
+        {{"region-summary"}, {"NotoSansDevanagari"}, {"(N)"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.report.first().toStdString();
+        const QString out = dir.filePath(c.report.first() + ".pdf");
+        const CommandRun r = quenvale(QStringList{"report"} + c.report +
+                                          QStringList{"-o", out, "--database", dbPath} + period,
+                                      dir.path());
+        EXPECT_EQ(r.status, 0) << name << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), "") << name;
+        EXPECT_EQ(missingGlyphsShown(out), 0) << name << ": a character printed as an empty box";
+        const QString fonts = fontNames(out).join(' ');
+        for (const QString& face : c.faces)
+            EXPECT_TRUE(fonts.contains(face)) << name << ": " << fonts.toStdString();
+        const QString text = pageTexts(out).join(' ');
+        for (const QString& t : c.texts)
+            EXPECT_TRUE(text.contains(t)) << name << ": " << text.toStdString();
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(DemoData, SummaryFiguresOfTheDemoYear) {
     testing_support::TestScope scope;
     auto db = scope.scope->sampleDatabase();

@@ -167,6 +167,55 @@ TEST(PdfKit, ReportFacesAreNotoOrHelveticaInBothSlots) {
     EXPECT_TRUE(pageTexts(*fallback.pdf).join('\n').contains("Summary of Accounts"));
 }
 
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_warnings << text;
+}
+} // namespace
+
+// Each character is drawn from a face that has it, measured, wrapped and painted without Qt
+// complaining about a face that cannot shape a script. A character nobody has shows as a box, so
+// the count of boxes is known to see them.
+TEST(PdfKit, EmojiAndIndianScriptsComeFromFacesThatHaveThem) {
+    loadFonts();
+    const QString mixed =
+        QStringLiteral("Diwali 🙏🎉 ☺ नमस्ते (कमल) வணக்கம் ਸਤਿ ਸ੍ਰੀ ਅਕਾਲ ଓଡ଼ିଆ বাংলা");
+    auto pdfOf = [](const QStringList& texts) {
+        std::vector<BlockPtr> body;
+        int i = 0;
+        for (const QString& t : texts) {
+            body.push_back(PdfHelper::dataRow({t, t}, i, {4, 1}));
+            body.push_back(PdfHelper::subtotalRow({t, t}, {4, 1}));
+            body.push_back(PdfHelper::sectionTitle(t));
+            ++i;
+        }
+        PdfDocument doc;
+        doc.format = {false, QMarginsF(32, 32, 32, 32)};
+        doc.header = [](int) { return std::vector<BlockPtr>{}; };
+        doc.body = bodyFromList(std::move(body));
+        return renderPdf(std::move(doc));
+    };
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    const FinishedPdf pdf = pdfOf({mixed, (mixed + QLatin1Char(' ')).repeated(12)});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_warnings.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(missingGlyphsShown(pdf.renderedPath()), 0);
+    const QString fonts = fontNames(pdf).join(' ');
+    for (const char* face : {"NotoSans-Regular", "NotoSans-Bold", "NotoSansDevanagari-Regular",
+                             "NotoSansDevanagari-Bold", "NotoSansTamil", "NotoSansGurmukhi",
+                             "NotoSansOriya", "NotoSansBengali", "Symbola"})
+        EXPECT_TRUE(fonts.contains(QLatin1String(face))) << face << " in " << fonts.toStdString();
+    const QString text = pageTexts(pdf).join(' ');
+    EXPECT_TRUE(text.contains("Diwali")) << text.toStdString();
+    EXPECT_TRUE(text.contains("(कमल)")) << text.toStdString();
+
+    // No face of ours has the flamingo (Unicode 12).
+    EXPECT_EQ(missingGlyphsShown(pdfOf({QStringLiteral("a🦩b")}).renderedPath()), 5)
+        << "one box in each cell and the title";
+}
+
 TEST(PdfKit, PagesBreakBetweenBlocksAndRepeatTheHeader) {
     std::vector<BlockPtr> body;
     for (int i = 0; i < 200; ++i)

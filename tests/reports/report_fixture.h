@@ -48,6 +48,10 @@ QStringList pageTexts(const FinishedPdf& pdf);
 QStringList pageTexts(const QString& path);
 // The names of the fonts the PDF uses.
 QStringList fontNames(const FinishedPdf& pdf);
+QStringList fontNames(const QString& path);
+// How many glyphs the PDF shows from a font's .notdef: the empty box of a character that none of
+// the faces has. Reads the page contents as Qt writes them (one glyph id per Tj).
+int missingGlyphsShown(const QString& path);
 
 // "w00000 w00001 ...": numbered words, so that the order of a text read back can be checked.
 QString numberedWords(int count);

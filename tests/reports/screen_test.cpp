@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -251,12 +252,12 @@ TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff) {
 
     FailingShareOrSave failing;
     ShareOrSave::setCurrent(&failing);
-    auto* second = new ReportsScreen(*ts.scope, navigator);
+    QPointer<ReportsScreen> second = new ReportsScreen(*ts.scope, navigator);
     navigator.push(second);
     second->reportButtons().at(0)->click();
     second->close();
-    // The failure of a closed screen is dropped without a message or a crash.
-    ASSERT_TRUE(waitUntil([&] { return failing.calls == 1; }, 20000));
-    QTest::qWait(50);
+    // The failure of a closed screen is dropped without a message or a crash. Waits for what
+    // the run needs (the hand-off, the screen gone), not for a time it might take.
+    ASSERT_TRUE(waitUntil([&] { return failing.calls == 1 && !second; }, 20000));
     ShareOrSave::setCurrent(&recorder);
 }
