@@ -20,9 +20,8 @@ QString periodTotalsQuery()
 PeriodTotals sumPeriodTotals(Sql& sql, const QString& startText, const QString& endText)
 {
     static const QString query = periodTotalsQuery();
-    // The sort takes every voucher of the period: room to keep it in memory, and mapped reads of
-    // the table, make up for the program's own start.
-    const BulkMemory memory(sql, 64 * 1024, qint64(1) << 30);
+    // The sort takes every voucher of the period: room to keep it in memory.
+    const BulkMemory memory(sql, 64 * 1024);
     PeriodTotals totals;
     sql.forEachRow(query, {startText, endText}, [&totals](const SqlRow& r) {
         totals.income = r.real(0);

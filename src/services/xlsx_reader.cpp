@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 XlsxError::XlsxError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -1140,5 +1141,66 @@ std::vector<XlsxRow> XlsxReader::readAll(const QString& sheet) const
             rows.resize(size_t(index) + 1);
         rows[size_t(index)] = row;
     });
+    return rows;
+}
+
+namespace {
+
+// Counts "<row" start tags in a sheet's XML as it streams by; `tail` carries the last bytes of a
+// chunk, so a tag split between two chunks counts once.
+class RowTagCounter {
+public:
+    void feed(const QByteArray& chunk)
+    {
+        m_tail += chunk;
+        const std::string_view text(m_tail.constData(), size_t(m_tail.size()));
+        constexpr std::string_view tag("<row");
+        size_t at = 0;
+        while ((at = text.find(tag, at)) != std::string_view::npos &&
+               at + tag.size() < text.size()) {
+            const char next = text[at + tag.size()];
+            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' ||
+                next == '\r')
+                ++m_rows;
+            at += tag.size();
+        }
+        // The last four bytes may begin a tag whose end is still to come (a tag counted above
+        // needs five, so none of them lies wholly in there).
+        m_tail = m_tail.right(qsizetype(tag.size()));
+    }
+    qint64 rows() const { return m_rows; }
+
+private:
+    QByteArray m_tail;
+    qint64 m_rows = 0;
+};
+
+} // namespace
+
+QHash<QString, qint64> XlsxReader::checkEveryPart() const
+{
+    QHash<QString, QString> sheetOfPart; // part, lower-cased → sheet
+    for (auto it = d->sheetParts.cbegin(); it != d->sheetParts.cend(); ++it)
+        sheetOfPart.insert(it.value().toLower(), it.key());
+    QHash<QString, qint64> rows;
+    zip_t* zip = d->archive->handle();
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(zip, zip_uint64_t(i), 0);
+        if (!name)
+            throw XlsxError(notAWorkbook(QStringLiteral("its list of parts is damaged.")));
+        const QString part = QString::fromUtf8(name);
+        if (part.endsWith(QLatin1Char('/')))
+            continue; // a folder entry holds nothing
+        EntryReader entry(*d->archive, part);
+        const auto sheet = sheetOfPart.constFind(part.toLower());
+        RowTagCounter counter;
+        for (QByteArray chunk = entry.read(); !chunk.isEmpty(); chunk = entry.read()) {
+            if (sheet != sheetOfPart.cend())
+                counter.feed(chunk);
+        }
+        if (sheet != sheetOfPart.cend())
+            rows.insert(*sheet, counter.rows());
+    }
     return rows;
 }

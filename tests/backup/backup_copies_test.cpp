@@ -213,7 +213,9 @@ TEST_F(CopiesTest, AFolderThatCannotBeWrittenFailsTheCopyAndLeavesNothing)
         take();
         FAIL() << "no error";
     } catch (const BackupError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("quenvale-backups")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            folder + " cannot be created: a file of that name is in the way"))
+            << e.what();
     }
     EXPECT_TRUE(QFileInfo(folder).isFile());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
