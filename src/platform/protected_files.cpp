@@ -38,6 +38,15 @@ std::optional<FileId> idOf(const QString& path)
     return FileId{st.st_dev, st.st_ino};
 }
 
+void remember(QStringList Registry::*list, const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!(r.*list).contains(absolute))
+        (r.*list) << absolute;
+}
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -61,20 +70,12 @@ OutputRefused::OutputRefused(const QString& why)
 
 void ProtectedFiles::protectFile(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    if (!r.files.contains(absolute))
-        r.files << absolute;
+    remember(&Registry::files, path);
 }
 
 void ProtectedFiles::protectFolder(const QString& folder)
 {
-    const QString absolute = QFileInfo(folder).absoluteFilePath();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    if (!r.folders.contains(absolute))
-        r.folders << absolute;
+    remember(&Registry::folders, folder);
 }
 
 void ProtectedFiles::checkOutput(const QString& target)

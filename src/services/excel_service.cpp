@@ -386,6 +386,7 @@ void checkWritten(const QString& path, const QHash<QString, qint64>& written)
             .arg(folder, fault)
             .toStdString());
 }
+
 void _writeAccountHeads(SheetWriter& w) { w(0); }
 void _writeRegions(SheetWriter& w) { w(1); }
 void _writeRelationships(SheetWriter& w) { w(2); }
