@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/mount.h>
+#include <zip.h>
 #include <unistd.h>
 
 using namespace backup_testing;
@@ -140,6 +142,74 @@ TEST(OutputPaths, EveryCommandRefusesTheBooksTheirCopiesAndOtherDatabasesUnderAn
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(d.filePath("sub")).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"book.xlsx", "summary.pdf"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The read-back an export makes before its workbook replaces anything.
+
+TEST(ReadBack, CountsEveryRowAndFindsADamagedOrShortenedSheet)
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath("books.db");
+    makeBooks(books, 3000); // a sheet of several chunks, tags across their seams
+    const QString path = dir.filePath("book.xlsx");
+    blockingWait(ExcelService::exportToFile(AppDatabase::file(books), path));
+    const Snapshot written = snapshot(*AppDatabase::file(books));
+    QHash<QString, qint64> rows = XlsxReader::open(path)->checkEveryPart();
+    EXPECT_EQ(rows.value("Transactions"), qint64(written.transactions.size()) + 1);
+    EXPECT_EQ(rows.value("Donors"), qint64(written.donors.size()) + 1);
+    EXPECT_EQ(rows.size(), 6);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const auto writeCopy = [&](const QString& name, const QByteArray& bytes) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+
+    // One byte changed inside the compressed Transactions sheet: its CRC no longer holds.
+    const QByteArray local = QByteArray("PK\x03\x04", 4);
+    const QByteArray name("xl/worksheets/sheet6.xml");
+    qsizetype header = -1;
+    for (qsizetype at = good.indexOf(local); at >= 0; at = good.indexOf(local, at + 1)) {
+        if (good.mid(at + 30, name.size()) == name)
+            header = at;
+    }
+    ASSERT_GE(header, 0);
+    const auto le16 = [&](qsizetype at) {
+        return int(uchar(good[at])) | int(uchar(good[at + 1])) << 8;
+    };
+    const qsizetype data = header + 30 + le16(header + 26) + le16(header + 28);
+    QByteArray damaged = good;
+    damaged[data + 2000] = char(damaged[data + 2000] ^ 0x10);
+    EXPECT_THROW(XlsxReader::open(writeCopy("damaged.xlsx", damaged))->checkEveryPart(), XlsxError);
+
+    // The sheet cut short after its 1,000th row, in a sound archive: the count tells.
+    const QString shortened = writeCopy("short.xlsx", good);
+    {
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(shortened).constData(), 0, &error);
+        ASSERT_TRUE(zip);
+        zip_file_t* entry = zip_fopen(zip, name.constData(), 0);
+        ASSERT_TRUE(entry);
+        QByteArray xml;
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (zip_int64_t n; (n = zip_fread(entry, chunk.data(), zip_uint64_t(chunk.size()))) > 0;)
+            xml += chunk.left(qsizetype(n));
+        zip_fclose(entry);
+        xml.truncate(xml.indexOf("<row r=\"1001\""));
+        const auto kept = std::make_shared<QByteArray>(xml); // libzip reads it at zip_close
+        zip_source_t* source =
+            zip_source_buffer(zip, kept->constData(), zip_uint64_t(kept->size()), 0);
+        ASSERT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    rows = XlsxReader::open(shortened)->checkEveryPart();
+    EXPECT_EQ(rows.value("Transactions"), 1000);
 }
 
 // ---------------------------------------------------------------------------------------------
