@@ -229,7 +229,8 @@ protected:
         if (mounted)
             ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
     }
-    // Mounts a file system of `kib` KiB at `small`, and fills it up when asked.
+    // Mounts a file system of `kib` KiB at `small`, and fills it up when asked. False when this
+    // root may not mount (a container without the right).
     bool mountSmall(int kib, bool fill)
     {
         const QByteArray options = "size=" + QByteArray::number(kib) + "k";
@@ -239,8 +240,7 @@ protected:
         mounted = true;
         if (fill) {
             QFile filler(QDir(small).filePath("filler"));
-            if (!filler.open(QIODevice::WriteOnly))
-                return false;
+            EXPECT_TRUE(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
             while (filler.write(block) == block.size() && filler.flush()) {
             }
@@ -266,7 +266,8 @@ protected:
 
 TEST_F(FullFolder, AFullTemporaryFolderCutsNoSheetShortAndIsNamedWhenItStopsTheExport)
 {
-    ASSERT_TRUE(mountSmall(256, true)) << "cannot mount a tmpfs here";
+    if (!mountSmall(256, true))
+        GTEST_SKIP() << "no file system may be mounted here";
     const QString books = dir.filePath("books.db");
     makeBooks(books, 5000);
     const QString out = dir.filePath("book.xlsx");
@@ -291,7 +292,8 @@ TEST_F(FullFolder, AFullTemporaryFolderCutsNoSheetShortAndIsNamedWhenItStopsTheE
 
 TEST_F(FullFolder, AnExportThatFillsItsFolderNamesItAndKeepsThePreviousBackup)
 {
-    ASSERT_TRUE(mountSmall(512, false)) << "cannot mount a tmpfs here";
+    if (!mountSmall(512, false))
+        GTEST_SKIP() << "no file system may be mounted here";
     const QString books = dir.filePath("books.db");
     makeBooks(books);
     const QString out = QDir(small).filePath("book.xlsx");
