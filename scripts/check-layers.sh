@@ -36,5 +36,21 @@ report "SQL text in a screen or widget (read through books/queries.h, change thr
 report "SQLite called from a screen or widget (it belongs under src/database)" \
     "$(grep -nHF 'sqlite3_' "${files[@]}")"
 
-[ $status -eq 0 ] && echo "check-layers: the screens and widgets hold no SQL"
+# Each layer includes only itself and the layers below it; the screens and the commands sit side
+# by side at the top, and main.cpp above them all.
+ranks='platform=0 database=1 books=2 sample_data=3 providers=4 services=5 widgets=6 screens=7 cli=7'
+upward=$(grep -rnHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$root" \
+    --include='*.cpp' --include='*.h' | awk -v root="$root/" -v ranks="$ranks" '
+    BEGIN { n = split(ranks, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); rank[kv[1]] = kv[2] } }
+    {
+        path = substr($0, length(root) + 1); split(path, parts, "/"); layer = parts[1]
+        if (!(layer in rank)) next
+        match($0, /include[[:space:]]*"[a-z_]+\//); target = substr($0, RSTART, RLENGTH - 1); sub(/.*"/, "", target)
+        if (!(target in rank)) next
+        if (rank[target] > rank[layer] || (rank[target] == rank[layer] && target != layer)) print
+    }')
+report "a layer includes one above it (platform < database < books < sample_data < providers < services < widgets < screens, cli)" \
+    "$upward"
+
+[ $status -eq 0 ] && echo "check-layers: the screens and widgets hold no SQL, and no layer includes one above it"
 exit $status

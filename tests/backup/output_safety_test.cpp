@@ -322,7 +322,13 @@ Traced traced(const QStringList& args, const QString& home)
 {
     const QString log = home + QStringLiteral("/strace.log");
     QProcess p;
-    p.setProcessEnvironment(commandEnvironment(home));
+    QProcessEnvironment env = commandEnvironment(home);
+    // The leak checker of a sanitizer build stops with an error under a tracer.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                   QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("strace"),
             QStringList{"-f", "-y", "-qq", "-o", log, "-e",
                         "trace=fsync,fdatasync,rename,renameat,renameat2,mmap",
