@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Keeps the screens and widgets off the database: they change the books through the books
-# layer's operations and read through its query functions, so no file under src/screens or
-# src/widgets may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM, PRAGMA in a string
-# literal) or call SQLite (sqlite3_). Names every file and line at fault and exits 1.
+# Keeps the screens, widgets and the desktop's dialogs off the database: they change the books
+# through the books layer's operations and read through its query functions, so no file under
+# src/screens, src/widgets or src/desktop may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM,
+# PRAGMA in a string literal) or call SQLite (sqlite3_). Names every file and line at fault and
+# exits 1.
 # Usage: bash scripts/check-layers.sh [SOURCE_ROOT]   (default: the checkout's src)
 set -uo pipefail
 if [ $# -gt 0 ]; then
@@ -21,7 +22,7 @@ report() { # heading, then grep's file:line:text lines
     status=1
 }
 
-mapfile -t files < <(find "$root/screens" "$root/widgets" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+mapfile -t files < <(find "$root/screens" "$root/widgets" "$root/desktop" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ ${#files[@]} -eq 0 ]; then
     echo "check-layers: no sources under $root/screens or $root/widgets" >&2
     exit 1

@@ -186,8 +186,8 @@ TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName) {
     auto db = ledger(4);
     RecordingShareOrSave recorder;
     ShareOrSave::setCurrent(&recorder);
-    blockingWait(ReportService::generateRegionSummary(db, settings()));
-    blockingWait(ReportService::generateDonorStatement(db, 4242, settings()));
+    blockingWait(ReportService::generate({ReportKind::RegionSummary}, db, settings()));
+    blockingWait(ReportService::generate({ReportKind::DonorStatement, 4242}, db, settings()));
     ShareOrSave::setCurrent(nullptr);
     ASSERT_EQ(recorder.received.size(), 1u) << "an unknown donor code hands nothing off";
     EXPECT_EQ(recorder.received[0].fileName(), "RegionSummary_20261215.pdf");

@@ -1,4 +1,4 @@
-#include "screens/report_printing.h"
+#include "desktop/report_printing.h"
 
 #include <QFile>
 #include <QPageRanges>

@@ -1,9 +1,14 @@
-#include "screens/desktop_share_or_save.h"
+#include "desktop/desktop_share_or_save.h"
 
-#include "screens/report_preview_page.h"
+#include "desktop/report_preview_page.h"
 #include "widgets/page_navigator.h"
 
 #include <stdexcept>
+
+DesktopShareOrSave::DesktopShareOrSave(PageNavigator& navigator)
+    : m_navigator(&navigator)
+{
+}
 
 QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
 {
@@ -14,11 +19,3 @@ QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
     co_await std::move(shown);
 }
 
-void DesktopShareOrSave::installIfNone(PageNavigator& navigator)
-{
-    static DesktopShareOrSave desktop;
-    if (!ShareOrSave::installed())
-        ShareOrSave::setCurrent(&desktop);
-    if (ShareOrSave::installed() == &desktop)
-        desktop.m_navigator = &navigator;
-}
