@@ -24,7 +24,7 @@ report() { # heading, then grep's file:line:text lines
 
 mapfile -t files < <(find "$root/screens" "$root/widgets" "$root/desktop" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ ${#files[@]} -eq 0 ]; then
-    echo "check-layers: no sources under $root/screens or $root/widgets" >&2
+    echo "check-layers: no sources under $root/screens, $root/widgets or $root/desktop" >&2
     exit 1
 fi
 
@@ -32,10 +32,10 @@ fi
 # ends the walk), to a string literal that holds an SQL keyword.
 literal='^(?:[^"'"'"'/]|'"'"'(?:[^'"'"'\\]|\\.)*'"'"'|/(?!/)|"(?:[^"\\]|\\.)*")*"(?:[^"\\]|\\.)*?'
 keyword='\b(?:SELECT|INSERT|UPDATE|DELETE\s+FROM|PRAGMA)\b'
-report "SQL text in a screen or widget (read through books/queries.h, change through an operation)" \
+report "SQL text in a screen, widget or desktop dialog (read through books/queries.h, change through an operation)" \
     "$(grep -nHP "$literal$keyword" "${files[@]}")"
-report "SQLite called from a screen or widget (it belongs under src/database)" \
+report "SQLite called from a screen, widget or desktop dialog (it belongs under src/database)" \
     "$(grep -nHF 'sqlite3_' "${files[@]}")"
 
-[ $status -eq 0 ] && echo "check-layers: the screens and widgets hold no SQL"
+[ $status -eq 0 ] && echo "check-layers: the screens, widgets and desktop dialogs hold no SQL"
 exit $status

@@ -23,32 +23,41 @@ struct PromptOptions {
     void (*fill)(ReportRequest& request, const Invocation& inv);
 };
 
-QString value(const Invocation& inv, const char* name) {
+QString value(const Invocation& inv, const char* name)
+{
     return inv.option(QLatin1String(name)).value_or(QString());
 }
 
 const PromptOptions kPromptOptions[] = {
-    {ReportPrompt::DonorCode, {"--donor"}, "--donor CODE",
+    {ReportPrompt::DonorCode,
+     {"--donor"},
+     "--donor CODE",
      [](ReportRequest& r, const Invocation& inv) {
          const QString donor = value(inv, "--donor");
          bool ok = false;
          r.donorCode = donor.trimmed().toLongLong(&ok);
          if (!ok)
-             throw UsageError(
-                 QStringLiteral("--donor must be a whole number, not \"%1\".").arg(donor).toStdString());
+             throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
+                                  .arg(donor)
+                                  .toStdString());
      }},
-    {ReportPrompt::RegionAndHead, {"--region", "--head"}, "--region CODE and --head HEAD_ID",
+    {ReportPrompt::RegionAndHead,
+     {"--region", "--head"},
+     "--region CODE and --head HEAD_ID",
      [](ReportRequest& r, const Invocation& inv) {
          r.regionCode = value(inv, "--region");
          r.headId = value(inv, "--head");
      }},
     // The parser learns --voucher (kValueOptions) with the first report made from a voucher.
-    {ReportPrompt::Voucher, {"--voucher"}, "--voucher ID",
+    {ReportPrompt::Voucher,
+     {"--voucher"},
+     "--voucher ID",
      [](ReportRequest& r, const Invocation& inv) { r.voucherId = value(inv, "--voucher"); }},
 };
 
 // "--region and --head".
-QString optionNames(const PromptOptions& p) {
+QString optionNames(const PromptOptions& p)
+{
     QStringList names;
     for (const char* n : p.names)
         names << QLatin1String(n);
@@ -56,7 +65,8 @@ QString optionNames(const PromptOptions& p) {
 }
 
 // The reports that ask this prompt, by name: "donor", or "donor and receipts".
-QStringList reportsAsking(ReportPrompt prompt) {
+QStringList reportsAsking(ReportPrompt prompt)
+{
     QStringList names;
     for (const ReportDefinition& d : reportDefinitions())
         if (d.prompt == prompt)
@@ -64,14 +74,16 @@ QStringList reportsAsking(ReportPrompt prompt) {
     return names;
 }
 
-QString listed(const QStringList& names) {
+QString listed(const QStringList& names)
+{
     if (names.size() < 2)
         return names.join(QString());
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
            names.back();
 }
 
-ReportRequest parseRequest(const Invocation& inv) {
+ReportRequest parseRequest(const Invocation& inv)
+{
     if (inv.positionals().size() != 1)
         throw UsageError("report needs exactly one report name.");
     const ReportDefinition* definition = reportByCommand(inv.positionals().front());
@@ -89,9 +101,10 @@ ReportRequest parseRequest(const Invocation& inv) {
         }
         if (definition->prompt == p.prompt) {
             if (!all)
-                throw UsageError(QStringLiteral("The %1 report needs %2.")
-                                     .arg(QLatin1String(definition->command), QLatin1String(p.needs))
-                                     .toStdString());
+                throw UsageError(
+                    QStringLiteral("The %1 report needs %2.")
+                        .arg(QLatin1String(definition->command), QLatin1String(p.needs))
+                        .toStdString());
             p.fill(r, inv);
         } else if (any) {
             const QStringList owners = reportsAsking(p.prompt);
@@ -107,14 +120,16 @@ ReportRequest parseRequest(const Invocation& inv) {
 
 } // namespace
 
-QString reportNames() {
+QString reportNames()
+{
     // The help names the reports in the order of ReportKind, a line at most kWidth long.
     constexpr qsizetype kWidth = 90;
     std::vector<const ReportDefinition*> byKind;
     for (const ReportDefinition& d : reportDefinitions())
         byKind.push_back(&d);
-    std::stable_sort(byKind.begin(), byKind.end(),
-                     [](const ReportDefinition* a, const ReportDefinition* b) { return a->kind < b->kind; });
+    std::stable_sort(
+        byKind.begin(), byKind.end(),
+        [](const ReportDefinition* a, const ReportDefinition* b) { return a->kind < b->kind; });
     QString text, line = QStringLiteral("Report names:");
     for (size_t i = 0; i < byKind.size(); ++i) {
         QString item = QLatin1String(byKind[i]->command);
@@ -132,7 +147,8 @@ QString reportNames() {
     return text + line + QLatin1Char('\n');
 }
 
-int runReport(const Invocation& inv) {
+int runReport(const Invocation& inv)
+{
     const ReportRequest request = parseRequest(inv);
     const auto out = inv.option(QStringLiteral("-o"));
     if (!out || out->isEmpty())

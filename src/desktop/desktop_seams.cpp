@@ -2,7 +2,8 @@
 
 DesktopSeams::DesktopSeams(PageNavigator& navigator, PreferencesStore& preferences)
     : m_fileDialogs(preferences)
-    , m_shareOrSave(navigator) {
+    , m_shareOrSave(navigator)
+{
     if (!FileDialogs::current())
         FileDialogs::setCurrent(&m_fileDialogs);
     if (!PrintDialog::current())
@@ -11,7 +12,8 @@ DesktopSeams::DesktopSeams(PageNavigator& navigator, PreferencesStore& preferenc
         ShareOrSave::setCurrent(&m_shareOrSave);
 }
 
-DesktopSeams::~DesktopSeams() {
+DesktopSeams::~DesktopSeams()
+{
     if (FileDialogs::current() == &m_fileDialogs)
         FileDialogs::setCurrent(nullptr);
     if (PrintDialog::current() == &m_printDialog)

@@ -18,4 +18,3 @@ QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
     auto shown = m_navigator->push(page);
     co_await std::move(shown);
 }
-

@@ -23,7 +23,8 @@ namespace {
 using Db = std::shared_ptr<AppDatabase>;
 
 // Runs fn on the thread pool; the future carries its result or its exception unchanged.
-template <class F> auto offThread(F fn) -> QFuture<std::invoke_result_t<F>> {
+template <class F> auto offThread(F fn) -> QFuture<std::invoke_result_t<F>>
+{
     using R = std::invoke_result_t<F>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
@@ -51,19 +52,23 @@ struct Paper {
     GlobalSettings settings;
 };
 
-Paper paperOf(const ReportJob& job) {
+Paper paperOf(const ReportJob& job)
+{
     return {job.definition, job.request, job.settings};
 }
 
 // Paints the document on the paper its definition names, under the report's file name.
-BuiltReport finished(PdfDocument doc, const Paper& paper) {
+BuiltReport finished(PdfDocument doc, const Paper& paper)
+{
     doc.format.landscape = paper.definition->orientation == PageOrientation::Landscape;
-    return BuiltReport{renderPdf(std::move(doc))
-                           .named(ReportService::reportName(paper.request) + QStringLiteral(".pdf")),
-                       {}};
+    return BuiltReport{
+        renderPdf(std::move(doc))
+            .named(ReportService::reportName(paper.request) + QStringLiteral(".pdf")),
+        {}};
 }
 
-QString periodWhere() {
+QString periodWhere()
+{
     return ReportService::periodCondition();
 }
 
@@ -71,7 +76,8 @@ QString periodWhere() {
 // rows that hold it.
 class SharedTexts {
 public:
-    const QString& get(std::string_view utf8) {
+    const QString& get(std::string_view utf8)
+    {
         if (const auto it = m_texts.find(utf8); it != m_texts.end())
             return it->second;
         const std::string& key = m_keys.emplace_back(utf8);
@@ -85,7 +91,8 @@ private:
     std::unordered_map<std::string_view, QString> m_texts;
 };
 
-[[noreturn]] void unexpectedNull(const SqlRow& r, int i) {
+[[noreturn]] void unexpectedNull(const SqlRow& r, int i)
+{
     throw DatabaseError(
         QStringLiteral("Unexpected NULL in column %1").arg(QString::fromUtf8(r.name(i))));
 }
@@ -94,7 +101,8 @@ private:
 // report prints (the voucher's own id and its remarks), the repeated texts shared. A long ledger
 // then costs a few hundred bytes a voucher.
 std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
-                                        const std::vector<SqlValue>& args) {
+                                        const std::vector<SqlValue>& args)
+{
     SharedTexts shared;
     std::vector<Transaction> out;
     sql.forEachRow(
@@ -128,7 +136,8 @@ struct HeadsAndVouchers {
 };
 
 QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(Db db,
-                                                                               GlobalSettings s) {
+                                                                                GlobalSettings s)
+{
     const auto args = ReportService::periodArgs(s);
     auto rowsRead = db->run([args](Sql& sql) {
         return HeadsAndVouchers{sql.select<AccountHead>(),
@@ -138,7 +147,8 @@ QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(
     co_return std::make_shared<const HeadsAndVouchers>(std::move(rowsGot));
 }
 
-QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical) {
+QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
+{
     auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
     auto rendering = offThread([rows, alphabetical, paper = paperOf(job)] {
         return finished(summaryDocument(computeSummary(rows->heads, rows->vouchers, alphabetical),
@@ -151,7 +161,8 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical) {
 
 QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
                                        std::shared_ptr<std::vector<AccountHead>> heads,
-                                       std::shared_ptr<std::vector<Donor>> donors, bool income) {
+                                       std::shared_ptr<std::vector<Donor>> donors, bool income)
+{
     const QString start = job.settings.periodStartText(), end = job.settings.periodEndText();
     auto vouchersRead = job.db->run([start, end](Sql& sql) {
         return selectVouchers(sql,
@@ -162,15 +173,17 @@ QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
     auto vouchersGot = co_await vouchersRead;
     auto vouchers = std::make_shared<std::vector<Transaction>>(std::move(vouchersGot));
     auto rendering = offThread([heads, donors, vouchers, income, paper = paperOf(job)] {
-        return finished(ledgerDocument(computeLedger(income ? kIncome : kExpense, *heads, *vouchers),
-                                       *donors, paper.settings),
-                        paper);
+        return finished(
+            ledgerDocument(computeLedger(income ? kIncome : kExpense, *heads, *vouchers), *donors,
+                           paper.settings),
+            paper);
     });
     BuiltReport built = co_await rendering;
     co_return built;
 }
 
-QCoro::Task<BuiltReport> ledger(ReportJob job, bool income) {
+QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
+{
     const QString word = income ? kIncome : kExpense;
     auto headsRead = job.db->run([word](Sql& sql) {
         return sql.select<AccountHead>(QStringLiteral("WHERE category = ? ORDER BY head_name ASC"),
@@ -186,7 +199,8 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income) {
     co_return built;
 }
 
-QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual) {
+QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
+{
     struct Rows {
         std::vector<Transaction> vouchers;
         std::vector<AccountHead> heads;
@@ -222,7 +236,8 @@ struct RegionRows {
     std::vector<Transaction> vouchers;
 };
 
-QCoro::Task<std::shared_ptr<const RegionRows>> readRegionRows(Db db, GlobalSettings s) {
+QCoro::Task<std::shared_ptr<const RegionRows>> readRegionRows(Db db, GlobalSettings s)
+{
     const auto args = ReportService::periodArgs(s);
     auto rowsRead = db->run([args](Sql& sql) {
         return RegionRows{
@@ -238,31 +253,38 @@ QCoro::Task<std::shared_ptr<const RegionRows>> readRegionRows(Db db, GlobalSetti
 
 } // namespace
 
-QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job) {
+QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job)
+{
     return summary(std::move(job), true);
 }
 
-QCoro::Task<BuiltReport> summaryInSequence(ReportJob job) {
+QCoro::Task<BuiltReport> summaryInSequence(ReportJob job)
+{
     return summary(std::move(job), false);
 }
 
-QCoro::Task<BuiltReport> incomeLedger(ReportJob job) {
+QCoro::Task<BuiltReport> incomeLedger(ReportJob job)
+{
     return ledger(std::move(job), true);
 }
 
-QCoro::Task<BuiltReport> expenseLedger(ReportJob job) {
+QCoro::Task<BuiltReport> expenseLedger(ReportJob job)
+{
     return ledger(std::move(job), false);
 }
 
-QCoro::Task<BuiltReport> cashBookByDate(ReportJob job) {
+QCoro::Task<BuiltReport> cashBookByDate(ReportJob job)
+{
     return cashBook(std::move(job), false);
 }
 
-QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job) {
+QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job)
+{
     return cashBook(std::move(job), true);
 }
 
-QCoro::Task<BuiltReport> donorStatement(ReportJob job) {
+QCoro::Task<BuiltReport> donorStatement(ReportJob job)
+{
     struct Rows {
         std::optional<Donor> donor;
         std::vector<Transaction> vouchers;
@@ -295,7 +317,8 @@ QCoro::Task<BuiltReport> donorStatement(ReportJob job) {
     co_return built;
 }
 
-QCoro::Task<BuiltReport> regionSummary(ReportJob job) {
+QCoro::Task<BuiltReport> regionSummary(ReportJob job)
+{
     auto rows = co_await readRegionRows(job.db, job.settings);
     auto rendering = offThread([rows, paper = paperOf(job)] {
         return finished(
@@ -307,20 +330,22 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job) {
     co_return built;
 }
 
-QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job) {
+QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
+{
     auto rows = co_await readRegionRows(job.db, job.settings);
     auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(regionAccountDocument(computeRegionAccountSummary(rows->regions, rows->heads,
-                                                                          rows->donors,
-                                                                          rows->vouchers),
-                                              paper.settings),
-                        paper);
+        return finished(
+            regionAccountDocument(computeRegionAccountSummary(rows->regions, rows->heads,
+                                                              rows->donors, rows->vouchers),
+                                  paper.settings),
+            paper);
     });
     BuiltReport built = co_await rendering;
     co_return built;
 }
 
-QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job) {
+QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
+{
     struct Rows {
         std::optional<Region> region;
         std::optional<AccountHead> head;
@@ -369,15 +394,16 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job) {
     co_return built;
 }
 
-QCoro::Task<BuiltReport> monthlyOverview(ReportJob job) {
+QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
+{
     auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
     auto rendering = offThread([rows, paper = paperOf(job)] {
         const GlobalSettings& s = paper.settings;
-        return finished(monthlyOverviewDocument(
-                            computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
-                                                   rows->heads, rows->vouchers),
-                            s, paper.definition->orientation),
-                        paper);
+        return finished(
+            monthlyOverviewDocument(computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
+                                                           rows->heads, rows->vouchers),
+                                    s, paper.definition->orientation),
+            paper);
     });
     BuiltReport built = co_await rendering;
     co_return built;

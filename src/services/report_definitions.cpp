@@ -44,11 +44,13 @@ const ReportDefinition kReports[] = {
 
 } // namespace
 
-std::span<const ReportDefinition> reportDefinitions() {
+std::span<const ReportDefinition> reportDefinitions()
+{
     return kReports;
 }
 
-const ReportDefinition& reportDefinition(ReportKind kind) {
+const ReportDefinition& reportDefinition(ReportKind kind)
+{
     const auto* found = std::find_if(std::begin(kReports), std::end(kReports),
                                      [kind](const ReportDefinition& d) { return d.kind == kind; });
     if (found == std::end(kReports))
@@ -56,7 +58,8 @@ const ReportDefinition& reportDefinition(ReportKind kind) {
     return *found;
 }
 
-const ReportDefinition* reportByCommand(const QString& command) {
+const ReportDefinition* reportByCommand(const QString& command)
+{
     const auto* found =
         std::find_if(std::begin(kReports), std::end(kReports), [&](const ReportDefinition& d) {
             return command == QLatin1String(d.command);

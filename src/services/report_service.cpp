@@ -12,12 +12,14 @@
 
 namespace {
 
-QString today() {
+QString today()
+{
     return Clock::current().today().toString(QStringLiteral("yyyyMMdd"));
 }
 
 // The part of the file name that tells one answer to the prompt from another.
-QString promptTag(ReportPrompt prompt, const ReportRequest& r) {
+QString promptTag(ReportPrompt prompt, const ReportRequest& r)
+{
     switch (prompt) {
     case ReportPrompt::None:
         return {};
@@ -35,7 +37,8 @@ QString promptTag(ReportPrompt prompt, const ReportRequest& r) {
 
 // ---------------------------------------------------------------- shared rules
 
-QString ReportService::_fmt(const GlobalSettings& settings, double amount) {
+QString ReportService::_fmt(const GlobalSettings& settings, double amount)
+{
     // A total that overflowed would print as "inf": a wrong figure in the books, so the report
     // stops instead.
     if (!std::isfinite(amount))
@@ -45,17 +48,20 @@ QString ReportService::_fmt(const GlobalSettings& settings, double amount) {
     return settings.formatAmount(amount);
 }
 
-QString ReportService::_periodLabel(const GlobalSettings& s) {
+QString ReportService::_periodLabel(const GlobalSettings& s)
+{
     return QStringLiteral("Period: ") + s.formatDateTime(s.periodStart) + QStringLiteral(" to ") +
            s.formatDateTime(s.periodEnd);
 }
 
-QString ReportService::_computedDesc(const Transaction& v, const std::vector<Donor>& donors) {
+QString ReportService::_computedDesc(const Transaction& v, const std::vector<Donor>& donors)
+{
     return _computedDesc(v, donorsById(donors));
 }
 
 QString ReportService::_computedDesc(const Transaction& v,
-                                     const QHash<QString, const Donor*>& donors) {
+                                     const QHash<QString, const Donor*>& donors)
+{
     QStringList parts;
     if (v.description && !v.description->isEmpty())
         parts << *v.description;
@@ -72,15 +78,18 @@ QString ReportService::_computedDesc(const Transaction& v,
     return parts.isEmpty() ? QStringLiteral("(No description)") : parts.join(QLatin1Char(' '));
 }
 
-QString ReportService::periodCondition() {
+QString ReportService::periodCondition()
+{
     return QStringLiteral("WHERE transaction_date >= ? AND transaction_date <= ?");
 }
 
-std::vector<SqlValue> ReportService::periodArgs(const GlobalSettings& s) {
+std::vector<SqlValue> ReportService::periodArgs(const GlobalSettings& s)
+{
     return {s.periodStartText(), s.periodEndText()};
 }
 
-QHash<QString, const Donor*> donorsById(const std::vector<Donor>& donors) {
+QHash<QString, const Donor*> donorsById(const std::vector<Donor>& donors)
+{
     QHash<QString, const Donor*> index;
     index.reserve(qsizetype(donors.size()));
     for (const auto& d : donors)
@@ -89,7 +98,8 @@ QHash<QString, const Donor*> donorsById(const std::vector<Donor>& donors) {
     return index;
 }
 
-QHash<QString, const AccountHead*> headsById(const std::vector<AccountHead>& heads) {
+QHash<QString, const AccountHead*> headsById(const std::vector<AccountHead>& heads)
+{
     QHash<QString, const AccountHead*> index;
     index.reserve(qsizetype(heads.size()));
     for (const auto& h : heads)
@@ -98,13 +108,15 @@ QHash<QString, const AccountHead*> headsById(const std::vector<AccountHead>& hea
     return index;
 }
 
-QString ReportService::reportName(const ReportRequest& r) {
+QString ReportService::reportName(const ReportRequest& r)
+{
     const ReportDefinition& d = reportDefinition(r.kind);
     return QLatin1String(d.filePrefix) + QLatin1Char('_') + promptTag(d.prompt, r) + today();
 }
 
 QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<AppDatabase> db,
-                                              GlobalSettings s) {
+                                              GlobalSettings s)
+{
     loadFonts();
     const ReportDefinition& definition = reportDefinition(r.kind);
     auto task = definition.build(ReportJob{&definition, std::move(r), std::move(db), std::move(s)});
@@ -113,7 +125,8 @@ QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<A
 }
 
 QCoro::Task<bool> ReportService::generate(ReportRequest r, std::shared_ptr<AppDatabase> db,
-                                          GlobalSettings s) {
+                                          GlobalSettings s)
+{
     auto task = build(r, std::move(db), std::move(s));
     BuiltReport built = co_await std::move(task);
     if (!built.pdf)

@@ -33,7 +33,10 @@ void appendLower(std::string& out, std::string_view bytes)
         out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
 }
 
-std::string lowered(const QString& text) { return text.toLower().toStdString(); }
+std::string lowered(const QString& text)
+{
+    return text.toLower().toStdString();
+}
 
 // The text in UTF-8 as QString would give it back (bytes that are not UTF-8 become U+FFFD).
 std::string normalized(std::string_view bytes)
@@ -57,7 +60,8 @@ const char* findFrom(const char* p, const char* end, std::string_view needle)
     for (; size_t(end - p) >= n - 1 + 16; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const int bit = __builtin_ctz(mask);
             if (std::memcmp(p + bit + 1, needle.data() + 1, n - 2) == 0)
@@ -103,7 +107,10 @@ std::vector<char> textsHolding(const std::vector<std::string>& texts, const std:
     return hit;
 }
 
-bool anyOf(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
+bool anyOf(const std::vector<char>& flags)
+{
+    return std::find(flags.begin(), flags.end(), 1) != flags.end();
+}
 
 // The search texts of rows [from, to), with offsets relative to the part's own buffer.
 struct SearchTexts {
@@ -112,7 +119,8 @@ struct SearchTexts {
 };
 
 // The bytes rows [from, to) take in the search buffer (exact for ASCII texts).
-size_t searchBytes(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from, size_t to)
+size_t searchBytes(const PeriodLedger& ledger, const std::vector<std::string>& donorParts,
+                   size_t from, size_t to)
 {
     size_t bytes = 0;
     for (size_t i = from; i < to; ++i) {
@@ -123,8 +131,8 @@ size_t searchBytes(const PeriodLedger& ledger, const std::vector<std::string>& d
     return bytes;
 }
 
-void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>& donorParts, size_t from,
-                      size_t to, std::string& text, std::vector<qsizetype>& textStart)
+void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>& donorParts,
+                      size_t from, size_t to, std::string& text, std::vector<qsizetype>& textStart)
 {
     for (size_t i = from; i < to; ++i) {
         textStart.push_back(qsizetype(text.size()));
@@ -218,7 +226,8 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
     return data;
 }
 
-std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date)
+std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text,
+                                    const QString& date)
 {
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
@@ -230,7 +239,8 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
         // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
         for (int i = 0; i < rowCount; ++i) {
             const size_t r = size_t(i);
-            const bool textHit = query.isEmpty() || ledger.computedDescription(r).toLower().contains(query) ||
+            const bool textHit = query.isEmpty() ||
+                                 ledger.computedDescription(r).toLower().contains(query) ||
                                  ledger.voucherNo(r).toLower().contains(query) ||
                                  ledger.head(r).headName.toLower().contains(query);
             if (textHit && (dateQuery.isEmpty() || ledger.date(r).contains(dateQuery)))
@@ -238,8 +248,9 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
         }
         return shown;
     }
-    const std::vector<char> dateHit =
-        dateQuery.isEmpty() ? std::vector<char>() : textsHolding(data.dateTexts, dateQuery.toStdString());
+    const std::vector<char> dateHit = dateQuery.isEmpty()
+                                          ? std::vector<char>()
+                                          : textsHolding(data.dateTexts, dateQuery.toStdString());
     if (!dateQuery.isEmpty() && !anyOf(dateHit))
         return shown;
     if (query.isEmpty()) {

@@ -36,4 +36,5 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
 // The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
 // trimmed; an empty text lets every row through. The text search looks in the computed
 // description, the voucher number and the head's name; the date search in the stored date text.
-std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date);
+std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text,
+                                    const QString& date);
