@@ -300,8 +300,9 @@ TEST_F(ShellTest, AReportFromTheTransactionsBrowserShowsItsPreview)
         {ReportKind::RegionSummary}, t.scope->database(), t.scope->globalSettings().current());
     ASSERT_TRUE(
         waitUntil([&] { return qobject_cast<ReportPreviewPage*>(top()) != nullptr; }, 30000));
-    EXPECT_GT(qobject_cast<ReportPreviewPage*>(top())->pageCount(), 0);
-    top()->close();
+    auto* preview = qobject_cast<ReportPreviewPage*>(top());
+    EXPECT_GT(preview->pageCount(), 0);
+    QTest::keyClick(preview->view(), Qt::Key_Escape); // its back arrow
     ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
     EXPECT_EQ(top(), browser);
 
