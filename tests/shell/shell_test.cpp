@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPdfView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
