@@ -5,7 +5,7 @@
 //
 //   preview_bench [VOUCHERS] [WORK_DIR]
 #include "database/app_database.h"
-#include "screens/report_preview_page.h"
+#include "desktop/report_preview_page.h"
 #include "services/blocking_wait.h"
 #include "services/report_service.h"
 #include "synthetic_ledger.h"

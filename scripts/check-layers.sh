@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Keeps the screens and widgets off the database: they change the books through the books
-# layer's operations and read through its query functions, so no file under src/screens or
-# src/widgets may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM, PRAGMA in a string
-# literal) or call SQLite (sqlite3_). Names every file and line at fault and exits 1.
+# Keeps the screens, widgets and the desktop's dialogs off the database: they change the books
+# through the books layer's operations and read through its query functions, so no file under
+# src/screens, src/widgets or src/desktop may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM,
+# PRAGMA in a string literal) or call SQLite (sqlite3_). Names every file and line at fault and
+# exits 1.
 # Usage: bash scripts/check-layers.sh [SOURCE_ROOT]   (default: the checkout's src)
 set -uo pipefail
 if [ $# -gt 0 ]; then
@@ -21,9 +22,9 @@ report() { # heading, then grep's file:line:text lines
     status=1
 }
 
-mapfile -t files < <(find "$root/screens" "$root/widgets" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+mapfile -t files < <(find "$root/screens" "$root/widgets" "$root/desktop" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ ${#files[@]} -eq 0 ]; then
-    echo "check-layers: no sources under $root/screens or $root/widgets" >&2
+    echo "check-layers: no sources under $root/screens, $root/widgets or $root/desktop" >&2
     exit 1
 fi
 
@@ -31,14 +32,14 @@ fi
 # ends the walk), to a string literal that holds an SQL keyword.
 literal='^(?:[^"'"'"'/]|'"'"'(?:[^'"'"'\\]|\\.)*'"'"'|/(?!/)|"(?:[^"\\]|\\.)*")*"(?:[^"\\]|\\.)*?'
 keyword='\b(?:SELECT|INSERT|UPDATE|DELETE\s+FROM|PRAGMA)\b'
-report "SQL text in a screen or widget (read through books/queries.h, change through an operation)" \
+report "SQL text in a screen, widget or desktop dialog (read through books/queries.h, change through an operation)" \
     "$(grep -nHP "$literal$keyword" "${files[@]}")"
-report "SQLite called from a screen or widget (it belongs under src/database)" \
+report "SQLite called from a screen, widget or desktop dialog (it belongs under src/database)" \
     "$(grep -nHF 'sqlite3_' "${files[@]}")"
 
 # Each layer includes only itself and the layers below it; the screens and the commands sit side
-# by side at the top, and main.cpp above them all.
-ranks='platform=0 database=1 books=2 sample_data=3 providers=4 services=5 widgets=6 screens=7 cli=7'
+# by side at the top, and main.cpp above them all. The desktop dialogs serve the screens.
+ranks='platform=0 database=1 books=2 sample_data=3 providers=4 services=5 widgets=6 desktop=7 screens=8 cli=8'
 upward=$(grep -rnHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$root" \
     --include='*.cpp' --include='*.h' | awk -v root="$root/" -v ranks="$ranks" '
     BEGIN { n = split(ranks, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); rank[kv[1]] = kv[2] } }
@@ -49,8 +50,8 @@ upward=$(grep -rnHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$r
         if (!(target in rank)) next
         if (rank[target] > rank[layer] || (rank[target] == rank[layer] && target != layer)) print
     }')
-report "a layer includes one above it (platform < database < books < sample_data < providers < services < widgets < screens, cli)" \
+report "a layer includes one above it (platform < database < books < sample_data < providers < services < widgets < desktop < screens, cli)" \
     "$upward"
 
-[ $status -eq 0 ] && echo "check-layers: the screens and widgets hold no SQL, and no layer includes one above it"
+[ $status -eq 0 ] && echo "check-layers: the screens, widgets and desktop dialogs hold no SQL, and no layer includes one above it"
 exit $status

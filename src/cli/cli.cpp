@@ -103,10 +103,7 @@ QString usage()
         "         (neither)           the database of the remembered mode\n"
         "PERIOD:  --from yyyy-MM-dd --to yyyy-MM-dd\n"
         "                             overrides the stored accounting period for this run only\n"
-        "\n"
-        "Report names: summary-alpha, summary-seq, ledger-income, ledger-expense, cashbook-date,\n"
-        "cashbook-manual, donor (needs --donor), region-summary, region-heads,\n"
-        "region-head-ledger (needs --region and --head), monthly-overview.\n");
+        "\n") + reportNames();
 }
 
 int run(int argc, char** argv)

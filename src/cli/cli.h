@@ -53,6 +53,8 @@ private:
 };
 
 QString usage();
+// The help's paragraph of report names, each with the options its prompt needs.
+QString reportNames();
 
 // Entry for `quenvale <subcommand> ...`; returns the exit status.
 int run(int argc, char** argv);

@@ -5,68 +5,150 @@
 #include "services/report_service.h"
 
 #include <QCoroTask>
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
-const std::map<QString, ReportKind> kReports = {
-    {QStringLiteral("summary-alpha"), ReportKind::SummaryAlpha},
-    {QStringLiteral("summary-seq"), ReportKind::SummarySeq},
-    {QStringLiteral("ledger-income"), ReportKind::LedgerIncome},
-    {QStringLiteral("ledger-expense"), ReportKind::LedgerExpense},
-    {QStringLiteral("cashbook-date"), ReportKind::CashBookDate},
-    {QStringLiteral("cashbook-manual"), ReportKind::CashBookManual},
-    {QStringLiteral("donor"), ReportKind::DonorStatement},
-    {QStringLiteral("region-summary"), ReportKind::RegionSummary},
-    {QStringLiteral("region-heads"), ReportKind::RegionAccountSummary},
-    {QStringLiteral("region-head-ledger"), ReportKind::RegionHeadLedger},
-    {QStringLiteral("monthly-overview"), ReportKind::MonthlyOverview},
+// The command line's options for each prompt, and how their values fill the request.
+struct PromptOptions {
+    ReportPrompt prompt;
+    std::vector<const char*> names; // every one is needed
+    const char* needs;              // as the message for a missing option spells them
+    void (*fill)(ReportRequest& request, const Invocation& inv);
 };
 
-ReportRequest parseRequest(const Invocation& inv) {
+QString value(const Invocation& inv, const char* name)
+{
+    return inv.option(QLatin1String(name)).value_or(QString());
+}
+
+const PromptOptions kPromptOptions[] = {
+    {ReportPrompt::DonorCode,
+     {"--donor"},
+     "--donor CODE",
+     [](ReportRequest& r, const Invocation& inv) {
+         const QString donor = value(inv, "--donor");
+         bool ok = false;
+         r.donorCode = donor.trimmed().toLongLong(&ok);
+         if (!ok)
+             throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
+                                  .arg(donor)
+                                  .toStdString());
+     }},
+    {ReportPrompt::RegionAndHead,
+     {"--region", "--head"},
+     "--region CODE and --head HEAD_ID",
+     [](ReportRequest& r, const Invocation& inv) {
+         r.regionCode = value(inv, "--region");
+         r.headId = value(inv, "--head");
+     }},
+    // The parser learns --voucher (kValueOptions) with the first report made from a voucher.
+    {ReportPrompt::Voucher,
+     {"--voucher"},
+     "--voucher ID",
+     [](ReportRequest& r, const Invocation& inv) { r.voucherId = value(inv, "--voucher"); }},
+};
+
+// "--region and --head".
+QString optionNames(const PromptOptions& p)
+{
+    QStringList names;
+    for (const char* n : p.names)
+        names << QLatin1String(n);
+    return names.join(QStringLiteral(" and "));
+}
+
+// The reports that ask this prompt, by name: "donor", or "donor and receipts".
+QStringList reportsAsking(ReportPrompt prompt)
+{
+    QStringList names;
+    for (const ReportDefinition& d : reportDefinitions())
+        if (d.prompt == prompt)
+            names << QLatin1String(d.command);
+    return names;
+}
+
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           names.back();
+}
+
+ReportRequest parseRequest(const Invocation& inv)
+{
     if (inv.positionals().size() != 1)
         throw UsageError("report needs exactly one report name.");
-    const auto found = kReports.find(inv.positionals().front());
-    if (found == kReports.end())
+    const ReportDefinition* definition = reportByCommand(inv.positionals().front());
+    if (!definition)
         throw UsageError(
             QStringLiteral("Unknown report \"%1\".").arg(inv.positionals().front()).toStdString());
     ReportRequest r;
-    r.kind = found->second;
-    const auto donor = inv.option(QStringLiteral("--donor"));
-    const auto region = inv.option(QStringLiteral("--region"));
-    const auto head = inv.option(QStringLiteral("--head"));
-    if (r.kind == ReportKind::DonorStatement) {
-        if (!donor)
-            throw UsageError("The donor report needs --donor CODE.");
-        bool ok = false;
-        r.donorCode = donor->trimmed().toLongLong(&ok);
-        if (!ok)
-            throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
-                                 .arg(*donor)
+    r.kind = definition->kind;
+    for (const PromptOptions& p : kPromptOptions) {
+        bool all = true, any = false;
+        for (const char* n : p.names) {
+            const bool given = inv.option(QLatin1String(n)).has_value();
+            all = all && given;
+            any = any || given;
+        }
+        if (definition->prompt == p.prompt) {
+            if (!all)
+                throw UsageError(
+                    QStringLiteral("The %1 report needs %2.")
+                        .arg(QLatin1String(definition->command), QLatin1String(p.needs))
+                        .toStdString());
+            p.fill(r, inv);
+        } else if (any) {
+            const QStringList owners = reportsAsking(p.prompt);
+            throw UsageError(QStringLiteral("%1 %2 to the %3 report%4 only.")
+                                 .arg(optionNames(p),
+                                      QLatin1String(p.names.size() == 1 ? "belongs" : "belong"),
+                                      listed(owners), QLatin1String(owners.size() == 1 ? "" : "s"))
                                  .toStdString());
-    } else if (donor) {
-        throw UsageError("--donor belongs to the donor report only.");
-    }
-    if (r.kind == ReportKind::RegionHeadLedger) {
-        if (!region || !head)
-            throw UsageError(
-                "The region-head-ledger report needs --region CODE and --head HEAD_ID.");
-        r.regionCode = *region;
-        r.headId = *head;
-    } else if (region || head) {
-        throw UsageError("--region and --head belong to the region-head-ledger report only.");
+        }
     }
     return r;
 }
 
 } // namespace
 
-int runReport(const Invocation& inv) {
+QString reportNames()
+{
+    // The help names the reports in the order of ReportKind, a line at most kWidth long.
+    constexpr qsizetype kWidth = 90;
+    std::vector<const ReportDefinition*> byKind;
+    for (const ReportDefinition& d : reportDefinitions())
+        byKind.push_back(&d);
+    std::stable_sort(
+        byKind.begin(), byKind.end(),
+        [](const ReportDefinition* a, const ReportDefinition* b) { return a->kind < b->kind; });
+    QString text, line = QStringLiteral("Report names:");
+    for (size_t i = 0; i < byKind.size(); ++i) {
+        QString item = QLatin1String(byKind[i]->command);
+        for (const PromptOptions& p : kPromptOptions)
+            if (p.prompt == byKind[i]->prompt)
+                item += QStringLiteral(" (needs %1)").arg(optionNames(p));
+        item += i + 1 < byKind.size() ? QLatin1Char(',') : QLatin1Char('.');
+        if (line.size() + 1 + item.size() > kWidth) {
+            text += line + QLatin1Char('\n');
+            line = item;
+        } else {
+            line += QLatin1Char(' ') + item;
+        }
+    }
+    return text + line + QLatin1Char('\n');
+}
+
+int runReport(const Invocation& inv)
+{
     const ReportRequest request = parseRequest(inv);
     const auto out = inv.option(QStringLiteral("-o"));
     if (!out || out->isEmpty())

@@ -1,5 +1,6 @@
 #include "screens/quenvale_app.h"
 
+#include "desktop/desktop_seams.h"
 #include "providers/app_scope.h"
 #include "screens/dashboard_screen.h"
 #include "widgets/dialogs.h"
@@ -19,6 +20,7 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
     stack->setObjectName(QStringLiteral("pageStack"));
     setCentralWidget(stack);
     m_navigator = new PageNavigator(stack, this);
+    m_seams = std::make_unique<DesktopSeams>(*m_navigator, scope.preferences());
     m_dashboard = new DashboardScreen(scope, *m_navigator, stack);
     stack->addWidget(m_dashboard);
     // The smallest window at which every page still shows all of its controls and texts.

@@ -6,9 +6,11 @@
 
 class AppScope;
 class DashboardScreen;
+class DesktopSeams;
 class PageNavigator;
 
-// The app root: one window titled "Quenvale" whose page stack starts with the home screen.
+// The app root: one window titled "Quenvale" whose page stack starts with the home screen. It
+// puts the desktop's dialogs and report preview in place for every page (DesktopSeams).
 class QuenvaleApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,4 +26,5 @@ private:
     AppScope& m_scope;
     PageNavigator* m_navigator;
     DashboardScreen* m_dashboard;
+    std::unique_ptr<DesktopSeams> m_seams;
 };

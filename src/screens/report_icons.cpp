@@ -98,7 +98,7 @@ void barChart(QPainter& p) {
 
 } // namespace
 
-QIcon reportIcon(int index) {
+QIcon reportIcon(ReportIcon icon) {
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -106,39 +106,39 @@ QIcon reportIcon(int index) {
     p.scale(2, 2);
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    switch (index) {
-    case 0:
+    switch (icon) {
+    case ReportIcon::SortByAlphabet:
         alphabet(p);
         break;
-    case 1:
+    case ReportIcon::NumberedList:
         numbered(p);
         break;
-    case 2:
+    case ReportIcon::Calendar:
         calendar(p);
         break;
-    case 3:
+    case ReportIcon::OpenBook:
         book(p);
         break;
-    case 4:
+    case ReportIcon::TrendUp:
         trend(p, true);
         break;
-    case 5:
+    case ReportIcon::TrendDown:
         trend(p, false);
         break;
-    case 6:
+    case ReportIcon::Person:
         person(p);
         break;
-    case 7:
+    case ReportIcon::Map:
         map(p);
         break;
-    case 8:
+    case ReportIcon::Tree:
         tree(p);
         break;
-    case 10:
-        barChart(p);
-        break;
-    default:
+    case ReportIcon::FilterList:
         filterList(p);
+        break;
+    case ReportIcon::BarChart:
+        barChart(p);
         break;
     }
     p.end();

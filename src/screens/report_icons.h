@@ -1,13 +1,13 @@
 #pragma once
 
+#include "services/report_definitions.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
 
-// The reports screen's icons, drawn in white: sort by alphabet, numbered list, calendar, open
-// book, trend up, trend down, person, map, tree, filter list, bar chart (in the order of the
-// buttons).
-QIcon reportIcon(int index);
+// A report tile's icon, drawn in white.
+QIcon reportIcon(ReportIcon icon);
 
 // The mode banner's icons: a padlock (Actual) and a laboratory flask (Sample), in `color`.
 QPixmap padlockIcon(const QColor& color);

@@ -33,24 +33,6 @@ namespace {
 const QColor kErrorRed(0xF4, 0x43, 0x36);
 const QColor kDarkPurple(0x4A, 0x14, 0x8C);
 
-struct Entry {
-    const char* label;
-    const char* objectName;
-};
-const Entry kEntries[] = {
-    {"Summary of Accounts (Alphabetical)", "summaryAlphaButton"},
-    {"Summary of Accounts (Sequence)", "summarySeqButton"},
-    {"Cash Book – Date Order", "cashBookDateButton"},
-    {"Cash Book – Manual Ledger Order", "cashBookManualButton"},
-    {"Ledger – Income", "ledgerIncomeButton"},
-    {"Ledger – Expense", "ledgerExpenseButton"},
-    {"Donor / Member Statement", "donorStatementButton"},
-    {"Region Summary", "regionSummaryButton"},
-    {"Region Account Head Summary", "regionAccountSummaryButton"},
-    {"Account Head Ledger for a Region", "regionHeadLedgerButton"},
-    {"Monthly Overview", "monthlyOverviewButton"},
-};
-
 // A turning arc: the circular progress indicator of the busy card.
 class Spinner : public QWidget {
 public:
@@ -130,6 +112,12 @@ QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
         dlg->deleteLater();
 }
 
+// Makes the report and hands it off; one that ends quietly (no document) is no failure.
+QCoro::Task<> generate(ReportRequest request, std::shared_ptr<AppDatabase> db, GlobalSettings s) {
+    auto task = ReportService::generate(std::move(request), std::move(db), std::move(s));
+    co_await std::move(task);
+}
+
 } // namespace
 
 ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
@@ -175,9 +163,13 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     col->addWidget(new ModeBanner(scope, column));
     col->addSpacing(6);
 
-    for (int i = 0; i < int(std::size(kEntries)); ++i) {
-        auto* b = new QPushButton(reportIcon(i), QString::fromUtf8(kEntries[i].label), column);
-        b->setObjectName(QLatin1String(kEntries[i].objectName));
+    for (const ReportDefinition& report : reportDefinitions()) {
+        // A voucher's report is made from the voucher where it is shown, not from a tile.
+        if (report.prompt == ReportPrompt::Voucher)
+            continue;
+        auto* b = new QPushButton(reportIcon(report.icon), QString::fromUtf8(report.tileLabel),
+                                  column);
+        b->setObjectName(QLatin1String(report.tileName));
         b->setIconSize(QSize(22, 22));
         b->setMinimumHeight(44);
         b->setStyleSheet(
@@ -186,7 +178,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
                 " padding: 8px 16px; font-weight: bold; }"
                 "QPushButton:disabled { background: #B39DDB; color: #F3E5F5; }")
                 .arg(theme::primary.name()));
-        connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
+        connect(b, &QPushButton::clicked, this, [this, &report] { press(report); });
         m_buttons.push_back(b);
         col->addWidget(b);
     }
@@ -266,33 +258,17 @@ QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action) {
     emit runFinished();
 }
 
-QCoro::Task<> ReportsScreen::press(int index) {
+QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
     auto db = m_db;
     const GlobalSettings s = m_settings;
-    std::function<QCoro::Task<>()> action;
-    switch (index) {
-    case 0:
-    case 1:
-        action = [db, s, alpha = index == 0] {
-            return ReportService::generateSummaryOfAccounts(alpha, db, s);
-        };
+    ReportRequest request{report.kind};
+    switch (report.prompt) {
+    case ReportPrompt::None:
         break;
-    case 2:
-        action = [db, s] { return ReportService::generateCashBookDateOrder(db, s); };
-        break;
-    case 3:
-        action = [db, s] { return ReportService::generateCashBookManualOrder(db, s); };
-        break;
-    case 4:
-    case 5:
-        action = [db, s, income = index == 4] {
-            return ReportService::generateLedger(db, income, s);
-        };
-        break;
-    case 6: {
+    case ReportPrompt::DonorCode: {
         auto asking = _askDonorCode();
         const std::optional<qint64> code = co_await std::move(asking);
         if (!self || !code)
@@ -312,30 +288,22 @@ QCoro::Task<> ReportsScreen::press(int index) {
             showSnack(this, QStringLiteral("Donor code not found."));
             co_return;
         }
-        action = [db, s, c = *code] { return ReportService::generateDonorStatement(db, c, s); };
+        request.donorCode = *code;
         break;
     }
-    case 7:
-        action = [db, s] { return ReportService::generateRegionSummary(db, s); };
-        break;
-    case 8:
-        action = [db, s] { return ReportService::generateRegionAccountSummary(db, s); };
-        break;
-    case 10:
-        action = [db, s] { return ReportService::generateMonthlyOverview(db, s); };
-        break;
-    default: {
+    case ReportPrompt::RegionAndHead: {
         auto asking = _askRegionAndHead();
         const std::optional<RegionAndHead> choice = co_await std::move(asking);
         if (!self || !choice)
             co_return;
-        action = [db, s, c = *choice] {
-            return ReportService::generateRegionHeadLedger(db, c.headId, c.regionCode, s);
-        };
+        request.regionCode = choice->regionCode;
+        request.headId = choice->headId;
         break;
     }
+    case ReportPrompt::Voucher:
+        co_return; // no tile asks for a voucher
     }
-    auto running = _run(std::move(action));
+    auto running = _run([db, s, request] { return generate(request, db, s); });
     co_await std::move(running);
 }
 

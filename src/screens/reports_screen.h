@@ -15,6 +15,7 @@ class AppScope;
 class QLabel;
 class QPushButton;
 class QWidget;
+struct ReportDefinition;
 
 // The reports menu: which database the reports read, the report buttons, the two prompts,
 // and a busy overlay while one report is being made. Reading and layout run off the UI thread.
@@ -49,7 +50,7 @@ signals:
 private:
     void rebuild();
     void setBusy(bool busy);
-    QCoro::Task<> press(int index);
+    QCoro::Task<> press(const ReportDefinition& report);
 
     AppScope& m_scope;
     GlobalSettings m_settings;

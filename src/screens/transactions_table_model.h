@@ -1,43 +1,11 @@
 #pragma once
 
-#include "services/period_ledger.h"
+#include "services/transactions_search.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <memory>
-#include <string>
 #include <vector>
-
-// The period's vouchers as the transactions browser holds them: the loaded ledger plus the
-// lower-cased texts the searches look in, made once per load (off the UI thread). The texts of all
-// rows sit in one buffer, so a keystroke is one linear scan of memory rather than a call per row;
-// head names and dates repeat, so they are searched once each and mapped to rows by index.
-struct TransactionsBrowserData {
-    PeriodLedger ledger; // rows newest first
-
-    // Row i's computed description and voucher number, lower-cased, in UTF-8, each followed by
-    // kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator can only
-    // match inside one field. (A valid UTF-8 needle matches valid UTF-8 text exactly where the
-    // UTF-16 texts match, and bytes halve the memory a keystroke scans.)
-    std::string text;
-    std::vector<qsizetype> textStart; // one more entry than rows
-    // Each head's name lower-cased in UTF-8, the placeholder's last; row i's head among them.
-    std::vector<std::string> headNames;
-    std::vector<qint32> rowHead;
-    // The ledger's distinct date texts in UTF-8; row i's date among them.
-    std::vector<std::string> dateTexts;
-    std::vector<uint32_t> rowDate;
-
-    static constexpr char kSeparator = '\0';
-};
-
-// Builds the browser data from a loaded ledger (cheap to call on the database worker).
-std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger);
-
-// The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
-// trimmed; an empty text lets every row through. The text search looks in the computed
-// description, the voucher number and the head's name; the date search in the stored date text.
-std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date);
 
 // "1 record", "0 records", "12 records".
 QString recordCountText(int count);

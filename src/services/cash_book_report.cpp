@@ -290,7 +290,7 @@ PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> f,
     const QString balance = ReportService::_fmt(s, f->periodIncome - f->periodExpense);
     PdfDocument doc;
     doc.title = QStringLiteral("Cash Book");
-    doc.format = {true, QMarginsF(24, 24, 24, 24)};
+    doc.format.margins = QMarginsF(24, 24, 24, 24);
     doc.header = [=](int page) {
         std::vector<BlockPtr> h;
         h.push_back(PdfHelper::reportHeader(org, period, QStringLiteral("Cash Book")));

@@ -30,11 +30,11 @@ std::optional<QString> regionOf(const Transaction& v, const QHash<QString, const
     return (*it)->regionCode;
 }
 
-PdfDocument portrait(const QString& title, QMarginsF margins, HeaderProducer header,
+PdfDocument listDocument(const QString& title, QMarginsF margins, HeaderProducer header,
                      std::vector<BlockPtr> body) {
     PdfDocument doc;
     doc.title = title;
-    doc.format = {false, margins};
+    doc.format.margins = margins;
     doc.header = std::move(header);
     doc.body = bodyFromList(std::move(body));
     return doc;
@@ -116,7 +116,7 @@ PdfDocument donorStatementDocument(const DonorStatementFigures& f, const GlobalS
         h.push_back(std::make_unique<ColumnBlock>(std::move(lines)));
         return h;
     };
-    return portrait(QStringLiteral("Donor Statement"), QMarginsF(32, 32, 32, 32), std::move(header),
+    return listDocument(QStringLiteral("Donor Statement"), QMarginsF(32, 32, 32, 32), std::move(header),
                     std::move(body));
 }
 
@@ -155,7 +155,7 @@ PdfDocument regionSummaryDocument(const RegionSummaryFigures& f, const GlobalSet
     }
     body.push_back(PdfHelper::grandTotalRow(
         {QStringLiteral("Grand Total"), ReportService::_fmt(s, f.grandTotal)}, flex));
-    return portrait(
+    return listDocument(
         QStringLiteral("Region Summary"), QMarginsF(64, 32, 64, 32),
         standardHeader(s, QStringLiteral("Region Summary"),
                        {QStringLiteral("Region"), amountHeader(s, QStringLiteral("Total Amount"))},
@@ -222,7 +222,7 @@ PdfDocument regionAccountDocument(const RegionAccountFigures& f, const GlobalSet
     }
     body.push_back(PdfHelper::grandTotalRow(
         {QStringLiteral("Grand Total"), ReportService::_fmt(s, f.grandTotal)}, {7, 2}));
-    return portrait(QStringLiteral("Region Account Head Summary"), QMarginsF(32, 32, 32, 32),
+    return listDocument(QStringLiteral("Region Account Head Summary"), QMarginsF(32, 32, 32, 32),
                     standardHeader(s, QStringLiteral("Region Account Head Summary"),
                                    {QStringLiteral("Region"), QStringLiteral("Account Head"),
                                     amountHeader(s, QStringLiteral("Amount"))},
@@ -262,7 +262,7 @@ PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& f,
     }
     body.push_back(PdfHelper::grandTotalRow(
         {QStringLiteral("Total ") + f.ledgerName, ReportService::_fmt(s, f.total)}, {7, 2}));
-    return portrait(f.ledgerName, QMarginsF(32, 32, 32, 32),
+    return listDocument(f.ledgerName, QMarginsF(32, 32, 32, 32),
                     standardHeader(s, f.ledgerName,
                                    {QStringLiteral("#"), QStringLiteral("Description"),
                                     amountHeader(s, QStringLiteral("Amount"))},

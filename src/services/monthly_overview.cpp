@@ -285,10 +285,12 @@ void MonthlyChartBlock::paint(QPainter& p, QPointF topLeft) const
 
 // ---------------------------------------------------------------- the document
 
-PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const GlobalSettings& s)
+PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const GlobalSettings& s,
+                                    PageOrientation orientation)
 {
     const QMarginsF margins(24, 24, 24, 24);
-    const qreal width = kA4Height - margins.left() - margins.right();
+    const QSizeF page = a4Page(orientation);
+    const qreal width = page.width() - margins.left() - margins.right();
     const QString org = s.orgName, period = ReportService::_periodLabel(s);
     const QString title = QStringLiteral("Monthly Overview");
     const auto header = [org, period, title](int) {
@@ -330,7 +332,7 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
 
     // The chart takes what the page leaves under the header and above its table, so a period of
     // a year fits on one page; a longer run of months lets its table go on to the next page.
-    const qreal pageBody = kA4Width - margins.top() - margins.bottom() - [&] {
+    const qreal pageBody = page.height() - margins.top() - margins.bottom() - [&] {
         qreal h = 0;
         for (auto& b : header(1))
             h += b->layout(width);
@@ -369,7 +371,7 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
 
     PdfDocument doc;
     doc.title = title;
-    doc.format = {true, margins};
+    doc.format = {orientation == PageOrientation::Landscape, margins};
     doc.header = header;
     doc.body = bodyFromList(std::move(body));
     return doc;

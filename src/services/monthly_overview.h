@@ -32,9 +32,10 @@ MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QD
 // "Apr 2026": the month as the chart and the table name it.
 QString monthLabel(const QDate& month);
 
-// Landscape A4: the chart of up to 24 months a page over the table of those months.
+// A4, landscape in the report: the chart of up to 24 months a page over the table of those
+// months, the chart as tall as the page leaves room for.
 PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& figures,
-                                    const GlobalSettings& settings);
+                                    const GlobalSettings& settings, PageOrientation orientation);
 
 // The bar chart of a run of months: an income and an expense bar per month on one scale with the
 // running balance as a line with markers, amount and month axes, and a legend.

@@ -24,6 +24,11 @@ BodySource bodyFromList(std::vector<BlockPtr> blocks) {
     };
 }
 
+QSizeF a4Page(PageOrientation orientation) {
+    return orientation == PageOrientation::Landscape ? QSizeF(kA4Height, kA4Width)
+                                                     : QSizeF(kA4Width, kA4Height);
+}
+
 namespace {
 
 // Rounding in the layout must not push a block that fits onto the next page.
@@ -35,13 +40,13 @@ public:
         : m_writer(writer)
         , m_painter(painter)
         , m_doc(doc) {
-        const qreal pageWidth = doc.format.landscape ? kA4Height : kA4Width;
-        const qreal pageHeight = doc.format.landscape ? kA4Width : kA4Height;
+        const QSizeF page = a4Page(doc.format.landscape ? PageOrientation::Landscape
+                                                        : PageOrientation::Portrait);
         const QMarginsF& m = doc.format.margins;
         m_left = m.left();
-        m_width = pageWidth - m.left() - m.right();
+        m_width = page.width() - m.left() - m.right();
         m_top = m.top();
-        m_bottom = pageHeight - m.bottom();
+        m_bottom = page.height() - m.bottom();
     }
 
     int pages() const { return m_page; }

@@ -4,6 +4,7 @@
 #include "services/pdf_helper.h"
 
 #include <QMarginsF>
+#include <QSizeF>
 #include <functional>
 #include <vector>
 
@@ -11,8 +12,13 @@
 inline constexpr qreal kA4Width = 595.28;
 inline constexpr qreal kA4Height = 841.89;
 
+enum class PageOrientation { Portrait, Landscape };
+
+// The size of an A4 page in points, turned as asked.
+QSizeF a4Page(PageOrientation orientation);
+
 struct PageFormat {
-    bool landscape = false;
+    bool landscape = false; // a report's is set from its definition
     QMarginsF margins; // points
 };
 

@@ -2,8 +2,8 @@
 
 #include "database/rows.h"
 #include "database/sql_value.h"
-#include "platform/share_or_save.h"
 #include "providers/global_settings.h"
+#include "services/report_definitions.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -14,59 +14,10 @@
 
 class AppDatabase;
 
-// The reports.
-enum class ReportKind {
-    SummaryAlpha,
-    SummarySeq,
-    LedgerIncome,
-    LedgerExpense,
-    CashBookDate,
-    CashBookManual,
-    DonorStatement,
-    RegionSummary,
-    RegionAccountSummary,
-    RegionHeadLedger,
-    MonthlyOverview,
-};
-
-// What a report needs besides the database and the settings.
-struct ReportRequest {
-    ReportKind kind = ReportKind::SummaryAlpha;
-    qint64 donorCode = 0; // DonorStatement
-    QString regionCode;   // RegionHeadLedger
-    QString headId;       // RegionHeadLedger
-};
-
-// A built report, or the reason why the report ends quietly without a document.
-struct BuiltReport {
-    std::optional<FinishedPdf> pdf; // named: prefix + today's date + ".pdf"
-    QString whyNone;
-};
-
-// The reports: read on the database's worker, then compute, lay out and paint on a pool thread,
-// then hand off. Failures propagate to the caller unchanged.
+// The reports of the table (report_definitions.h): read on the database's worker, then compute,
+// lay out and paint on a pool thread, then hand off. Failures propagate to the caller unchanged.
 class ReportService {
 public:
-    static QCoro::Task<> generateSummaryOfAccounts(bool alphabetical,
-                                                   std::shared_ptr<AppDatabase> db,
-                                                   GlobalSettings settings);
-    static QCoro::Task<> generateLedger(std::shared_ptr<AppDatabase> db, bool income,
-                                        GlobalSettings settings);
-    static QCoro::Task<> generateCashBookDateOrder(std::shared_ptr<AppDatabase> db,
-                                                   GlobalSettings settings);
-    static QCoro::Task<> generateCashBookManualOrder(std::shared_ptr<AppDatabase> db,
-                                                     GlobalSettings settings);
-    static QCoro::Task<> generateDonorStatement(std::shared_ptr<AppDatabase> db, qint64 donorCode,
-                                                GlobalSettings settings);
-    static QCoro::Task<> generateRegionSummary(std::shared_ptr<AppDatabase> db,
-                                               GlobalSettings settings);
-    static QCoro::Task<> generateRegionAccountSummary(std::shared_ptr<AppDatabase> db,
-                                                      GlobalSettings settings);
-    static QCoro::Task<> generateRegionHeadLedger(std::shared_ptr<AppDatabase> db, QString headId,
-                                                  QString regionCode, GlobalSettings settings);
-    static QCoro::Task<> generateMonthlyOverview(std::shared_ptr<AppDatabase> db,
-                                                 GlobalSettings settings);
-
     // Builds a report and hands it to the share-or-save facility; false when it ended quietly.
     static QCoro::Task<bool> generate(ReportRequest request, std::shared_ptr<AppDatabase> db,
                                       GlobalSettings settings);

@@ -4,6 +4,8 @@ target_sources(quenvale_core PRIVATE
   pdf_paginator.cpp pdf_paginator.h
   pdf_text.cpp pdf_text.h
   report_figures.h
+  report_builders.cpp report_builders.h
+  report_definitions.cpp report_definitions.h
   report_service.cpp report_service.h
   summary_ledger_report.cpp
   cash_book_report.cpp

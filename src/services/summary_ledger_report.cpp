@@ -79,7 +79,7 @@ PdfDocument summaryDocument(const SummaryFigures& f, const GlobalSettings& s) {
     const QString org = s.orgName, period = ReportService::_periodLabel(s);
     PdfDocument doc;
     doc.title = QStringLiteral("Summary of Accounts");
-    doc.format = {false, QMarginsF(64, 32, 64, 32)};
+    doc.format.margins = QMarginsF(64, 32, 64, 32);
     doc.header = [org, period](int) {
         std::vector<BlockPtr> h;
         h.push_back(PdfHelper::reportHeader(org, period, QStringLiteral("Summary of Accounts")));
@@ -146,7 +146,7 @@ PdfDocument ledgerDocument(const LedgerFigures& f, const std::vector<Donor>& don
                               amountHeader(s, QStringLiteral("Amount"))};
     PdfDocument doc;
     doc.title = QStringLiteral("Ledger Report");
-    doc.format = {false, QMarginsF(32, 32, 32, 32)};
+    doc.format.margins = QMarginsF(32, 32, 32, 32);
     doc.header = [org, period, headers](int) {
         std::vector<BlockPtr> h;
         h.push_back(PdfHelper::reportHeader(org, period, QStringLiteral("Ledger Report")));

@@ -186,10 +186,28 @@ TEST(ReportLayout, GenerateHandsTheDocumentToTheFacilityUnderItsName) {
     auto db = ledger(4);
     RecordingShareOrSave recorder;
     ShareOrSave::setCurrent(&recorder);
-    blockingWait(ReportService::generateRegionSummary(db, settings()));
-    blockingWait(ReportService::generateDonorStatement(db, 4242, settings()));
+    blockingWait(ReportService::generate({ReportKind::RegionSummary}, db, settings()));
+    blockingWait(ReportService::generate({ReportKind::DonorStatement, 4242}, db, settings()));
     ShareOrSave::setCurrent(nullptr);
     ASSERT_EQ(recorder.received.size(), 1u) << "an unknown donor code hands nothing off";
     EXPECT_EQ(recorder.received[0].fileName(), "RegionSummary_20261215.pdf");
     EXPECT_TRUE(recorder.received[0].bytes().startsWith("%PDF"));
+}
+
+// The table of reports: each report is found by its kind and its command name, and no two share
+// a command, a file prefix or a tile, so one report never writes over another's file.
+TEST(ReportTable, EveryReportHasOneRowAndNamesOfItsOwn)
+{
+    QStringList commands, prefixes, tiles;
+    for (const ReportDefinition& d : reportDefinitions()) {
+        SCOPED_TRACE(d.command);
+        EXPECT_EQ(&reportDefinition(d.kind), &d);
+        EXPECT_EQ(reportByCommand(QString::fromLatin1(d.command)), &d);
+        commands << QString::fromLatin1(d.command);
+        prefixes << QString::fromLatin1(d.filePrefix);
+        tiles << QString::fromLatin1(d.tileName);
+    }
+    for (const QStringList& names : {commands, prefixes, tiles})
+        EXPECT_EQ(QStringList(names).removeDuplicates(), 0) << names.join(u' ').toStdString();
+    EXPECT_EQ(reportByCommand(QStringLiteral("summary")), nullptr);
 }

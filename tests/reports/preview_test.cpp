@@ -1,12 +1,12 @@
 // The preview of a finished report: pages, navigation, saving, printing, and what it leaves behind.
 #include "report_fixture.h"
 
+#include "desktop/desktop_share_or_save.h"
+#include "desktop/report_preview_page.h"
+#include "desktop/report_printing.h"
 #include "platform/desktop_opener.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_dialog.h"
-#include "screens/desktop_share_or_save.h"
-#include "screens/report_preview_page.h"
-#include "screens/report_printing.h"
 #include "screens/reports_screen.h"
 #include "support/test_support.h"
 #include "widgets/app_bar.h"
@@ -35,6 +35,7 @@ struct PreviewFixture : ::testing::Test {
     TestScope ts;
     QStackedWidget stack;
     PageNavigator navigator{&stack};
+    DesktopShareOrSave desktop{navigator};
     ScriptedFileDialogs dialogs;
     std::function<bool(QPrinter&, int)> printScript;
     ScriptedPrintDialog printDialog{[this](QPrinter& p, int n) { return printScript(p, n); }};
@@ -46,8 +47,7 @@ struct PreviewFixture : ::testing::Test {
 
     void SetUp() override
     {
-        ShareOrSave::setCurrent(nullptr);
-        DesktopShareOrSave::installIfNone(navigator);
+        ShareOrSave::setCurrent(&desktop);
         FileDialogs::setCurrent(&dialogs);
         PrintDialog::setCurrent(&printDialog);
         DesktopOpener::setOpener([this](const QString& path) {

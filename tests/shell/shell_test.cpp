@@ -1,11 +1,16 @@
 #include "database/app_database.h"
 #include "database/sql.h"
+#include "desktop/report_preview_page.h"
+#include "platform/file_dialogs.h"
+#include "platform/print_dialog.h"
+#include "platform/share_or_save.h"
 #include "providers/app_scope.h"
 #include "screens/dashboard_screen.h"
 #include "screens/data_management_screen.h"
 #include "screens/db_mode_bar.h"
 #include "screens/quenvale_app.h"
 #include "screens/screen_factory.h"
+#include "services/report_service.h"
 #include "support/test_support.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
@@ -15,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPdfView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -277,6 +283,34 @@ TEST_F(ShellTest, DataMenu) {
     buttons[5]->click();
     EXPECT_EQ(top(), dashboard());
     EXPECT_EQ(navigator().depth(), 0);
+}
+
+// The dialogs and the report preview are the window's from its start, not the first screen's
+// that needs them: a report made from the transactions browser, with the Reports screen never
+// opened, shows its preview; and nothing of them is left behind once the window has gone.
+TEST_F(ShellTest, AReportFromTheTransactionsBrowserShowsItsPreview)
+{
+    EXPECT_TRUE(FileDialogs::current());
+    EXPECT_TRUE(PrintDialog::current());
+    clickButton(dashboard()->appBar(), "navData");
+    clickButton(top(), "menuTransactions");
+    QWidget* browser = top();
+    ASSERT_EQ(navigator().depth(), 2);
+
+    QCoro::Task<bool> running = ReportService::generate(
+        {ReportKind::RegionSummary}, t.scope->database(), t.scope->globalSettings().current());
+    ASSERT_TRUE(
+        waitUntil([&] { return qobject_cast<ReportPreviewPage*>(top()) != nullptr; }, 30000));
+    auto* preview = qobject_cast<ReportPreviewPage*>(top());
+    EXPECT_GT(preview->pageCount(), 0);
+    QTest::keyClick(preview->view(), Qt::Key_Escape); // its back arrow
+    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
+    EXPECT_EQ(top(), browser);
+
+    app.reset();
+    EXPECT_FALSE(FileDialogs::current());
+    EXPECT_FALSE(PrintDialog::current());
+    EXPECT_FALSE(ShareOrSave::installed());
 }
 
 TEST_F(ShellTest, AppBarPagesOpenAndClose) {

@@ -1,4 +1,4 @@
-#include "screens/report_printing.h"
+#include "desktop/report_printing.h"
 
 #include "platform/durable_files.h"
 #include "platform/protected_files.h"

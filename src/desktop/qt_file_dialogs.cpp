@@ -1,4 +1,4 @@
-#include "screens/qt_file_dialogs.h"
+#include "desktop/qt_file_dialogs.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -60,12 +60,4 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString title, QStri
 QCoro::Task<std::optional<QString>> QtFileDialogs::pickFile(QString title, QString extension)
 {
     return run(QFileDialog::AcceptOpen, std::move(title), QString(), std::move(extension));
-}
-
-void QtFileDialogs::installIfNone(PreferencesStore& preferences)
-{
-    // One for the whole run, over the run's preferences; tests install scripted dialogs first.
-    static QtFileDialogs dialogs(preferences);
-    if (!FileDialogs::current())
-        FileDialogs::setCurrent(&dialogs);
 }

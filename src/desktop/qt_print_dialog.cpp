@@ -1,4 +1,4 @@
-#include "screens/qt_print_dialog.h"
+#include "desktop/qt_print_dialog.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -24,11 +24,4 @@ QCoro::Task<bool> QtPrintDialog::choose(QPrinter& printer, int pageCount)
     if (dlg)
         dlg->deleteLater();
     co_return result == QDialog::Accepted;
-}
-
-void QtPrintDialog::installIfNone()
-{
-    static QtPrintDialog dialog;
-    if (!PrintDialog::current())
-        PrintDialog::setCurrent(&dialog);
 }

@@ -22,9 +22,6 @@ public:
     static QFileDialog* prepare(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title,
                                 const QString& folder, const QString& suggestedName, const QString& extension);
 
-    // Installs the Qt dialogs unless dialogs are installed already (tests install scripted ones).
-    static void installIfNone(PreferencesStore& preferences);
-
 private:
     QCoro::Task<std::optional<QString>> run(QFileDialog::AcceptMode mode, QString title, QString suggestedName,
                                             QString extension);

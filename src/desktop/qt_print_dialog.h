@@ -7,7 +7,4 @@
 class QtPrintDialog : public PrintDialog {
 public:
     QCoro::Task<bool> choose(QPrinter& printer, int pageCount) override;
-
-    // Installs the system's dialog unless another one (a test's) is installed already.
-    static void installIfNone();
 };

@@ -1,9 +1,14 @@
-#include "screens/desktop_share_or_save.h"
+#include "desktop/desktop_share_or_save.h"
 
-#include "screens/report_preview_page.h"
+#include "desktop/report_preview_page.h"
 #include "widgets/page_navigator.h"
 
 #include <stdexcept>
+
+DesktopShareOrSave::DesktopShareOrSave(PageNavigator& navigator)
+    : m_navigator(&navigator)
+{
+}
 
 QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
 {
@@ -12,13 +17,4 @@ QCoro::Task<> DesktopShareOrSave::handOff(FinishedPdf pdf)
     auto* page = new ReportPreviewPage(std::move(pdf), *m_navigator);
     auto shown = m_navigator->push(page);
     co_await std::move(shown);
-}
-
-void DesktopShareOrSave::installIfNone(PageNavigator& navigator)
-{
-    static DesktopShareOrSave desktop;
-    if (!ShareOrSave::installed())
-        ShareOrSave::setCurrent(&desktop);
-    if (ShareOrSave::installed() == &desktop)
-        desktop.m_navigator = &navigator;
 }

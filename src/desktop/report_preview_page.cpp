@@ -1,9 +1,9 @@
-#include "screens/report_preview_page.h"
+#include "desktop/report_preview_page.h"
 
 #include "platform/desktop_opener.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_dialog.h"
-#include "screens/report_printing.h"
+#include "desktop/report_printing.h"
 #include "widgets/app_bar.h"
 #include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"

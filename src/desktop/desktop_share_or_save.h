@@ -10,11 +10,10 @@ class PageNavigator;
 // which the user saves, prints or opens it in a PDF viewer. Resolves when the preview closes.
 class DesktopShareOrSave : public ShareOrSave {
 public:
-    QCoro::Task<> handOff(FinishedPdf pdf) override;
+    // Shows the previews on `navigator`'s page stack.
+    explicit DesktopShareOrSave(PageNavigator& navigator);
 
-    // Installs the desktop facility, showing previews on `navigator`'s page stack, unless another
-    // one (a test's) is installed already.
-    static void installIfNone(PageNavigator& navigator);
+    QCoro::Task<> handOff(FinishedPdf pdf) override;
 
 private:
     QPointer<PageNavigator> m_navigator;

@@ -1,0 +1,412 @@
+// What each report reads, and the road from the rows to its finished document.
+#include "services/report_builders.h"
+
+#include "database/app_database.h"
+#include "database/sql.h"
+#include "services/monthly_overview.h"
+#include "services/report_figures.h"
+#include "services/report_service.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace report_builders {
+
+namespace {
+
+using Db = std::shared_ptr<AppDatabase>;
+
+// Runs fn on the thread pool; the future carries its result or its exception unchanged.
+template <class F> auto offThread(F fn) -> QFuture<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    auto shared = std::make_shared<F>(std::move(fn));
+    QThreadPool::globalInstance()->start([promise, shared] {
+        try {
+            promise->addResult((*shared)());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+const QString kIncome = QStringLiteral("Income");
+const QString kExpense = QStringLiteral("Expense");
+
+// What the painting needs of the job. The database stays behind: the last reference to it must
+// not go on a pool thread.
+struct Paper {
+    const ReportDefinition* definition;
+    ReportRequest request;
+    GlobalSettings settings;
+};
+
+Paper paperOf(const ReportJob& job)
+{
+    return {job.definition, job.request, job.settings};
+}
+
+// Paints the document on the paper its definition names, under the report's file name.
+BuiltReport finished(PdfDocument doc, const Paper& paper)
+{
+    doc.format.landscape = paper.definition->orientation == PageOrientation::Landscape;
+    return BuiltReport{
+        renderPdf(std::move(doc))
+            .named(ReportService::reportName(paper.request) + QStringLiteral(".pdf")),
+        {}};
+}
+
+QString periodWhere()
+{
+    return ReportService::periodCondition();
+}
+
+// One copy of each text that many vouchers repeat (head and donor ids, dates), shared by all the
+// rows that hold it.
+class SharedTexts {
+public:
+    const QString& get(std::string_view utf8)
+    {
+        if (const auto it = m_texts.find(utf8); it != m_texts.end())
+            return it->second;
+        const std::string& key = m_keys.emplace_back(utf8);
+        return m_texts
+            .emplace(std::string_view(key), QString::fromUtf8(key.data(), qsizetype(key.size())))
+            .first->second;
+    }
+
+private:
+    std::deque<std::string> m_keys; // the map's keys point into these
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+[[noreturn]] void unexpectedNull(const SqlRow& r, int i)
+{
+    throw DatabaseError(
+        QStringLiteral("Unexpected NULL in column %1").arg(QString::fromUtf8(r.name(i))));
+}
+
+// The vouchers of "SELECT ... FROM transactions <tail>" as the reports use them: without what no
+// report prints (the voucher's own id and its remarks), the repeated texts shared. A long ledger
+// then costs a few hundred bytes a voucher.
+std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
+                                        const std::vector<SqlValue>& args)
+{
+    SharedTexts shared;
+    std::vector<Transaction> out;
+    sql.forEachRow(
+        QStringLiteral("SELECT head_id, amount, transaction_date, voucher_no, member_id, "
+                       "description, pre_digitization_ref FROM transactions ") +
+            tail,
+        args, [&](const SqlRow& r) {
+            for (int i : {0, 1, 2, 3})
+                if (r.isNull(i))
+                    unexpectedNull(r, i);
+            Transaction v;
+            v.headId = shared.get(r.utf8(0));
+            v.amount = r.real(1);
+            v.transactionDate = shared.get(r.utf8(2));
+            v.voucherNo = r.text(3);
+            if (!r.isNull(4))
+                v.memberId = shared.get(r.utf8(4));
+            if (!r.isNull(5))
+                v.description = r.text(5);
+            if (!r.isNull(6))
+                v.preDigitizationRef = r.integer(6);
+            out.push_back(std::move(v));
+        });
+    return out;
+}
+
+// Every head and the period's vouchers, read in one job on the database's worker.
+struct HeadsAndVouchers {
+    std::vector<AccountHead> heads;
+    std::vector<Transaction> vouchers;
+};
+
+QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(Db db,
+                                                                                GlobalSettings s)
+{
+    const auto args = ReportService::periodArgs(s);
+    auto rowsRead = db->run([args](Sql& sql) {
+        return HeadsAndVouchers{sql.select<AccountHead>(),
+                                selectVouchers(sql, periodWhere(), args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    co_return std::make_shared<const HeadsAndVouchers>(std::move(rowsGot));
+}
+
+QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
+{
+    auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
+    auto rendering = offThread([rows, alphabetical, paper = paperOf(job)] {
+        return finished(summaryDocument(computeSummary(rows->heads, rows->vouchers, alphabetical),
+                                        paper.settings),
+                        paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
+                                       std::shared_ptr<std::vector<AccountHead>> heads,
+                                       std::shared_ptr<std::vector<Donor>> donors, bool income)
+{
+    const QString start = job.settings.periodStartText(), end = job.settings.periodEndText();
+    auto vouchersRead = job.db->run([start, end](Sql& sql) {
+        return selectVouchers(sql,
+                              periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, "
+                                                             "voucher_no ASC, rowid ASC"),
+                              {start, end});
+    });
+    auto vouchersGot = co_await vouchersRead;
+    auto vouchers = std::make_shared<std::vector<Transaction>>(std::move(vouchersGot));
+    auto rendering = offThread([heads, donors, vouchers, income, paper = paperOf(job)] {
+        return finished(
+            ledgerDocument(computeLedger(income ? kIncome : kExpense, *heads, *vouchers), *donors,
+                           paper.settings),
+            paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
+{
+    const QString word = income ? kIncome : kExpense;
+    auto headsRead = job.db->run([word](Sql& sql) {
+        return sql.select<AccountHead>(QStringLiteral("WHERE category = ? ORDER BY head_name ASC"),
+                                       {word});
+    });
+    auto headsGot = co_await headsRead;
+    auto heads = std::make_shared<std::vector<AccountHead>>(std::move(headsGot));
+    auto donorsRead = job.db->run([](Sql& sql) { return sql.select<Donor>(); });
+    auto donorsGot = co_await donorsRead;
+    auto donors = std::make_shared<std::vector<Donor>>(std::move(donorsGot));
+    auto full = ledgerOfHeads(job, heads, donors, income);
+    BuiltReport built = co_await std::move(full);
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
+{
+    struct Rows {
+        std::vector<Transaction> vouchers;
+        std::vector<AccountHead> heads;
+        std::vector<Donor> donors;
+    };
+    const auto args = ReportService::periodArgs(job.settings);
+    auto rowsRead = job.db->run([args, manual](Sql& sql) {
+        const QString tail =
+            manual ? periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
+                                                    "ORDER BY pre_digitization_ref ASC, rowid ASC")
+                   : periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
+        return Rows{selectVouchers(sql, tail, args), sql.select<AccountHead>(),
+                    sql.select<Donor>()};
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    auto rendering = offThread([rows, manual, paper = paperOf(job)] {
+        auto figures = std::make_shared<const CashBookFigures>(
+            computeCashBook(std::move(rows->vouchers), rows->heads, manual));
+        auto donors = std::make_shared<const std::vector<Donor>>(std::move(rows->donors));
+        return finished(cashBookDocument(figures, donors, paper.settings), paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+// What both region reports read: every region, head and donor, and the period's vouchers of
+// donors in entry order.
+struct RegionRows {
+    std::vector<Region> regions;
+    std::vector<AccountHead> heads;
+    std::vector<Donor> donors;
+    std::vector<Transaction> vouchers;
+};
+
+QCoro::Task<std::shared_ptr<const RegionRows>> readRegionRows(Db db, GlobalSettings s)
+{
+    const auto args = ReportService::periodArgs(s);
+    auto rowsRead = db->run([args](Sql& sql) {
+        return RegionRows{
+            sql.select<Region>(), sql.select<AccountHead>(), sql.select<Donor>(),
+            selectVouchers(sql,
+                           periodWhere() +
+                               QStringLiteral(" AND member_id IS NOT NULL ORDER BY rowid ASC"),
+                           args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    co_return std::make_shared<const RegionRows>(std::move(rowsGot));
+}
+
+} // namespace
+
+QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job)
+{
+    return summary(std::move(job), true);
+}
+
+QCoro::Task<BuiltReport> summaryInSequence(ReportJob job)
+{
+    return summary(std::move(job), false);
+}
+
+QCoro::Task<BuiltReport> incomeLedger(ReportJob job)
+{
+    return ledger(std::move(job), true);
+}
+
+QCoro::Task<BuiltReport> expenseLedger(ReportJob job)
+{
+    return ledger(std::move(job), false);
+}
+
+QCoro::Task<BuiltReport> cashBookByDate(ReportJob job)
+{
+    return cashBook(std::move(job), false);
+}
+
+QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job)
+{
+    return cashBook(std::move(job), true);
+}
+
+QCoro::Task<BuiltReport> donorStatement(ReportJob job)
+{
+    struct Rows {
+        std::optional<Donor> donor;
+        std::vector<Transaction> vouchers;
+        std::vector<AccountHead> heads;
+    };
+    const qint64 code = job.request.donorCode;
+    auto rowsRead = job.db->run([code](Sql& sql) {
+        Rows out;
+        auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
+        if (donors.empty())
+            return out;
+        out.donor = donors.front();
+        out.vouchers = selectVouchers(
+            sql, QStringLiteral("WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC"),
+            {out.donor->id});
+        out.heads = sql.select<AccountHead>();
+        return out;
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    if (!rows->donor)
+        co_return BuiltReport{std::nullopt, QStringLiteral("No donor has the code %1.").arg(code)};
+    auto rendering = offThread([rows, paper = paperOf(job)] {
+        const GlobalSettings& s = paper.settings;
+        return finished(donorStatementDocument(
+                            computeDonorStatement(*rows->donor, rows->vouchers, rows->heads, s), s),
+                        paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> regionSummary(ReportJob job)
+{
+    auto rows = co_await readRegionRows(job.db, job.settings);
+    auto rendering = offThread([rows, paper = paperOf(job)] {
+        return finished(
+            regionSummaryDocument(computeRegionSummary(rows->regions, rows->donors, rows->vouchers),
+                                  paper.settings),
+            paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
+{
+    auto rows = co_await readRegionRows(job.db, job.settings);
+    auto rendering = offThread([rows, paper = paperOf(job)] {
+        return finished(
+            regionAccountDocument(computeRegionAccountSummary(rows->regions, rows->heads,
+                                                              rows->donors, rows->vouchers),
+                                  paper.settings),
+            paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
+{
+    struct Rows {
+        std::optional<Region> region;
+        std::optional<AccountHead> head;
+        std::vector<Donor> regionDonors;
+        std::vector<Transaction> vouchers;
+        std::vector<Donor> donors;
+    };
+    const auto args = ReportService::periodArgs(job.settings);
+    const ReportRequest r = job.request;
+    auto rowsRead = job.db->run([args, r](Sql& sql) {
+        Rows out;
+        auto regions = sql.select<Region>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
+        auto heads = sql.select<AccountHead>(QStringLiteral("WHERE id = ?"), {r.headId});
+        if (regions.empty() || heads.empty())
+            return out;
+        out.region = regions.front();
+        out.head = heads.front();
+        out.regionDonors =
+            sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
+        std::vector<SqlValue> a = args;
+        a.push_back(r.headId);
+        out.vouchers = selectVouchers(
+            sql,
+            periodWhere() +
+                QStringLiteral(" AND head_id = ? ORDER BY transaction_date ASC, rowid ASC"),
+            a);
+        out.donors = sql.select<Donor>();
+        return out;
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<Rows>(std::move(rowsGot));
+    if (!rows->region)
+        co_return BuiltReport{std::nullopt,
+                              QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
+    if (!rows->head)
+        co_return BuiltReport{std::nullopt,
+                              QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
+    auto rendering = offThread([rows, paper = paperOf(job)] {
+        return finished(
+            regionHeadLedgerDocument(computeRegionHeadLedger(*rows->head, *rows->region,
+                                                             rows->regionDonors, rows->vouchers),
+                                     rows->donors, paper.settings),
+            paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
+{
+    auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
+    auto rendering = offThread([rows, paper = paperOf(job)] {
+        const GlobalSettings& s = paper.settings;
+        return finished(
+            monthlyOverviewDocument(computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
+                                                           rows->heads, rows->vouchers),
+                                    s, paper.definition->orientation),
+            paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+} // namespace report_builders
