@@ -1,5 +1,8 @@
 #include "services/excel_service.h"
 
+#include "books/books.h"
+#include "books/ids.h"
+#include "books/whole_books.h"
 #include "database/app_database.h"
 #include "database/field_limits.h"
 #include "database/rows.h"
@@ -24,7 +27,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
-#include <QUuid>
 
 #include <sqlite3.h>
 #include <xlsxwriter.h>
@@ -398,7 +400,7 @@ void _writeTransactions(SheetWriter& w) { w(5); }
 // ---------------------------------------------------------------------------------------------
 // Import.
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using books::newId;
 
 NullableSlot<QString> textOrNull(const QString& s)
 {
@@ -416,7 +418,8 @@ NullableSlot<qint64> referenceAt(const XlsxRow& r)
 }
 
 struct Context {
-    Sql& sql;
+    books::BookWriter& writer;
+    Sql& sql; // the writer's, for the look-ups
     const XlsxReader& wb;
     const WorkbookLayout& layout;
     ImportResult result;
@@ -515,13 +518,14 @@ bool writeRow(Context& ctx, const char* prefix, int n, const Companion& change,
 {
     ctx.aboutToWrite();
     try {
-        ctx.sql.savepoint([&] { ctx.sql.insert(change, onConflict); });
+        if (onConflict == Sql::OnConflict::UpdateById)
+            ctx.writer.upsert(change);
+        else
+            ctx.writer.insert(change);
         return true;
-    } catch (const DatabaseError& e) {
-        if (!e.isConstraint())
-            throw;
+    } catch (const books::Refused& e) {
         ctx.result.errors << QLatin1String(prefix) + QString::number(n) + QStringLiteral(": ") +
-                                 import_checks::explainRefusal(ctx.sql, e, change);
+                                 e.problem().text;
     } catch (const InvalidDataError& e) {
         ctx.result.errors << rowError(prefix, n, e.what());
     }
@@ -1088,20 +1092,11 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     meter.at(total);
 }
 
-void ExcelService::eraseAll(Sql& sql)
-{
-    // Children first; the family members go with their donors.
-    sql.exec(QStringLiteral("DELETE FROM transactions"));
-    sql.exec(QStringLiteral("DELETE FROM donors"));
-    sql.exec(QStringLiteral("DELETE FROM account_heads"));
-    sql.exec(QStringLiteral("DELETE FROM regions"));
-    sql.exec(QStringLiteral("DELETE FROM relationships"));
-}
-
-ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, const WorkbookLayout& layout,
+ImportResult ExcelService::runImport(books::BookWriter& writer, const XlsxReader& wb, const WorkbookLayout& layout,
                                      ImportMode mode, const BackupProgress& progress,
                                      const std::function<void()>& beforeFirstWrite)
 {
+    Sql& sql = writer.sql();
     qint64 total = 0;
     for (const QString& s : sheetsRead(mode))
         total += wb.sheetSize(layout.sheet(s).name);
@@ -1111,15 +1106,14 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, const Workb
     const qint64 stored = sql.scalarInt(QStringLiteral("PRAGMA page_count")).value_or(0) *
                           sql.scalarInt(QStringLiteral("PRAGMA page_size")).value_or(4096);
     const BulkMemory memory(sql, std::clamp((stored + total / 2) / 1024, qint64(2000), qint64(1) << 20));
-    Context ctx{sql, wb, layout, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
+    Context ctx{writer, sql, wb, layout, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
     ctx.result.warnings = layout.warnings();
     ctx.meter.at(0);
     switch (mode) {
     case ImportMode::Append: appendAll(ctx); break;
     case ImportMode::Overwrite:
         ctx.aboutToWrite();
-        sql.exec(QStringLiteral("DELETE FROM transactions"));
-        sql.exec(QStringLiteral("DELETE FROM account_heads"));
+        books::whole::eraseVouchersAndHeads(writer);
         ctx.result.imported += _importAccountHeads(ctx);
         ctx.result.imported += _importTransactions(ctx);
         break;
@@ -1129,7 +1123,7 @@ ImportResult ExcelService::runImport(Sql& sql, const XlsxReader& wb, const Workb
             sql.scalarInt(QStringLiteral("SELECT 1 FROM donor_families LIMIT 1")))
             ctx.result.notes << QStringLiteral("This backup holds no family members; none were restored.");
         ctx.aboutToWrite();
-        eraseAll(sql);
+        books::whole::eraseAll(writer);
         [[fallthrough]];
     case ImportMode::Merge:
         ctx.result.imported += _importAccountHeads(ctx);
@@ -1177,9 +1171,14 @@ QCoro::Task<T> settleSafetyCopy(std::shared_ptr<AppDatabase> database,
                                 std::shared_ptr<SafetyCopy> copy, QFuture<T> change)
 {
     std::exception_ptr failure;
-    std::optional<T> result;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     try {
-        result = co_await change;
+        if constexpr (std::is_void_v<T>) {
+            co_await change;
+            result = true;
+        } else {
+            result = co_await change;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1189,12 +1188,28 @@ QCoro::Task<T> settleSafetyCopy(std::shared_ptr<AppDatabase> database,
     }
     auto kept = database->run([copy](Sql&) { copy->keep(); });
     co_await kept;
-    co_return std::move(*result);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result);
 }
 
 } // namespace
 
-QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
+namespace {
+
+const QString& operationName(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Append: return books::whole::kImportAppend;
+    case ImportMode::Overwrite: return books::whole::kImportOverwrite;
+    case ImportMode::Restore: return books::whole::kResetAndRestore;
+    case ImportMode::Merge: break;
+    }
+    return books::whole::kImportMerge;
+}
+
+} // namespace
+
+QCoro::Task<ImportResult> ExcelService::importFile(books::Books& books, ImportMode mode, QString path,
                                                    BackupProgress progress)
 {
     // Opened and checked first; the safety copy is taken inside the one transaction that changes
@@ -1204,7 +1219,7 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
         std::shared_ptr<WorkbookLayout> layout;
         std::optional<ImportResult> refused;
     };
-    auto opening = database->run([path, mode](Sql&) {
+    auto opening = books.read([path, mode](Sql&) {
         std::shared_ptr<XlsxReader> reader = XlsxReader::open(path);
         reader->keepColumns(WorkbookLayout::kColumnsRead);
         auto layout =
@@ -1216,19 +1231,30 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
     const Opened opened = co_await opening;
     if (opened.refused)
         co_return *opened.refused;
-    // The transaction takes the write lock first, so the copy holds exactly the books it changes.
+    // The operation takes the write lock first, so the copy holds exactly the books it changes.
     auto copy = std::make_shared<SafetyCopy>(copyReason(mode));
-    auto importing = database->transaction(
-        [reader = opened.reader, layout = opened.layout, mode, progress, copy](Sql& sql) {
-            return runImport(sql, *reader, *layout, mode, progress, [&] { copy->take(sql); });
+    auto importing = books::whole::importWorkbook(
+        books, operationName(mode), path,
+        [reader = opened.reader, layout = opened.layout, mode, progress,
+         copy](books::BookWriter& writer) {
+            return runImport(writer, *reader, *layout, mode, progress,
+                             [&] { copy->take(writer.sql()); });
         });
-    auto settled = settleSafetyCopy(database, copy, importing);
+    auto settled = settleSafetyCopy(books.database(), copy, importing);
     co_return co_await settled;
+}
+
+QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> database, ImportMode mode,
+                                                   QString path, BackupProgress progress)
+{
+    books::Books books(std::move(database));
+    auto imported = importFile(books, mode, std::move(path), std::move(progress));
+    co_return co_await imported;
 }
 
 namespace {
 
-QCoro::Task<std::optional<ImportResult>> pickAndImport(std::shared_ptr<AppDatabase> database, ImportMode mode,
+QCoro::Task<std::optional<ImportResult>> pickAndImport(books::Books& books, ImportMode mode,
                                                        BackupProgress progress)
 {
     FileDialogs& dialogs = FileDialogs::require();
@@ -1236,44 +1262,48 @@ QCoro::Task<std::optional<ImportResult>> pickAndImport(std::shared_ptr<AppDataba
     const std::optional<QString> path = co_await asked;
     if (!path || path->isEmpty())
         co_return std::nullopt;
-    auto imported = ExcelService::importFile(database, mode, *path, progress);
+    auto imported = ExcelService::importFile(books, mode, *path, progress);
     co_return co_await imported;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<ImportResult>> ExcelService::importAllTables(std::shared_ptr<AppDatabase> database,
+QCoro::Task<std::optional<ImportResult>> ExcelService::importAllTables(books::Books& books,
                                                                        BackupProgress progress)
 {
-    return pickAndImport(std::move(database), ImportMode::Merge, std::move(progress));
+    return pickAndImport(books, ImportMode::Merge, std::move(progress));
 }
 
-QCoro::Task<std::optional<ImportResult>> ExcelService::appendTransactions(std::shared_ptr<AppDatabase> database,
+QCoro::Task<std::optional<ImportResult>> ExcelService::appendTransactions(books::Books& books,
                                                                           BackupProgress progress)
 {
-    return pickAndImport(std::move(database), ImportMode::Append, std::move(progress));
+    return pickAndImport(books, ImportMode::Append, std::move(progress));
 }
 
-QCoro::Task<std::optional<ImportResult>> ExcelService::overwriteTransactions(std::shared_ptr<AppDatabase> database,
+QCoro::Task<std::optional<ImportResult>> ExcelService::overwriteTransactions(books::Books& books,
                                                                              BackupProgress progress)
 {
-    return pickAndImport(std::move(database), ImportMode::Overwrite, std::move(progress));
+    return pickAndImport(books, ImportMode::Overwrite, std::move(progress));
 }
 
-QCoro::Task<std::optional<ImportResult>> ExcelService::resetAndRestore(std::shared_ptr<AppDatabase> database,
+QCoro::Task<std::optional<ImportResult>> ExcelService::resetAndRestore(books::Books& books,
                                                                        BackupProgress progress)
 {
-    return pickAndImport(std::move(database), ImportMode::Restore, std::move(progress));
+    return pickAndImport(books, ImportMode::Restore, std::move(progress));
+}
+
+QCoro::Task<> ExcelService::resetAllTables(books::Books& books, books::Source source)
+{
+    auto copy = std::make_shared<SafetyCopy>(CopyReason::BeforeReset);
+    QFuture<void> erased = books::whole::resetAll(books, std::move(source),
+                                                  [copy](Sql& sql) { copy->take(sql); });
+    auto settled = settleSafetyCopy(books.database(), copy, erased);
+    co_await settled;
 }
 
 QCoro::Task<> ExcelService::resetAllTables(std::shared_ptr<AppDatabase> database)
 {
-    auto copy = std::make_shared<SafetyCopy>(CopyReason::BeforeReset);
-    auto erased = database->transaction([copy](Sql& sql) {
-        copy->take(sql);
-        eraseAll(sql);
-        return true;
-    });
-    auto settled = settleSafetyCopy(database, copy, erased);
-    co_await settled;
+    books::Books books(std::move(database));
+    auto erased = resetAllTables(books, books::Source::command());
+    co_await erased;
 }
