@@ -4,7 +4,10 @@ target_sources(quenvale_core PRIVATE
   backup_copies.cpp backup_copies.h
   backup_sheets.cpp backup_sheets.h
   blocking_wait.h
+  backup_imports.cpp backup_imports.h
+  backup_progress.h
   excel_service.cpp excel_service.h
+  workbook_export.cpp
   import_cells.cpp import_cells.h
   import_checks.cpp import_checks.h
   row_pipe.cpp row_pipe.h
