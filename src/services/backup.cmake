@@ -13,6 +13,8 @@ target_sources(quenvale_core PRIVATE
   row_pipe.cpp row_pipe.h
   safety_copy.cpp safety_copy.h
   workbook_layout.cpp workbook_layout.h
+  xlsx_archive.h
   xlsx_reader.cpp xlsx_reader.h
+  xlsx_streams.h
   xml_scanner.cpp xml_scanner.h
 )
