@@ -33,6 +33,13 @@ public:
     auto apply(QString operation, Source source, F body, bool bulk = false)
         -> QFuture<std::invoke_result_t<F, BookWriter&>>;
 
+    // Runs body(Sql&) as the operation `operation` that replaces the books as a whole outside any
+    // transaction of ours (a copy written over them brings its own), then announces it as a whole.
+    // Nothing is announced when body throws: the books are then as they were.
+    template <class F>
+    auto replaceWhole(QString operation, Source source, F body)
+        -> QFuture<std::invoke_result_t<F, Sql&>>;
+
     // A read on the worker, queued behind the operations issued before it.
     template <class F> auto read(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>
     {
@@ -89,6 +96,29 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
                 BookWriter writer(sql, changes, !bulk);
                 return body(writer);
             });
+            announce(changes);
+            return result;
+        }
+    });
+    std::lock_guard lock(m_lastMutex);
+    m_last = QFuture<void>(queued);
+    return queued;
+}
+
+template <class F>
+auto Books::replaceWhole(QString operation, Source source, F body)
+    -> QFuture<std::invoke_result_t<F, Sql&>>
+{
+    using R = std::invoke_result_t<F, Sql&>;
+    auto queued = m_database->run([this, operation = std::move(operation),
+                                   source = std::move(source),
+                                   body = std::move(body)](Sql& sql) mutable -> R {
+        const ChangeSet changes{operation, source, {}, true};
+        if constexpr (std::is_void_v<R>) {
+            body(sql);
+            announce(changes);
+        } else {
+            R result = body(sql);
             announce(changes);
             return result;
         }

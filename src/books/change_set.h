@@ -23,6 +23,7 @@ struct Source {
     static Source relationships() { return {QStringLiteral("the relationships")}; }
     static Source command() { return {QStringLiteral("a headless command")}; }
     static Source sampleData() { return {QStringLiteral("the demo data")}; }
+    static Source settings() { return {QStringLiteral("the settings")}; }
     static Source workbook(const QString& fileName)
     {
         return {QStringLiteral("an import of the workbook %1").arg(fileName)};

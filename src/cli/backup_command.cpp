@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "books/books.h"
 #include "database/app_database.h"
 #include "services/blocking_wait.h"
 #include "services/excel_service.h"
@@ -53,8 +54,7 @@ int runImport(const Invocation& inv)
     const QString file = inv.positionals().at(1);
     if (!QFileInfo(file).isFile())
         throw std::runtime_error(QStringLiteral("There is no file %1.").arg(file).toStdString());
-    const auto db = inv.database(false);
-    const ImportResult result = blockingWait(ExcelService::importFile(db, mode, file));
+    const ImportResult result = blockingWait(ExcelService::importFile(inv.books(false), mode, file));
     printLine(result.summary());
     for (const QString& e : result.errors)
         printLine(e);
@@ -70,8 +70,7 @@ int runReset(const Invocation& inv)
     expectPositionals(inv, 0);
     if (!inv.flag(QStringLiteral("--yes")))
         throw UsageError("reset erases all data; confirm with --yes.");
-    const auto db = inv.database(false);
-    blockingWait(ExcelService::resetAllTables(db));
+    blockingWait(ExcelService::resetAllTables(inv.books(false), books::Source::command()));
     printLine(QStringLiteral("All data has been erased."));
     return kOk;
 }

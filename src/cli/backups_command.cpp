@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "books/whole_books.h"
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "services/backup_copies.h"
@@ -58,8 +59,8 @@ int runBackups(const Invocation& inv)
     if (inv.flag(QStringLiteral("--sample")))
         throw std::runtime_error("The Sample database lives in memory and has no copies.");
 
-    const auto db = inv.database(false);
-    const QString path = booksPath(*db);
+    books::Books& books = inv.books(false);
+    const QString path = booksPath(*books.database());
     const GlobalSettings settings = inv.settings();
     if (!restoring) {
         const auto copies = BackupCopies::list(path);
@@ -79,9 +80,10 @@ int runBackups(const Invocation& inv)
     }
 
     const QString name = args[1];
-    const auto done = db->runSync([path, name](Sql& sql) {
-        return BackupCopies::restore(sql, path, name, Clock::current().now());
-    });
+    const auto done =
+        books::whole::restoreCopy(books, name, [path, name](Sql& sql) {
+            return BackupCopies::restore(sql, path, name, Clock::current().now());
+        }).result();
     printLine(QStringLiteral("Restored %1 (%2, %3, %4).")
                   .arg(done.copy.fileName, whenText(settings, done.copy.at),
                        reasonText(done.copy.reason), vouchersText(done.vouchers)));

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "books/books.h"
 #include "database/app_database.h"
 #include "platform/preferences_store.h"
 #include "providers/app_scope.h"
@@ -40,6 +41,21 @@ Invocation::Invocation(AppScope& scope, QString command, QStringList positionals
     , m_options(std::move(options))
     , m_flags(std::move(flags))
 {
+}
+
+Invocation::~Invocation() = default;
+
+books::Books& Invocation::books(bool allowSample) const
+{
+    const auto db = database(allowSample);
+    if (option(QStringLiteral("--database"))) {
+        if (!m_fileBooks)
+            m_fileBooks = std::make_unique<books::Books>(db);
+        return *m_fileBooks;
+    }
+    return flag(QStringLiteral("--sample")) || m_scope.dbMode().mode() == DbMode::sample
+               ? m_scope.sampleBooks()
+               : m_scope.actualBooks();
 }
 
 std::optional<QString> Invocation::option(const QString& name) const

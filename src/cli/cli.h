@@ -11,6 +11,9 @@
 
 class AppDatabase;
 class AppScope;
+namespace books {
+class Books;
+}
 
 namespace cli {
 
@@ -30,6 +33,7 @@ class Invocation {
 public:
     Invocation(AppScope& scope, QString command, QStringList positionals, QMap<QString, QString> options,
                QStringList flags);
+    ~Invocation();
 
     const QString& command() const { return m_command; }
     const QStringList& positionals() const { return m_positionals; }
@@ -42,6 +46,9 @@ public:
     // that file, created or upgraded; neither: the remembered mode's database (refused when that
     // is Sample and !allowSample).
     std::shared_ptr<AppDatabase> database(bool allowSample = true) const;
+    // The books of that database: the scope's for the Sample and the remembered database, books
+    // made for this run for a --database file.
+    books::Books& books(bool allowSample = true) const;
     AppScope& scope() const { return m_scope; }
 
 private:
@@ -50,6 +57,7 @@ private:
     QStringList m_positionals;
     QMap<QString, QString> m_options;
     QStringList m_flags;
+    mutable std::unique_ptr<books::Books> m_fileBooks;
 };
 
 QString usage();

@@ -1,6 +1,7 @@
 #include "providers/app_scope.h"
 
 #include "books/books.h"
+#include "books/whole_books.h"
 #include "database/app_database.h"
 #include "database/backup_folder.h"
 #include "platform/documents_folder.h"
@@ -78,9 +79,8 @@ std::shared_ptr<AppDatabase> AppScope::sampleDatabase()
         m_sampleBooks = std::make_unique<books::Books>(m_sample);
         // Queued before anybody else can reach the database, so every later statement sees the
         // whole demo set. A failed seed rolls back and leaves empty tables.
-        m_sampleBooks->apply(
-            QStringLiteral("Demo data"), books::Source::sampleData(),
-            [](books::BookWriter& w) { SampleData::seed(w.sql()); }, true);
+        books::whole::seedDemoData(*m_sampleBooks,
+                                   [](books::BookWriter& w) { SampleData::seed(w); });
     }
     return m_sample;
 }

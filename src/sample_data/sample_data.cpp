@@ -1,5 +1,6 @@
 #include "sample_data/sample_data.h"
 
+#include "books/book_writer.h"
 #include "books/ids.h"
 #include "database/companions.h"
 #include "database/errors.h"
@@ -285,25 +286,37 @@ std::span<const SampleData::HeadSpec> SampleData::accountHeads() {
 }
 
 void SampleData::seed(Sql& sql) {
-    using Mode = Sql::OnConflict;
+    books::ChangeSet changes;
+    books::BookWriter writer(sql, changes, false);
+    seed(writer);
+}
 
+void SampleData::seed(books::BookWriter& w) {
+    try {
+        write(w);
+    } catch (const books::Refused& e) {
+        // Only books that are not empty refuse the set.
+        throw DatabaseError(QStringLiteral("The demo data could not be written: %1")
+                                .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void SampleData::write(books::BookWriter& w) {
     for (const RelationSpec& r : kRelationships)
-        sql.insert(RelationshipsCompanion::insert(newId(), text(r.code), text(r.relation)),
-                   Mode::UpdateById);
+        w.upsert(RelationshipsCompanion::insert(newId(), text(r.code), text(r.relation)));
 
     QHash<QString, QString> regionIds; // region code -> id
     for (const RegionSpec& r : kRegions) {
         const QString id = newId();
-        sql.insert(RegionsCompanion::insert(id, text(r.name), text(r.code)), Mode::UpdateById);
+        w.upsert(RegionsCompanion::insert(id, text(r.name), text(r.code)));
         regionIds.insert(text(r.code), id);
     }
 
     QHash<QString, QString> headIds; // head name -> id
     for (const HeadSpec& h : kHeads) {
         const QString id = newId();
-        sql.insert(
-            AccountHeadsCompanion::insert(id, text(h.headName), text(h.category), h.sequence),
-            Mode::UpdateById);
+        w.upsert(
+            AccountHeadsCompanion::insert(id, text(h.headName), text(h.category), h.sequence));
         headIds.insert(text(h.headName), id);
     }
 
@@ -320,7 +333,7 @@ void SampleData::seed(Sql& sql) {
         c.address = null<QString>();
         c.regionCode = std::optional<QString>(regionCode);
         c.familyPhotoPath = null<QString>();
-        sql.insert(c, Mode::UpdateById);
+        w.upsert(c);
         donorIds.insert(QString::number(code), id);
     }
 
@@ -357,7 +370,7 @@ void SampleData::seed(Sql& sql) {
         c.dateOfBirth = std::optional<QString>(text(m.dateOfBirth));
         c.phoneNumber = phoneText.isEmpty() ? null<QString>() : NullableSlot<QString>(phoneText);
         c.relationCode = std::optional<QString>(text(relation));
-        sql.insert(c, Mode::UpdateById);
+        w.upsert(c);
     }
 
     for (const VoucherSpec& v : kVouchers) {
@@ -377,6 +390,6 @@ void SampleData::seed(Sql& sql) {
         c.description = std::optional<QString>(description);
         c.remarks = null<QString>();
         c.preDigitizationRef = std::optional<qint64>(v.number);
-        sql.insert(c, Mode::UpdateById);
+        w.upsert(c);
     }
 }

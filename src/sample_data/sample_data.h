@@ -4,6 +4,9 @@
 #include <span>
 
 class Sql;
+namespace books {
+class BookWriter;
+}
 
 // The fictitious demo set of the Sample mode: 10 relationships, 5 regions, 33 account heads,
 // 20 donors, 26 family members and 80 vouchers of April to June 2026, each row with a new id.
@@ -21,7 +24,12 @@ public:
     // Writes the whole set. Any failed write (for example because the tables were not empty)
     // propagates, and the caller's transaction undoes the rest.
     static void seed(Sql& sql);
+    // The same, every record written through the books' writer of the operation that seeds.
+    static void seed(books::BookWriter& writer);
 
     // The chart of account heads in writing order (also used for synthetic ledgers).
     static std::span<const HeadSpec> accountHeads();
+
+private:
+    static void write(books::BookWriter& writer);
 };

@@ -1,6 +1,7 @@
 #include "screens/backups_screen.h"
 
 #include "books/books.h"
+#include "books/whole_books.h"
 #include "platform/clock.h"
 #include "platform/desktop_opener.h"
 #include "providers/app_scope.h"
@@ -199,9 +200,10 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
     std::optional<BackupCopies::Restored> done;
     QString failure;
     try {
-        auto restoring = m_scope.actualDatabase()->run([path, name](Sql& sql) {
-            return BackupCopies::restore(sql, path, name, Clock::current().now());
-        });
+        auto restoring =
+            books::whole::restoreCopy(m_scope.actualBooks(), name, [path, name](Sql& sql) {
+                return BackupCopies::restore(sql, path, name, Clock::current().now());
+            });
         done = co_await restoring;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -1,5 +1,6 @@
 #include "screens/settings_screen.h"
 
+#include "books/books.h"
 #include "database/app_database.h"
 #include "providers/app_scope.h"
 #include "screens/backups_screen.h"
@@ -358,16 +359,16 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
     QString failure;
     bool failed = false;
     try {
-        const auto db = m_scope.database();
+        books::Books& books = m_scope.books();
         const BackupProgress progress = progressOn(flow.tile);
         QCoro::Task<std::optional<ImportResult>> importing = [&] {
             switch (flow.mode) {
-            case ImportMode::Append: return ExcelService::appendTransactions(db, progress);
-            case ImportMode::Overwrite: return ExcelService::overwriteTransactions(db, progress);
-            case ImportMode::Restore: return ExcelService::resetAndRestore(db, progress);
+            case ImportMode::Append: return ExcelService::appendTransactions(books, progress);
+            case ImportMode::Overwrite: return ExcelService::overwriteTransactions(books, progress);
+            case ImportMode::Restore: return ExcelService::resetAndRestore(books, progress);
             case ImportMode::Merge: break;
             }
-            return ExcelService::importAllTables(db, progress);
+            return ExcelService::importAllTables(books, progress);
         }();
         result = co_await importing;
     } catch (const std::exception& e) {
@@ -502,7 +503,7 @@ QCoro::Task<> SettingsScreen::_resetAllData()
     QString failure;
     bool failed = false;
     try {
-        auto erasing = ExcelService::resetAllTables(m_scope.database());
+        auto erasing = ExcelService::resetAllTables(m_scope.books(), books::Source::settings());
         co_await erasing;
     } catch (const std::exception& e) {
         failed = true;

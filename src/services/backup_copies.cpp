@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/backup_folder.h"
+#include "database/tables.h"
 #include "platform/durable_files.h"
 #include "platform/temp_files.h"
 
@@ -26,9 +27,6 @@ namespace {
 
 // Pages written per step of a restore (1 MB at the default page size).
 constexpr int kRestoreStepPages = 256;
-
-constexpr const char* kTables[] = {"account_heads", "regions",        "relationships",
-                                   "donors",        "donor_families", "transactions"};
 
 struct ReasonTag {
     CopyReason reason;
@@ -152,7 +150,8 @@ bool holdsTheSameBooks(sqlite3* db, const QString& path)
     CopyConnection copy(path);
     if (!copy.ok())
         return false;
-    for (const char* table : kTables) {
+    for (const tables::Table* described : tables::all()) {
+        const char* table = described->name;
         const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table;
         sqlite3_stmt* st = nullptr;
         qint64 mine = -1;
@@ -353,7 +352,8 @@ QByteArray BackupCopies::digest(sqlite3* db, const char* schema)
     const auto put = [&](const void* p, size_t n) {
         buffer.append(static_cast<const char*>(p), qsizetype(n));
     };
-    for (const char* table : kTables) {
+    for (const tables::Table* described : tables::all()) {
+        const char* table = described->name;
         const QByteArray sql =
             QByteArray("SELECT rowid, * FROM ") + schema + '.' + table + " ORDER BY rowid";
         sqlite3_stmt* st = nullptr;
@@ -498,7 +498,8 @@ qint64 BackupCopies::check(const QString& copyPath)
                 .arg(version)
                 .arg(AppDatabase::schemaVersion));
     QStringList missing;
-    for (const char* table : kTables) {
+    for (const tables::Table* described : tables::all()) {
+        const char* table = described->name;
         const QByteArray sql =
             QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '") + table +
             "'";

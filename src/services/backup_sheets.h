@@ -1,14 +1,17 @@
 #pragma once
 
+#include "database/tables.h"
+
 #include <vector>
 
-// The backup workbook's layout: six sheets in this order, one per table, each with a header row
-// of the column names. Readers find columns by those names, or by position in this order when a
-// sheet's first row names none of them. "DonorFamilies" came last to the layout: workbooks written
+// The backup workbook's layout, derived from the table descriptions (database/tables.h): one
+// sheet per table in creation order, each with a header row of the column names. Readers find
+// columns by those names, or by position in this order when a sheet's first row names none of them. "DonorFamilies" came last to the layout: workbooks written
 // before it hold the other five, and every import reads them as before.
 namespace backup_sheets {
 
-enum class Kind { Text, Whole, Real };
+// How a column's values are written: the description's cell kind.
+using Kind = tables::CellKind;
 
 // Whether an import can read a sheet whose header row lacks the column: never (a row cannot be
 // stored without it), not in merge writing (which needs every row's id), or always.

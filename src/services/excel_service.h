@@ -8,8 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "books/change_set.h"
+
 class AppDatabase;
 class Sql;
+namespace books {
+class Books;
+class BookWriter;
+} // namespace books
 class WorkbookLayout;
 class XlsxReader;
 
@@ -34,7 +40,8 @@ enum class ImportMode { Merge, Append, Overwrite, Restore };
 using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 
 // The backup workbook: export of the whole ledger to six sheets (see backup_sheets.h), the four
-// import modes and the full erase. Every operation works on the database it is given.
+// import modes and the full erase. Each import mode and the erase is a named operation of the
+// books (books/whole_books.h), announced by them once it committed.
 //
 // Each import mode runs as one database transaction in which every row has its own savepoint:
 // a row the database refuses is rolled back alone and reported; any other failure rolls back the
@@ -47,27 +54,34 @@ public:
     static QCoro::Task<std::optional<QString>> exportAllTables(std::shared_ptr<AppDatabase> database,
                                                                BackupProgress progress = {});
 
-    // Each asks for the workbook (file dialog seam) and imports it; nothing when cancelled.
-    // A file that is not a readable .xlsx workbook fails before anything changes.
-    static QCoro::Task<std::optional<ImportResult>> importAllTables(std::shared_ptr<AppDatabase> database,
+    // Each asks for the workbook (file dialog seam) and imports it as the books' operation of its
+    // mode; nothing when cancelled. A file that is not a readable .xlsx workbook fails before
+    // anything changes.
+    static QCoro::Task<std::optional<ImportResult>> importAllTables(books::Books& books,
                                                                     BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> appendTransactions(std::shared_ptr<AppDatabase> database,
+    static QCoro::Task<std::optional<ImportResult>> appendTransactions(books::Books& books,
                                                                        BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> overwriteTransactions(std::shared_ptr<AppDatabase> database,
+    static QCoro::Task<std::optional<ImportResult>> overwriteTransactions(books::Books& books,
                                                                           BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> resetAndRestore(std::shared_ptr<AppDatabase> database,
+    static QCoro::Task<std::optional<ImportResult>> resetAndRestore(books::Books& books,
                                                                     BackupProgress progress = {});
 
-    // Erases every row of the six tables in one transaction (after the safety copy of a file
+    // Reset All Data: erases every record in one operation (after the safety copy of a file
     // database). Fails as a whole when the database refuses.
-    static QCoro::Task<> resetAllTables(std::shared_ptr<AppDatabase> database);
+    static QCoro::Task<> resetAllTables(books::Books& books, books::Source source);
 
     // The same work without dialogs, for the headless commands: the workbook is written to
     // exactly `path` (through a temporary file beside it), or read from `path`.
     static QCoro::Task<> exportToFile(std::shared_ptr<AppDatabase> database, QString path,
                                       BackupProgress progress = {});
-    static QCoro::Task<ImportResult> importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
+    static QCoro::Task<ImportResult> importFile(books::Books& books, ImportMode mode, QString path,
                                                 BackupProgress progress = {});
+
+    // For a database whose books nobody else holds (tests, benchmarks): the operations run on
+    // books made for the call.
+    static QCoro::Task<ImportResult> importFile(std::shared_ptr<AppDatabase> database, ImportMode mode,
+                                                QString path, BackupProgress progress = {});
+    static QCoro::Task<> resetAllTables(std::shared_ptr<AppDatabase> database);
 
     // "Quenvale_Backup_yyyyMMdd_HHmm.xlsx" for the given local time.
     static QString suggestedFileName(const QDateTime& at);
@@ -78,10 +92,10 @@ public:
     // Synchronous forms of the work, run on the database's worker thread.
     static void writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress);
     // `beforeFirstWrite` runs once, inside the import, just before its first change. `layout`
-    // places the sheets and columns the mode reads (see WorkbookLayout).
-    static ImportResult runImport(Sql& sql, const XlsxReader& workbook,
+    // places the sheets and columns the mode reads (see WorkbookLayout). Every row is written
+    // through `writer`.
+    static ImportResult runImport(books::BookWriter& writer, const XlsxReader& workbook,
                                   const WorkbookLayout& layout, ImportMode mode,
                                   const BackupProgress& progress,
                                   const std::function<void()>& beforeFirstWrite = {});
-    static void eraseAll(Sql& sql);
 };

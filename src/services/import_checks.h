@@ -8,11 +8,9 @@
 #include <QStringList>
 #include <optional>
 
-class DatabaseError;
-class Sql;
-
-// What an import checks in a row before the database sees it, and how it words a row the
-// database refused. Everything let in must export to a workbook and read back unchanged.
+// What an import checks in a row before the database sees it (a row the database refuses is
+// explained by the books: books::explainRefusal). Everything let in must export to a workbook
+// and read back unchanged.
 namespace import_checks {
 
 // A row that must not be written; `why` completes "Donors row 4: ".
@@ -39,16 +37,5 @@ std::optional<qint64> codeAt(const XlsxRow& row, int position, const char* what)
 // Column C as an amount: 0 when empty. Throws RowRefusal for anything that is not a number, or a
 // number beyond the books' limit.
 double amountAt(const XlsxRow& row);
-
-// The row error for a change the database refused: which reference is missing or which code is
-// taken, looked up after the row was rolled back; the database's own text when neither explains it.
-QString explainRefusal(Sql& sql, const DatabaseError& error, const char* table,
-                       const std::vector<SlotInfo>& changeSlots);
-
-template <class Companion>
-QString explainRefusal(Sql& sql, const DatabaseError& error, const Companion& change)
-{
-    return explainRefusal(sql, error, Companion::table.name, change.slotList());
-}
 
 } // namespace import_checks

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "books/books.h"
 #include "legacy_workbook.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
@@ -614,7 +615,8 @@ TEST_F(BackupTest, CancelledFileDialogImportsNothing)
     const auto db = fixtureDatabase();
     const Snapshot before = snapshot(*db);
     dialogs.answer(std::nullopt);
-    EXPECT_EQ(blockingWait(ExcelService::resetAndRestore(db)), std::nullopt);
+    books::Books books(db);
+    EXPECT_EQ(blockingWait(ExcelService::resetAndRestore(books)), std::nullopt);
     EXPECT_EQ(snapshot(*db), before);
     ASSERT_EQ(dialogs.requests().size(), 1u);
     EXPECT_EQ(dialogs.requests()[0].title, "Select Backup File to Restore");

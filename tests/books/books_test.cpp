@@ -5,10 +5,14 @@
 #include "books/ids.h"
 #include "books/masters.h"
 #include "books/vouchers.h"
+#include "books/whole_books.h"
 #include "database/rows.h"
+#include "services/blocking_wait.h"
+#include "services/excel_service.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace books;
@@ -133,6 +137,57 @@ TEST_F(BooksTest, EveryOperationAnnouncesItselfAndTheRecordsItChanged)
     EXPECT_EQ(corrected.before[size_t(voucherNo)], SqlValue(QStringLiteral("R001")));
     EXPECT_EQ(corrected.after[size_t(voucherNo)], SqlValue(QStringLiteral("R002")));
     EXPECT_EQ(corrected.after[size_t(tables::transactions.indexOf(u"amount"))], SqlValue(1500.5));
+}
+
+// The imports of a backup workbook, Reset All Data and the demo data are operations of the books,
+// announced as a whole once they committed; a workbook refused before any change announces nothing.
+TEST_F(BooksTest, WholeBooksOperationsAnnounceThemselvesAsAWhole)
+{
+    seed();
+    await(vouchers::add(books, voucher(head), Source::entryForm()));
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(QStringLiteral("Backup.xlsx"));
+    blockingWait(ExcelService::exportToFile(db, workbook));
+    const QString notAWorkbook = dir.filePath(QStringLiteral("notes.xlsx"));
+    {
+        QFile f(notAWorkbook);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a workbook");
+    }
+    QSignalSpy announced(&books, &Books::changed);
+    EXPECT_THROW(blockingWait(ExcelService::importFile(books, ImportMode::Merge, notAWorkbook)),
+                 std::exception);
+    const struct {
+        ImportMode mode;
+        const char* operation;
+    } imports[] = {{ImportMode::Merge, "Import (Merge)"},
+                   {ImportMode::Append, "Import (Append)"},
+                   {ImportMode::Overwrite, "Import (Overwrite)"},
+                   {ImportMode::Restore, "Reset & Restore"}};
+    for (const auto& i : imports)
+        EXPECT_FALSE(blockingWait(ExcelService::importFile(books, i.mode, workbook)).hasErrors());
+    EXPECT_EQ(count("transactions"), 1);
+    blockingWait(ExcelService::resetAllTables(books, Source::settings()));
+    EXPECT_EQ(count("transactions") + count("donors") + count("account_heads"), 0);
+    await(whole::seedDemoData(books, [](BookWriter& w) {
+        w.insert(AccountHeadsCompanion::insert(newId(), QStringLiteral("Rent"),
+                                               QStringLiteral("Expense")));
+    }));
+
+    ASSERT_TRUE(testing_support::waitUntil([&] { return announced.size() == 6; }));
+    const QString fromWorkbook = QStringLiteral("an import of the workbook Backup.xlsx");
+    for (int n = 0; n < 6; ++n) {
+        const auto changes = announced[n][0].value<ChangeSet>();
+        EXPECT_TRUE(changes.everything) << n;
+        if (n < 4) {
+            EXPECT_EQ(changes.operation, QLatin1String(imports[n].operation));
+            EXPECT_EQ(changes.source.text, fromWorkbook);
+        }
+    }
+    EXPECT_EQ(announced[4][0].value<ChangeSet>().operation, QStringLiteral("Reset All Data"));
+    EXPECT_EQ(announced[4][0].value<ChangeSet>().source.text, QStringLiteral("the settings"));
+    EXPECT_EQ(announced[5][0].value<ChangeSet>().operation, QStringLiteral("Demo data seeded"));
+    EXPECT_EQ(count("account_heads"), 1);
 }
 
 // Each refusal in the operation's own words; nothing is written and nothing announced.
