@@ -6,7 +6,7 @@
 // "Print to File" as PDF.
 class QtPrintDialog : public PrintDialog {
 public:
-    QCoro::Task<bool> choose(QPrinter& printer, int pageCount) override;
+    QCoro::Task<bool> choose(QPrinter& printer, int pageCount, QString suggestedFile) override;
 
     // Installs the system's dialog unless another one (a test's) is installed already.
     static void installIfNone();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/global_settings.h"
 #include "services/period_ledger.h"
 
 #include <QAbstractTableModel>
@@ -24,27 +25,38 @@ struct TransactionsBrowserData {
     // Each head's name lower-cased in UTF-8, the placeholder's last; row i's head among them.
     std::vector<std::string> headNames;
     std::vector<qint32> rowHead;
-    // The ledger's distinct date texts in UTF-8; row i's date among them.
+    // The ledger's distinct date texts in UTF-8; row i's date among them. Beside each, the date
+    // in the organisation's format as the list shows it, and lower-cased for the date search.
     std::vector<std::string> dateTexts;
+    std::vector<QString> shownDates;
+    std::vector<std::string> shownDateTexts;
     std::vector<uint32_t> rowDate;
+    // Row i's amount as plain digits ("12000", "6250.50", "-500"), each followed by kSeparator, at
+    // amountStart[i] .. amountStart[i + 1]: the text search finds a voucher by its amount.
+    std::string amountText;
+    std::vector<qsizetype> amountStart; // one more entry than rows
 
     static constexpr char kSeparator = '\0';
 };
 
-// Builds the browser data from a loaded ledger (cheap to call on the database worker).
-std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger);
+// Builds the browser data from a loaded ledger (cheap to call on the database worker); dates are
+// shown in the date format of `settings`.
+std::shared_ptr<const TransactionsBrowserData>
+makeTransactionsBrowserData(PeriodLedger ledger,
+                            const GlobalSettings& settings = GlobalSettings::defaultSettings());
 
 // The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
 // trimmed; an empty text lets every row through. The text search looks in the computed
-// description, the voucher number and the head's name; the date search in the stored date text.
+// description, the voucher number, the head's name and the amount (typed with or without
+// grouping: "12,000" finds 12000); the date search in the stored date text ("2026-06") and in the
+// date as shown ("06/2026").
 std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text, const QString& date);
 
 // "1 record", "0 records", "12 records".
 QString recordCountText(int count);
 
-// The currency symbol and the amount in whole units, rounded half away from zero, without
-// grouping: ₹151.
-QString browserAmountText(double amount, const QString& currencySymbol);
+// An amount as the text search reads it: plain digits, two decimals when it has paise.
+std::string searchableAmount(double amount);
 
 // The ten columns of the browser over the rows that passed the searches.
 class TransactionsTableModel : public QAbstractTableModel {
@@ -59,8 +71,8 @@ public:
 
     // Shows `shown` (indexes into data's rows); resets the model.
     void show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown);
-    // The organisation's currency symbol, for the amount column (set before show()).
-    void setCurrencySymbol(const QString& symbol) { m_currencySymbol = symbol; }
+    // The organisation's money format, for the amount column (set before show()).
+    void setSettings(const GlobalSettings& settings) { m_settings = settings; }
 
     VoucherView voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
@@ -73,5 +85,5 @@ public:
 private:
     std::shared_ptr<const TransactionsBrowserData> m_data;
     std::vector<int> m_shown;
-    QString m_currencySymbol = QStringLiteral("₹");
+    GlobalSettings m_settings = GlobalSettings::defaultSettings();
 };

@@ -3,6 +3,7 @@
 #include "widgets/eliding_label.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,14 +27,19 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     if (withBack) {
         auto* back = new QPushButton(QStringLiteral("←"), this);
         back->setObjectName(QStringLiteral("backButton"));
-        back->setToolTip(QStringLiteral("Back"));
+        back->setToolTip(QStringLiteral("Back (Escape)"));
+        back->setAccessibleName(QStringLiteral("Back"));
         back->setStyleSheet(QStringLiteral("font-size: 18px;"));
         connect(back, &QPushButton::clicked, this, &AppBar::backRequested);
-        // Escape and Alt+Left work the back arrow while its page is the one shown.
+        // Escape and Alt+Left work the back arrow while its page is the one shown. An Escape that
+        // closes an open drop-down list is that list's alone.
         for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
             auto* shortcut = new QShortcut(keys, back);
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, back, &QPushButton::click);
+            connect(shortcut, &QShortcut::activated, back, [back] {
+                if (!QApplication::activePopupWidget())
+                    back->click();
+            });
         }
         row->addWidget(back);
     }

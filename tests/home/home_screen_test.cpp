@@ -162,12 +162,13 @@ TEST_F(HomeFixture, TableIsLaidOutAtFullHeightInsideThePageScroll)
               QStringLiteral("Acct Head"));
 }
 
-TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
+// Dates show in the organisation's format on screen, in the list as in the period bar.
+TEST_F(HomeFixture, DateColumnAndThePeriodBarFollowTheDateFormat)
 {
     voucher(head(QStringLiteral("Donations")), 10, QStringLiteral("2025-04-01"));
     open();
     EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
-              QStringLiteral("2025-04-01"));
+              QStringLiteral("01/04/2025"));
     auto* start =
         dash->periodBar()->startBox()->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"));
     EXPECT_EQ(start->text(), QStringLiteral("01/04/2025"));
@@ -177,6 +178,8 @@ TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
     s.currencySymbol = QStringLiteral("$");
     scope().globalSettings().save(s);
     EXPECT_EQ(start->text(), QStringLiteral("2025.04.01"));
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
+              QStringLiteral("2025.04.01"));
     // Amounts follow the settings at once, without a reload.
     EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Amount),
               QStringLiteral("$10"));

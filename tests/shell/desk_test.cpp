@@ -223,7 +223,7 @@ TEST_F(DeskTest, EnterInAddAccountHeadAddsAndEscapeCancels)
     delete dlg;
 }
 
-TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
+TEST_F(DeskTest, EscapeClosesALongFormAtOnceOnlyWhileNothingWasTyped)
 {
     auto* form = new DonorFormDialog(std::nullopt, {}, {}, window.get());
     QSignalSpy finished(form, &QDialog::finished);
@@ -231,6 +231,10 @@ TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
     auto* name = form->findChild<QLineEdit*>(QStringLiteral("donorNameField"));
     QTest::keyClicks(name, QStringLiteral("Asha"));
     QTest::keyClick(name, Qt::Key_Escape);
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(form->isVisible());
     name->clear();
@@ -308,10 +312,20 @@ bool hidesAnAmpersand(const QString& text)
     return QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&'));
 }
 
+// A shortcut letter meant as one: its tooltip names it ("Add &Head" says "Alt+H").
+bool meantAsShortcut(const QAbstractButton* b)
+{
+    const QString text = QString(b->text()).remove(QStringLiteral("&&"));
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() &&
+           b->toolTip().contains(QStringLiteral("Alt+") + text.at(at + 1).toUpper());
+}
+
 void expectNoHiddenAmpersand(QWidget* root)
 {
     for (auto* b : root->findChildren<QAbstractButton*>())
-        EXPECT_FALSE(hidesAnAmpersand(b->text())) << b->objectName().toStdString() << ": " << b->text().toStdString();
+        EXPECT_FALSE(hidesAnAmpersand(b->text()) && !meantAsShortcut(b))
+            << b->objectName().toStdString() << ": " << b->text().toStdString();
     for (auto* l : root->findChildren<QLabel*>()) {
         if (l->buddy()) {
             EXPECT_FALSE(hidesAnAmpersand(l->text())) << l->text().toStdString();
