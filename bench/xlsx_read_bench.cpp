@@ -1,7 +1,9 @@
 // Times the workbook reader alone: every sheet of a workbook streamed and every cell turned into
 // its text, best of a few runs. The digest of every row's position and cells tells whether two
 // parsers read a workbook alike ("qt" reads the sheets with QXmlStreamReader alone).
-// Usage: xlsx_read_bench WORKBOOK [RUNS] [qt]
+// "check" times instead the read-back an export makes before its workbook replaces anything
+// (every part against its CRC, the rows of each sheet counted).
+// Usage: xlsx_read_bench WORKBOOK [RUNS] [qt | check]
 #include "services/import_cells.h"
 #include "services/xlsx_reader.h"
 
@@ -23,6 +25,19 @@ int main(int argc, char** argv)
     const auto parser = argc > 3 && QByteArray(argv[3]) == "qt" ? XlsxReader::Parser::QtReference
                                                                 : XlsxReader::Parser::Scanner;
     double best = 1e9;
+    if (argc > 3 && QByteArray(argv[3]) == "check") {
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QHash<QString, qint64> rows = XlsxReader::open(book)->checkEveryPart();
+            const double s = timer.elapsed() / 1000.0;
+            best = std::min(best, s);
+            std::printf("run %d: %.3f s, %lld rows in the Transactions sheet\n", i + 1, s,
+                        rows.value(QStringLiteral("Transactions")));
+        }
+        std::printf("best %.3f s\n", best);
+        return 0;
+    }
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();

@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-noto-core fonts-symbola fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-reportlab
-  xvfb xauth ccache
+  xvfb xauth ccache strace
   qt6-pdf-dev qt6-svg-dev
   clang-16 libclang-rt-16-dev llvm-16
   desktop-file-utils appstream lintian librsvg2-bin man-db dpkg-dev fakeroot file

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "platform/protected_files.h"
 #include "services/blocking_wait.h"
 #include "services/report_service.h"
 
@@ -72,6 +73,8 @@ int runReport(const Invocation& inv) {
         throw UsageError("report needs -o FILE.pdf.");
     const GlobalSettings settings = inv.settings();
     auto db = inv.database();
+    // Refused before the work: never over the books, their copies or another database.
+    ProtectedFiles::checkOutput(*out);
     BuiltReport built;
     try {
         built = blockingWait(ReportService::build(request, db, settings));

@@ -22,6 +22,7 @@ std::shared_ptr<AppDatabase> AppDatabase::file(PathProvider pathProvider)
 
 std::shared_ptr<AppDatabase> AppDatabase::file(const QString& path)
 {
+    protectBooks(path);
     return file([path] { return path; });
 }
 
@@ -106,8 +107,15 @@ void AppDatabase::open()
                     std::lock_guard lock(m_mutex);
                     m_path = path;
                 }
+                protectBooks(path);
                 m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
                 m_db->setBusyTimeout(5000);
+                // FULL leaves the removal of the journal unsynced, so a power cut right after a
+                // commit can take the last change back; EXTRA syncs the folder too. The books are
+                // never mapped into memory: another program cutting the file short, or a failing
+                // disk, must be an error we can report, not a crash (SIGBUS).
+                m_db->exec("PRAGMA synchronous = EXTRA");
+                m_db->exec("PRAGMA mmap_size = 0");
                 // Opening the books is the next chance to clear what a crash left behind.
                 removeAbandonedCopyFiles(path);
             }
@@ -148,9 +156,11 @@ void AppDatabase::rethrowExplained(Sql* sql) const
         Sql::rethrowAsDatabaseError();
     } catch (const DatabaseError& e) {
         const int primary = e.code() & 0xff;
+        // Read before the settling below, whose own failure would replace it.
+        const int systemError = sql ? sqlite3_system_errno(sql->connection().getHandle()) : 0;
         if (sql && (primary == SQLITE_FULL || primary == SQLITE_IOERR))
             settleAfterFailedWrite(*sql);
-        if (auto text = describeFileFault(path(), e.code(), e.extendedCode()))
+        if (auto text = describeFileFault(path(), e.code(), e.extendedCode(), systemError))
             throw DatabaseError(*text, e.code(), e.extendedCode());
         throw;
     }

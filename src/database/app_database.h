@@ -50,7 +50,9 @@ public:
     template <class F>
     auto run(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>;
 
-    // Like run(), between BEGIN and COMMIT; an exception rolls back and propagates.
+    // Like run(), between BEGIN IMMEDIATE and COMMIT; an exception rolls back and propagates.
+    // The write lock is taken at the start, so what fn reads (a safety copy included) is what it
+    // changes: no other connection can commit in between.
     template <class F>
     auto transaction(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>;
 
@@ -149,7 +151,7 @@ auto AppDatabase::transaction(F fn) -> QFuture<std::invoke_result_t<F, Sql&>>
 {
     using R = std::invoke_result_t<F, Sql&>;
     return run([fn = std::move(fn)](Sql& sql) mutable -> R {
-        sql.exec(QStringLiteral("BEGIN"));
+        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             if constexpr (std::is_void_v<R>) {
                 fn(sql);

@@ -1,5 +1,6 @@
 #include "database/backup_folder.h"
 
+#include "platform/protected_files.h"
 #include "platform/temp_files.h"
 
 #include <QDir>
@@ -9,6 +10,12 @@
 QString backupFolderFor(const QString& databasePath)
 {
     return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("quenvale-backups"));
+}
+
+void protectBooks(const QString& databasePath)
+{
+    ProtectedFiles::protectFile(databasePath);
+    ProtectedFiles::protectFolder(backupFolderFor(databasePath));
 }
 
 void removeAbandonedCopyFiles(const QString& databasePath)

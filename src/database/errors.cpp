@@ -1,9 +1,15 @@
 #include "database/errors.h"
 
+#include "platform/disk_space.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 
 DatabaseError::DatabaseError(const QString& message, int code, int extendedCode)
     : std::runtime_error(message.toStdString())
@@ -55,14 +61,82 @@ QString cannotOpen(const QString& path)
         .arg(shown(path));
 }
 
+QString readOnly(const QString& path)
+{
+    return QStringLiteral("The books %1 cannot be changed: the file or its folder is read-only. "
+                          "Make them writable for you and try again.")
+        .arg(shown(path));
+}
+
+// A full disk: the one holding the books, or the one holding SQLite's temporary folder when that
+// is another disk with less room (a sort of many vouchers spills there).
+QString full(const QString& path)
+{
+    const QString books = QFileInfo(path).absolutePath();
+    const QString temporary = sqliteTemporaryFolder();
+    if (!temporary.isEmpty() && !onSameDisk(books, temporary) &&
+        freeBytes(temporary).value_or(0) < freeBytes(books).value_or(0))
+        return QStringLiteral("The temporary folder %1 is full, so the work on the books %2 was "
+                              "not done and they are unchanged. Free some space on it and try "
+                              "again.")
+            .arg(QDir::toNativeSeparators(temporary), shown(path));
+    return QStringLiteral("The disk holding the books %1 is full, so the change was not saved. "
+                          "Free some space on it and try again.")
+        .arg(shown(path));
+}
+
+bool isPermission(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+bool isNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 } // namespace
 
-std::optional<QString> describeFileFault(const QString& path, int code, int extendedCode)
+QString sqliteTemporaryFolder()
+{
+    // The order of SQLite's own search (unixTempFileDir): the first writable folder.
+    QStringList candidates;
+    if (sqlite3_temp_directory)
+        candidates << QString::fromUtf8(sqlite3_temp_directory);
+    for (const char* variable : {"SQLITE_TMPDIR", "TMPDIR"}) {
+        if (const char* value = std::getenv(variable))
+            candidates << QString::fromLocal8Bit(value);
+    }
+    candidates << QStringLiteral("/var/tmp") << QStringLiteral("/usr/tmp") << QStringLiteral("/tmp")
+               << QStringLiteral(".");
+    for (const QString& folder : candidates) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() &&
+            ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+            return QFileInfo(folder).absoluteFilePath();
+    }
+    return {};
+}
+
+std::optional<QString> describeFileFault(const QString& path, int code, int extendedCode,
+                                         int systemError)
 {
     (void)extendedCode;
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return std::nullopt;
-    switch (code & 0xff) {
+    const int primary = code & 0xff;
+    // SQLite reports a folder made read-only during a change as an I/O error (the journal could
+    // not be removed at the commit), often without errno: the file and its folder tell the cause.
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
+        const QFileInfo file(path);
+        const bool writable =
+            ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK | X_OK) == 0 &&
+            (!file.exists() || ::access(QFile::encodeName(path).constData(), W_OK) == 0);
+        if (isPermission(systemError) || !writable)
+            return readOnly(path);
+        if (primary == SQLITE_IOERR &&
+            (isNoSpace(systemError) || diskLooksFull(file.absolutePath())))
+            return full(path);
+    }
+    switch (primary) {
     case SQLITE_CANTOPEN:
         return cannotOpen(path);
     case SQLITE_NOTADB:
@@ -78,13 +152,9 @@ std::optional<QString> describeFileFault(const QString& path, int code, int exte
             .arg(shown(path));
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return QStringLiteral("The books %1 cannot be changed: the file or its folder is read-only. Make them "
-                              "writable for you and try again.")
-            .arg(shown(path));
+        return readOnly(path);
     case SQLITE_FULL:
-        return QStringLiteral("The disk holding the books %1 is full, so the change was not saved. Free some space "
-                              "on it and try again.")
-            .arg(shown(path));
+        return full(path);
     case SQLITE_IOERR:
         return QStringLiteral("The books %1 could not be read or written: the disk may be full, or it failed. Free "
                               "some space on it, check that it is connected, and try again.")

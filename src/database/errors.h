@@ -29,4 +29,11 @@ public:
 // What to tell the user when SQLite fails because of the database file itself (it cannot be
 // opened, is no database or is damaged, is held by another program, is read-only, or its disk is
 // full): a message that names the file and says what to do. Nothing for any other failure.
-std::optional<QString> describeFileFault(const QString& path, int code, int extendedCode);
+// `systemError` is the errno of the failed call (sqlite3_system_errno), which tells a folder made
+// read-only, and a full disk, from a failing one; when the disk that is full holds SQLite's
+// temporary folder rather than the books, the message names that folder.
+std::optional<QString> describeFileFault(const QString& path, int code, int extendedCode,
+                                         int systemError = 0);
+
+// The folder where SQLite keeps the temporary files of large sorts, found as SQLite finds it.
+QString sqliteTemporaryFolder();

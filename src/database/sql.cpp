@@ -350,24 +350,18 @@ void Sql::rollbackSavepoint(int depth)
     }
 }
 
-BulkMemory::BulkMemory(Sql& sql, qint64 cacheKib, qint64 mmapBytes)
+BulkMemory::BulkMemory(Sql& sql, qint64 cacheKib)
     : m_sql(sql)
 {
     m_cacheSize = sql.scalarInt(QStringLiteral("PRAGMA cache_size")).value_or(-2000);
     // A negative size is in KiB; PRAGMA takes no bound parameters, the numbers are our own.
     sql.exec(QStringLiteral("PRAGMA cache_size = %1").arg(-cacheKib));
-    if (mmapBytes > 0) {
-        m_mmapSize = sql.scalarInt(QStringLiteral("PRAGMA mmap_size"));
-        sql.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(mmapBytes));
-    }
 }
 
 BulkMemory::~BulkMemory()
 {
     try {
         m_sql.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
-        if (m_mmapSize)
-            m_sql.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(*m_mmapSize));
     } catch (...) {
         // Only memory is at stake; the operation's own outcome is what the caller needs.
     }

@@ -187,14 +187,14 @@ private:
     int m_savepointDepth = 0;
 };
 
-// Gives SQLite more memory for one bulk operation and restores the connection's settings when it
+// Gives SQLite more memory for one bulk operation and restores the connection's setting when it
 // goes out of scope: a page cache of `cacheKib` KiB (which also bounds how much a sort keeps in
 // memory before it spills to temporary files, and keeps a load of many rows with random keys
-// from re-reading the same index pages) and, for a file, memory-mapped reads of up to
-// `mmapBytes`. Use it inside one job on the worker.
+// from re-reading the same index pages). Use it inside one job on the worker. (The books are
+// never mapped into memory: a file cut short under a mapping ends the program with SIGBUS.)
 class BulkMemory {
 public:
-    BulkMemory(Sql& sql, qint64 cacheKib, qint64 mmapBytes = 0);
+    BulkMemory(Sql& sql, qint64 cacheKib);
     ~BulkMemory();
     BulkMemory(const BulkMemory&) = delete;
     BulkMemory& operator=(const BulkMemory&) = delete;
@@ -202,7 +202,6 @@ public:
 private:
     Sql& m_sql;
     qint64 m_cacheSize = 0;
-    std::optional<qint64> m_mmapSize;
 };
 
 template <class Row>

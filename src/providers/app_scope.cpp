@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "database/app_database.h"
+#include "database/backup_folder.h"
 #include "platform/documents_folder.h"
 #include "platform/preferences_store.h"
 #include "sample_data/sample_data.h"
@@ -17,6 +18,9 @@ AppScope::AppScope(std::shared_ptr<PreferencesStore> preferences, QObject* paren
 {
     m_dbMode.build();
     m_settings.build();
+    // The real books are kept from every output even while Sample mode leaves them closed.
+    if (const auto folder = DocumentsFolder::path())
+        protectBooks(QDir(*folder).filePath(QStringLiteral("quenvale.db")));
 }
 
 AppScope::~AppScope()

@@ -267,6 +267,15 @@ QCoro::Task<> ReportPreviewPage::print()
         emit actionFinished();
         co_return;
     }
+    std::unique_ptr<PrintToFile> toFile;
+    try {
+        toFile = PrintToFile::redirect(*printer);
+    } catch (const std::exception& e) {
+        showSnack(this, QStringLiteral("Printing failed: ") + QString::fromUtf8(e.what()),
+                  kErrorRed);
+        emit actionFinished();
+        co_return;
+    }
     m_busy = true;
     QProgressDialog progress(QStringLiteral("Printing…"), QStringLiteral("Cancel"), 0, pageCount(),
                              this);
@@ -283,6 +292,8 @@ QCoro::Task<> ReportPreviewPage::print()
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         });
+        if (toFile && outcome == PrintOutcome::Printed)
+            toFile->finish();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -1,10 +1,16 @@
 #include "screens/report_printing.h"
 
+#include "platform/durable_files.h"
+#include "platform/protected_files.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -96,4 +102,43 @@ PrintOutcome printPdf(QPdfDocument& document, QPrinter& printer,
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw std::runtime_error("The printer reported an error.");
     return PrintOutcome::Printed;
+}
+
+std::unique_ptr<PrintToFile> PrintToFile::redirect(QPrinter& printer)
+{
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty())
+        return nullptr;
+    ProtectedFiles::checkOutput(target);
+    const QFileInfo info(target);
+    auto temp = std::make_unique<QTemporaryFile>(info.absoluteDir().filePath(
+        QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!temp->open())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(target, temp->errorString()).toStdString());
+    temp->close();
+    printer.setOutputFileName(temp->fileName());
+    return std::unique_ptr<PrintToFile>(
+        new PrintToFile(printer, info.absoluteFilePath(), std::move(temp)));
+}
+
+PrintToFile::PrintToFile(QPrinter& printer, QString target, std::unique_ptr<QTemporaryFile> temp)
+    : m_printer(printer)
+    , m_target(std::move(target))
+    , m_temp(std::move(temp))
+{
+}
+
+PrintToFile::~PrintToFile()
+{
+    m_printer.setOutputFileName(m_target);
+}
+
+void PrintToFile::finish()
+{
+    m_temp->setPermissions(QFileInfo::exists(m_target) ? QFile::permissions(m_target)
+                                                       : QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ReadGroup | QFile::ReadOther);
+    replaceFileDurably(m_temp->fileName(), m_target);
+    m_temp->setAutoRemove(false);
 }

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/backup_folder.h"
+#include "platform/durable_files.h"
 #include "platform/temp_files.h"
 
 #include <QCryptographicHash>
@@ -10,13 +11,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,11 +56,23 @@ const ReasonTag& tagOf(CopyReason reason)
 // A read-only connection to a copy, closed with the object.
 class CopyConnection {
 public:
-    explicit CopyConnection(const QString& path)
+    enum class Locks { Taken, NotNeeded };
+
+    // `Locks::NotNeeded` is for books whose write lock the caller holds: then nobody can change
+    // the file, and a connection of ours taking a lock of its own would wait for itself.
+    explicit CopyConnection(const QString& path, Locks locks = Locks::Taken)
     {
         // Read-only and without creating: a missing or unreadable file fails here, never grows.
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY,
-                               nullptr);
+        if (locks == Locks::Taken) {
+            m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY,
+                                   nullptr);
+        } else {
+            const QByteArray uri =
+                QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+                "?immutable=1";
+            m_rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                   nullptr);
+        }
     }
     ~CopyConnection() { sqlite3_close(m_db); }
     CopyConnection(const CopyConnection&) = delete;
@@ -150,6 +166,33 @@ bool holdsTheSameBooks(sqlite3* db, const QString& path)
     }
     const QByteArray a = BackupCopies::digest(db);
     return !a.isEmpty() && a == BackupCopies::digest(copy.handle());
+}
+
+// Why the folder of the copies cannot be made, in words a treasurer can act on.
+QString folderProblem(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("the folder %1 cannot be created: a file of that name is in the way. "
+                              "Move or rename that file and try again.")
+            .arg(shown);
+    errno = 0;
+    const bool made = ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 || errno == EEXIST;
+    const int error = errno;
+    if (made)
+        return QStringLiteral("the folder %1 cannot be created.").arg(shown);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral(
+                   "the folder %1 cannot be created: the folder %2 is read-only. Make it "
+                   "writable for you and try again.")
+            .arg(shown, QDir::toNativeSeparators(info.absolutePath()));
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the folder %1 cannot be created: the disk holding it is full. Free "
+                              "some space on it and try again.")
+            .arg(shown);
+    return QStringLiteral("the folder %1 cannot be created: %2.")
+        .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void removeCopyFiles(const QString& path)
@@ -356,8 +399,7 @@ std::optional<QString> BackupCopies::take(sqlite3* db, const QString& databasePa
 {
     const QString folder = folderFor(databasePath);
     if (!QDir().mkpath(folder))
-        throw BackupError(QStringLiteral("the folder %1 cannot be created.")
-                              .arg(QDir::toNativeSeparators(folder)));
+        throw BackupError(folderProblem(folder));
     const QDir dir(folder);
     const std::vector<CopyName> existing = copiesIn(folder);
     if (!existing.empty() && holdsTheSameBooks(db, dir.filePath(existing.front().fileName)))
@@ -386,14 +428,27 @@ std::optional<QString> BackupCopies::take(sqlite3* db, const QString& databasePa
                     QStringLiteral("the copy %1 failed its check (%2).")
                         .arg(QDir::toNativeSeparators(target), verdict ? *verdict : check.error()));
         }
-        if (!QFile::rename(partial, target))
-            throw BackupError(
-                QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(target)));
-    } catch (...) {
+        // Synced before it takes the name and the name synced after: a power cut never leaves a
+        // copy that its name vouches for but the disk does not hold.
+        replaceFileDurably(partial, target);
+    } catch (const BackupError&) {
         removeCopyFiles(partial);
         throw;
+    } catch (const std::exception& e) {
+        removeCopyFiles(partial);
+        throw BackupError(QString::fromUtf8(e.what()));
     }
     return target;
+}
+
+std::optional<QString> BackupCopies::takeOfLockedBooks(const QString& databasePath,
+                                                       CopyReason reason, const QDateTime& at)
+{
+    const CopyConnection books(databasePath, CopyConnection::Locks::NotNeeded);
+    if (!books.ok())
+        throw BackupError(QStringLiteral("the books %1 cannot be read (%2).")
+                              .arg(QDir::toNativeSeparators(databasePath), books.error()));
+    return take(books.handle(), databasePath, reason, at);
 }
 
 void BackupCopies::prune(const QString& databasePath, const QDateTime& now)
@@ -482,14 +537,6 @@ BackupCopies::Restored BackupCopies::restore(Sql& sql, const QString& databasePa
     done.vouchers = check(path);
 
     sqlite3* books = sql.connection().getHandle();
-    try {
-        done.safetyCopy = take(books, databasePath, CopyReason::BeforeRestore, now);
-    } catch (const BackupError& e) {
-        throw BackupError(
-            QStringLiteral(
-                "The safety copy of the books could not be made, so nothing was changed: %1")
-                .arg(QString::fromUtf8(e.what())));
-    }
     StepHook hook;
     {
         std::lock_guard lock(hookMutex());
@@ -503,10 +550,23 @@ BackupCopies::Restored BackupCopies::restore(Sql& sql, const QString& databasePa
         failure = source.ok() ? QString::fromUtf8(sqlite3_errmsg(books)) : source.error();
     } else {
         // Pages go over in steps inside one write transaction of the books, committed by the
-        // last step; finishing early rolls all of it back.
-        int rc = SQLITE_OK;
+        // last step; finishing early rolls all of it back. The first step copies nothing and
+        // takes the books' write lock: the safety copy is taken under it, so it holds exactly the
+        // books the restore replaces, whatever another program was about to commit.
+        int rc = sqlite3_backup_step(b, 0);
+        if (rc == SQLITE_OK) {
+            try {
+                done.safetyCopy = takeOfLockedBooks(databasePath, CopyReason::BeforeRestore, now);
+            } catch (const BackupError& e) {
+                sqlite3_backup_finish(b);
+                throw BackupError(QStringLiteral("The safety copy of the books could not be made, "
+                                                 "so nothing was changed: %1")
+                                      .arg(QString::fromUtf8(e.what())));
+            }
+        }
         try {
-            while ((rc = sqlite3_backup_step(b, kRestoreStepPages)) == SQLITE_OK) {
+            while (rc == SQLITE_OK &&
+                   (rc = sqlite3_backup_step(b, kRestoreStepPages)) == SQLITE_OK) {
                 if (hook)
                     hook(sqlite3_backup_remaining(b), sqlite3_backup_pagecount(b));
             }
@@ -514,7 +574,10 @@ BackupCopies::Restored BackupCopies::restore(Sql& sql, const QString& databasePa
             failure = QString::fromUtf8(e.what());
         }
         sqlite3_backup_finish(b);
-        if (failure.isEmpty() && rc != SQLITE_DONE)
+        if (failure.isEmpty() && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED))
+            failure = QStringLiteral("the books are in use by another program (another Quenvale, "
+                                     "or a program that opened the file). Close it and try again.");
+        else if (failure.isEmpty() && rc != SQLITE_DONE)
             failure = QString::fromUtf8(sqlite3_errstr(rc));
     }
     if (!failure.isEmpty()) {

@@ -76,6 +76,12 @@ public:
     static std::optional<QString> take(sqlite3* db, const QString& databasePath, CopyReason reason,
                                        const QDateTime& at);
 
+    // The same, for books whose write lock the caller's connection holds and has changed nothing
+    // under yet: the copy is read from the file itself, which nobody can change meanwhile (the
+    // online backup refuses a connection in the middle of a write as its source).
+    static std::optional<QString> takeOfLockedBooks(const QString& databasePath, CopyReason reason,
+                                                    const QDateTime& at);
+
     // Deletes the copies the retention rule lets go. Never throws; a copy that cannot be deleted
     // stays.
     static void prune(const QString& databasePath, const QDateTime& now);
@@ -97,8 +103,9 @@ public:
         std::optional<QString> safetyCopy; // the books as they were, unless an equal copy existed
     };
     // Replaces the books of `sql` with the copy `fileName` of the backups folder: checks the copy,
-    // takes a safety copy of the current books, then writes the copy over them with SQLite's
-    // online backup as one transaction, so a failure on the way leaves the books as they were.
+    // takes the books' write lock and under it a safety copy of them, then writes the copy over
+    // them with SQLite's online backup as one transaction, so a failure on the way leaves the
+    // books as they were.
     // Throws BackupError (or DatabaseError) when nothing was replaced.
     static Restored restore(Sql& sql, const QString& databasePath, const QString& fileName,
                             const QDateTime& now);

@@ -4,7 +4,10 @@
 #include "database/field_limits.h"
 #include "database/rows.h"
 #include "platform/clock.h"
+#include "platform/disk_space.h"
+#include "platform/durable_files.h"
 #include "platform/file_dialogs.h"
+#include "platform/protected_files.h"
 #include "platform/temp_files.h"
 #include "services/backup_sheets.h"
 #include "services/import_cells.h"
@@ -99,10 +102,14 @@ private:
 
 class WorkbookWriter {
 public:
+    // The library's temporary files (every sheet, while it is written) go beside the workbook:
+    // a full temporary folder elsewhere must not cut the sheets short unseen.
     explicit WorkbookWriter(const QString& path)
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
+        m_tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+        options.tmpdir = m_tmpdir.data();
         m_path = QFile::encodeName(path);
         m_wb = workbook_new_opt(m_path.constData(), &options);
         if (!m_wb)
@@ -162,6 +169,7 @@ public:
 
 private:
     QByteArray m_path;
+    QByteArray m_tmpdir;
     lxw_workbook* m_wb = nullptr;
     lxw_format* m_header = nullptr;
 };
@@ -296,8 +304,10 @@ lxw_error writeWhole(lxw_worksheet* ws, lxw_row_t row, int c, qint64 value)
     return worksheet_write_string(ws, row, lxw_col_t(c), QByteArray::number(value).constData(), nullptr);
 }
 
-// One sheet from one query: the columns in layout order, NULL as a blank cell.
-void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, ProgressMeter& meter, qint64& done)
+// One sheet from one query: the columns in layout order, NULL as a blank cell. Returns the rows
+// written, the header's included.
+qint64 writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet,
+                  ProgressMeter& meter, qint64& done)
 {
     const QString name = QString::fromLatin1(sheet.name);
     lxw_worksheet* ws = workbook_add_worksheet(w.workbook(), sheet.name);
@@ -327,6 +337,7 @@ void writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet, 
                        ++row;
                        meter.at(++done);
                    });
+    return qint64(row);
 }
 
 // The sheets, in workbook order; each reads its table with one query.
@@ -335,8 +346,48 @@ struct SheetWriter {
     Sql& sql;
     ProgressMeter& meter;
     qint64& done;
-    void operator()(size_t index) { writeSheet(workbook, sql, backup_sheets::all()[index], meter, done); }
+    QHash<QString, qint64> rows; // sheet → rows written
+    void operator()(size_t index)
+    {
+        const backup_sheets::Sheet& sheet = backup_sheets::all()[index];
+        rows.insert(QLatin1String(sheet.name), writeSheet(workbook, sql, sheet, meter, done));
+    }
 };
+
+// Reads the finished workbook back before it may replace anything: the zip's directory, every
+// part against its CRC, and each sheet's rows against those written. A disk that filled up on
+// the way, or a library that lost writes unseen, shows here.
+void checkWritten(const QString& path, const QHash<QString, qint64>& written)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    QString fault;
+    try {
+        const QHash<QString, qint64> read = XlsxReader::open(path)->checkEveryPart();
+        for (auto it = written.cbegin(); it != written.cend() && fault.isEmpty(); ++it) {
+            if (read.value(it.key(), -1) != it.value())
+                fault = QStringLiteral("the %1 sheet holds %2 of its %3 rows")
+                            .arg(it.key())
+                            .arg(std::max<qint64>(read.value(it.key(), 0), 0))
+                            .arg(it.value());
+        }
+    } catch (const XlsxError& e) {
+        fault = QString::fromUtf8(e.what());
+    }
+    if (fault.isEmpty())
+        return;
+    if (diskLooksFull(path))
+        throw std::runtime_error(
+            QStringLiteral("The backup could not be written: the disk holding the folder %1 is "
+                           "full. Free some space on it and try again; nothing was replaced.")
+                .arg(folder)
+                .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("The backup written in the folder %1 did not read back whole (%2), so "
+                       "nothing was replaced. Check the disk and try again.")
+            .arg(folder, fault)
+            .toStdString());
+}
+
 void _writeAccountHeads(SheetWriter& w) { w(0); }
 void _writeRegions(SheetWriter& w) { w(1); }
 void _writeRelationships(SheetWriter& w) { w(2); }
@@ -992,6 +1043,8 @@ CopyReason copyReason(ImportMode mode)
 
 void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProgress& progress)
 {
+    // Never over the books, their copies or any other database, under whatever name.
+    ProtectedFiles::checkOutput(path);
     qint64 total = 0;
     for (const auto& sheet : backup_sheets::all())
         total += sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(sheet.table))).value_or(0);
@@ -1016,7 +1069,7 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
 
     WorkbookWriter writer(tempPath);
     qint64 done = 0;
-    SheetWriter sheets{writer, sql, meter, done};
+    SheetWriter sheets{writer, sql, meter, done, {}};
     _writeAccountHeads(sheets);
     _writeRegions(sheets);
     _writeRelationships(sheets);
@@ -1024,15 +1077,13 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     _writeDonorFamilies(sheets);
     _writeTransactions(sheets);
     writer.close();
+    checkWritten(tempPath, sheets.rows);
     // A temporary file is private to its owner; the backup gets the permissions of the file it
     // replaces, or those of a new file.
     QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                           QFile::ReadOther);
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw std::runtime_error(QStringLiteral("The backup could not be saved as %1: %2")
-                                     .arg(target.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)))
-                                     .toStdString());
+    replaceFileDurably(tempPath, target.absoluteFilePath());
     temp.setAutoRemove(false);
     meter.at(total);
 }
@@ -1117,6 +1168,32 @@ QCoro::Task<std::optional<QString>> ExcelService::exportAllTables(std::shared_pt
     co_return path;
 }
 
+namespace {
+
+// A change that went through keeps its safety copy; one that failed anywhere, its COMMIT
+// included (a folder turned read-only, a full disk), takes it away again.
+template <class T>
+QCoro::Task<T> settleSafetyCopy(std::shared_ptr<AppDatabase> database,
+                                std::shared_ptr<SafetyCopy> copy, QFuture<T> change)
+{
+    std::exception_ptr failure;
+    std::optional<T> result;
+    try {
+        result = co_await change;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        copy->discard();
+        std::rethrow_exception(failure);
+    }
+    auto kept = database->run([copy](Sql&) { copy->keep(); });
+    co_await kept;
+    co_return std::move(*result);
+}
+
+} // namespace
+
 QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> database, ImportMode mode, QString path,
                                                    BackupProgress progress)
 {
@@ -1139,20 +1216,14 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
     const Opened opened = co_await opening;
     if (opened.refused)
         co_return *opened.refused;
+    // The transaction takes the write lock first, so the copy holds exactly the books it changes.
     auto copy = std::make_shared<SafetyCopy>(copyReason(mode));
     auto importing = database->transaction(
         [reader = opened.reader, layout = opened.layout, mode, progress, copy](Sql& sql) {
-            try {
-                return runImport(sql, *reader, *layout, mode, progress, [&] { copy->take(sql); });
-            } catch (...) {
-                copy->discard();
-                throw;
-            }
+            return runImport(sql, *reader, *layout, mode, progress, [&] { copy->take(sql); });
         });
-    const ImportResult result = co_await importing;
-    auto kept = database->run([copy](Sql&) { copy->keep(); });
-    co_await kept;
-    co_return result;
+    auto settled = settleSafetyCopy(database, copy, importing);
+    co_return co_await settled;
 }
 
 namespace {
@@ -1199,15 +1270,10 @@ QCoro::Task<> ExcelService::resetAllTables(std::shared_ptr<AppDatabase> database
 {
     auto copy = std::make_shared<SafetyCopy>(CopyReason::BeforeReset);
     auto erased = database->transaction([copy](Sql& sql) {
-        try {
-            copy->take(sql);
-            eraseAll(sql);
-        } catch (...) {
-            copy->discard();
-            throw;
-        }
+        copy->take(sql);
+        eraseAll(sql);
+        return true;
     });
-    co_await erased;
-    auto kept = database->run([copy](Sql&) { copy->keep(); });
-    co_await kept;
+    auto settled = settleSafetyCopy(database, copy, erased);
+    co_await settled;
 }

@@ -20,9 +20,9 @@ QString periodTotalsQuery()
 PeriodTotals sumPeriodTotals(Sql& sql, const QString& startText, const QString& endText)
 {
     static const QString query = periodTotalsQuery();
-    // The sort takes every voucher of the period: room to keep it in memory, and mapped reads of
-    // the table, make up for the program's own start.
-    const BulkMemory memory(sql, 64 * 1024, qint64(1) << 30);
+    // SQLite's own page cache: the books are read, never mapped, and a larger cache would cost
+    // more in fresh memory for every page read than it saves; a long period's sort spills to
+    // temporary files as the sqlite3 tool's does.
     PeriodTotals totals;
     sql.forEachRow(query, {startText, endText}, [&totals](const SqlRow& r) {
         totals.income = r.real(0);

@@ -31,7 +31,12 @@ void SafetyCopy::take(Sql& sql)
         return;
     m_databasePath = QString::fromUtf8(file);
     try {
-        m_copy = BackupCopies::take(db, m_databasePath, m_reason, Clock::current().now());
+        // Under the write lock of the change (its transaction began IMMEDIATE) the file holds
+        // exactly the books the change is about to replace.
+        const QDateTime now = Clock::current().now();
+        m_copy = sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE
+                     ? BackupCopies::takeOfLockedBooks(m_databasePath, m_reason, now)
+                     : BackupCopies::take(db, m_databasePath, m_reason, now);
     } catch (const BackupError& e) {
         throw std::runtime_error(
             QStringLiteral(

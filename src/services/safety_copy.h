@@ -18,8 +18,9 @@ public:
     // "quenvale-backups" beside the database file.
     static QString folderFor(const QString& databasePath);
 
-    // Takes the copy (once; later calls do nothing). Throws std::runtime_error when it cannot be
-    // written; the caller then changes nothing.
+    // Takes the copy (once; later calls do nothing), inside the change's transaction before its
+    // first write. Throws std::runtime_error when it cannot be written; the caller then changes
+    // nothing.
     void take(Sql& sql);
     // The change went through: older copies the retention rule lets go are deleted.
     void keep();

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <cstring>
 
 XlsxError::XlsxError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -1228,5 +1231,88 @@ std::vector<XlsxRow> XlsxReader::readAll(const QString& sheet) const
             rows.resize(size_t(index) + 1);
         rows[size_t(index)] = row;
     });
+    return rows;
+}
+
+namespace {
+
+// Counts the "<row" start tags of a sheet's XML as it streams by. A tag split between two chunks
+// counts once: the last bytes of a chunk wait, joined with the next chunk's first bytes.
+class RowTagCounter {
+public:
+    void feed(const char* data, size_t size)
+    {
+        // Across the seam: the kept bytes with as many of the new ones as a tag needs.
+        std::string seam = m_edge;
+        seam.append(data, std::min(size, kTag.size()));
+        count(seam.data(), seam.size(), m_edge.size());
+        count(data, size, size);
+        // The last bytes of all seen so far, where a tag may begin whose next byte is to come.
+        if (size >= kTag.size())
+            m_edge.assign(data + size - kTag.size(), kTag.size());
+        else
+            m_edge = seam.substr(seam.size() - std::min(seam.size(), kTag.size()));
+    }
+    qint64 rows() const { return m_rows; }
+
+private:
+    static constexpr std::string_view kTag = "<row";
+
+    // Counts the tags that begin before `startsBefore` and whose next byte is in the data.
+    void count(const char* data, size_t size, size_t startsBefore)
+    {
+        const char* end = data + size;
+        const char* at = data;
+        while (const void* found = memmem(at, size_t(end - at), kTag.data(), kTag.size())) {
+            const char* tag = static_cast<const char*>(found);
+            if (size_t(tag - data) >= startsBefore || tag + kTag.size() >= end)
+                break;
+            const char next = tag[kTag.size()];
+            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' ||
+                next == '\r')
+                ++m_rows;
+            at = tag + kTag.size();
+        }
+    }
+
+    std::string m_edge;
+    qint64 m_rows = 0;
+};
+
+} // namespace
+
+QHash<QString, qint64> XlsxReader::checkEveryPart() const
+{
+    QHash<QString, QString> sheetOfPart; // part, lower-cased → sheet
+    for (auto it = d->sheetParts.cbegin(); it != d->sheetParts.cend(); ++it)
+        sheetOfPart.insert(it.value().toLower(), it.key());
+    QHash<QString, qint64> rows;
+    zip_t* zip = d->archive->handle();
+    std::vector<char> buffer(1 << 18);
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(zip, zip_uint64_t(i), 0);
+        if (!name)
+            throw XlsxError(notAWorkbook(QStringLiteral("its list of parts is damaged.")));
+        const QString part = QString::fromUtf8(name);
+        const QString label = d->archive->label(part);
+        // Reading an entry to its end makes libzip check it against its CRC.
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!file)
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 cannot be opened.").arg(label)));
+        const auto sheet = sheetOfPart.constFind(part.toLower());
+        RowTagCounter counter;
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
+            if (sheet != sheetOfPart.cend())
+                counter.feed(buffer.data(), size_t(n));
+        }
+        const QString why = n < 0 ? QString::fromUtf8(zip_file_strerror(file)) : QString();
+        zip_fclose(file);
+        if (n < 0)
+            throw XlsxError(notAWorkbook(QStringLiteral("%1 is damaged (%2).").arg(label, why)));
+        if (sheet != sheetOfPart.cend())
+            rows.insert(*sheet, counter.rows());
+    }
     return rows;
 }

@@ -105,6 +105,11 @@ public:
     // All rows of a sheet, gaps filled with empty rows (for tests and small sheets).
     std::vector<XlsxRow> readAll(const QString& sheet) const;
 
+    // Reads every part of the archive to its end, so that each is checked against its CRC, and
+    // counts the rows of each sheet on the way (its row elements, without reading the cells): the
+    // check of a workbook just written. Sheet name → rows. Throws XlsxError naming a damaged part.
+    QHash<QString, qint64> checkEveryPart() const;
+
     struct Impl;
 
 private:

@@ -213,7 +213,9 @@ TEST_F(CopiesTest, AFolderThatCannotBeWrittenFailsTheCopyAndLeavesNothing)
         take();
         FAIL() << "no error";
     } catch (const BackupError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("quenvale-backups")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            folder + " cannot be created: a file of that name is in the way"))
+            << e.what();
     }
     EXPECT_TRUE(QFileInfo(folder).isFile());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
@@ -477,6 +479,22 @@ TEST_F(CopiesTest, RefusedImportsLeaveTheSafetyCopiesAlone)
     }
     EXPECT_EQ(files(), good);
     EXPECT_EQ(snapshot(*db), books);
+}
+
+// The copy under the change's lock reads the books by their file name, which may hold any
+// character a folder or file name can.
+TEST_F(CopiesTest, TheBooksUnderAnyFileNameGetTheirSafetyCopy)
+{
+    const QString odd = QDir(dir.filePath("Kasse #1 ?% Ü")).filePath("books & co.db");
+    QDir().mkpath(QFileInfo(odd).path());
+    auto books = AppDatabase::file(odd);
+    books->transactionSync([](Sql& sql) { seedFixture(sql); });
+    const Snapshot before = snapshot(*books);
+    blockingWait(ExcelService::resetAllTables(books));
+    const QDir copies(BackupCopies::folderFor(odd));
+    const QStringList taken = copies.entryList(QDir::Files);
+    ASSERT_EQ(taken, QStringList{"quenvale-20261215-0930-before-reset.db"});
+    EXPECT_EQ(snapshot(*AppDatabase::file(copies.filePath(taken[0]))), before);
 }
 
 TEST_F(CopiesTest, AnImportOrResetOfBooksEqualToTheNewestCopyTakesNoNewOne)

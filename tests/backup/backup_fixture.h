@@ -3,7 +3,9 @@
 #include "database/app_database.h"
 #include "database/rows.h"
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <vector>
 
@@ -32,5 +34,16 @@ Snapshot snapshot(AppDatabase& db);
 void PrintTo(const Snapshot& s, std::ostream* os);
 
 QString fixture(const char* name);
+
+// One run of the built program, headless.
+struct CommandRun {
+    int status = -1;
+    QString out, err;
+    // The last line on stderr: the command's own message.
+    QString message() const { return err.trimmed().split(QLatin1Char('\n')).last(); }
+};
+// The environment of such a run: preferences kept in `home`, never the user's.
+QProcessEnvironment commandEnvironment(const QString& home);
+CommandRun runQuenvale(const QStringList& args, const QString& home);
 
 } // namespace backup_testing

@@ -141,6 +141,40 @@ TEST_F(SettingsScreenTest, ExportReportsThePathAndCancelShowsNothing)
     EXPECT_TRUE(idle());
 }
 
+TEST_F(SettingsScreenTest, AnExportIsNeverWrittenOverTheBooksOrAmongTheirCopies)
+{
+    ts.scope->setMode(DbMode::actual);
+    db()->runSync([](Sql& sql) { seedFixture(sql); });
+    const QDir documents(ts.documents.path());
+    const QString books = documents.filePath("quenvale.db");
+    const auto bytes = [&] {
+        QFile f(books);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QFile::link(books, documents.filePath("books.xlsx"));
+    documents.mkpath("quenvale-backups");
+    const struct {
+        QString chosen;
+        const char* says;
+    } cases[] = {
+        {documents.filePath("books.xlsx"), "is the books"},
+        {documents.filePath("quenvale-backups/mine.xlsx"), "the folder of the copies of the books"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        dialogs.answer(c.chosen);
+        tap("exportTile");
+        const auto [title, message] = result();
+        EXPECT_EQ(title, "Export Failed");
+        EXPECT_TRUE(message.contains(QLatin1String(c.says))) << message.toStdString();
+        EXPECT_TRUE(message.contains("nothing was written")) << message.toStdString();
+        EXPECT_TRUE(idle());
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(QDir(documents.filePath("quenvale-backups")).isEmpty());
+}
+
 TEST_F(SettingsScreenTest, ImportListsTheFirstTenOfFifteenErrors)
 {
     // Fifteen donors whose codes are held here by other ids.

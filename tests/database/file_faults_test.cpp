@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -29,12 +31,12 @@ struct CommandRun {
 
 enum class As { Caller, Unprivileged };
 
-// Runs the headless program. As root every file is writable, so read-only cases run the program
-// as the unprivileged user "nobody". `beforeExec` runs in the child just before the program.
-CommandRun quenvale(const QStringList& args, const QString& home, As as = As::Caller,
-                    std::function<void()> beforeExec = {})
+// Starts the headless program. As root every file is writable, so read-only cases run the
+// program as the unprivileged user "nobody". `beforeExec` runs in the child just before the
+// program.
+void start(QProcess& p, const QStringList& args, const QString& home, As as = As::Caller,
+           std::function<void()> beforeExec = {})
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -47,9 +49,21 @@ CommandRun quenvale(const QStringList& args, const QString& home, As as = As::Ca
             ::_exit(99);
     });
     p.start(QStringLiteral(QUENVALE_BINARY), args);
+}
+
+CommandRun finish(QProcess& p)
+{
     if (!p.waitForFinished(60000))
         p.kill();
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+CommandRun quenvale(const QStringList& args, const QString& home, As as = As::Caller,
+                    std::function<void()> beforeExec = {})
+{
+    QProcess p;
+    start(p, args, home, as, std::move(beforeExec));
+    return finish(p);
 }
 
 QString native(const QString& path)
@@ -234,4 +248,50 @@ TEST(FileFaults, AWriteThatFailsAtTheDiskLeavesTheBooksAsTheyWere)
         EXPECT_EQ(QFileInfo(books).size(), before.size()) << "the file does not stay grown";
         EXPECT_EQ(voucherCount(books), 5);
     }
+}
+
+// A folder made read-only while an import writes: SQLite cannot remove its journal at the commit
+// and says "I/O error". The message names the cause, the books stay as they were, and the
+// import's safety copy goes again, as every failed change's does.
+TEST(FileFaults, AFolderMadeReadOnlyDuringAnImportIsNamedAndTheImportKeepsNoCopy)
+{
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    const QDir d(dir.path());
+    const QString source = d.filePath("source.db");
+    makeBooks(source, 20000);
+    const QString workbook = d.filePath("backup.xlsx");
+    ASSERT_EQ(quenvale({"export", "-o", workbook, "--database", source}, dir.path()).status, 0);
+    QFile::setPermissions(workbook, QFileDevice::Permissions(0x6666));
+
+    const QString folder = d.filePath("books");
+    const QString copies = d.filePath("books/quenvale-backups");
+    d.mkpath("books/quenvale-backups");
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(copies, QFileDevice::Permissions(0x7777));
+    const QString books = d.filePath("books/books.db");
+    makeBooks(books, 5);
+    QFile::setPermissions(books, QFileDevice::Permissions(0x6666));
+
+    QProcess p;
+    start(p, {"import", "append", workbook, "--database", books}, dir.path(), As::Unprivileged);
+    // The journal is there from the import's first write to its commit.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(books + "-journal") && p.state() != QProcess::NotRunning &&
+           waited.elapsed() < 60000)
+        QThread::usleep(200);
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x5555));
+    const CommandRun run = finish(p);
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.message().contains(native(books))) << run.message().toStdString();
+    EXPECT_TRUE(run.message().contains("read-only")) << run.message().toStdString();
+    EXPECT_FALSE(run.message().contains("may be full")) << run.message().toStdString();
+    // The journal it could not remove takes the import back at the next opening.
+    EXPECT_EQ(
+        AppDatabase::file(books)->runSync([](Sql& sql) { return count(sql, "transactions"); }), 5);
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList{})
+        << "the failed import's copy";
 }

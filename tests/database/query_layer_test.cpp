@@ -258,14 +258,13 @@ TEST(Worker, RowByRowReadStoppedEarlyReleasesTheFileAndBulkMemoryIsRestored) {
         addHead(sql, "h2");
         const qint64 cacheBefore = *sql.scalarInt("PRAGMA cache_size");
         {
-            const BulkMemory memory(sql, 32 * 1024, qint64(1) << 20);
+            const BulkMemory memory(sql, 32 * 1024);
             EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), -32 * 1024);
             EXPECT_THROW(sql.forEachRow("SELECT id FROM account_heads", {},
                                         [](const SqlRow& r) { throw std::runtime_error(r.text(0).toStdString()); }),
                          std::runtime_error);
         }
         EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), cacheBefore);
-        EXPECT_EQ(sql.scalarInt("PRAGMA mmap_size"), 0);
         try {
             sql.forEachRow("SELECT no_such_column FROM account_heads", {}, [](const SqlRow&) {});
             ADD_FAILURE() << "a bad statement was run";

@@ -115,6 +115,10 @@ TEST_F(SchemaFile, NewFileGetsSixEmptyTablesVersionTwoAndTheExactCreateTexts) {
         EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT rowid FROM account_heads WHERE id = 'a'")),
                   2);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
+        // A commit is on the disk when it returns, the journal's removal included; and the file
+        // is read, never mapped (a file cut short under a mapping is a crash, not an error).
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA synchronous")), 3) << "EXTRA";
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA mmap_size")), 0);
     });
 }
 

@@ -285,6 +285,40 @@ TEST_F(PreviewFixture, APrintThatIsCancelledOrFailsSaysSoAndThePreviewStays)
     ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
 }
 
+TEST_F(PreviewFixture, NeitherSavingNorPrintingToAFileWritesOverTheBooks)
+{
+    ts.scope->actualDatabase()->runSync([](Sql&) {}); // the books are on the disk
+    const QString books = ts.documents.filePath("quenvale.db");
+    const auto bytes = [&] {
+        QFile f(books);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    QCoro::Task<bool> running;
+    ReportPreviewPage* page = open(ReportKind::SummaryAlpha, running);
+    ASSERT_TRUE(page);
+
+    dialogs.answer(books);
+    ASSERT_TRUE(finishedAction(page, [&] { page->savePdf(); }));
+    EXPECT_TRUE(lastSnack().startsWith("Error saving the PDF: " + books + " is the books"))
+        << lastSnack().toStdString();
+
+    printScript = [&](QPrinter& printer, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(books);
+        printer.setResolution(72);
+        return true;
+    };
+    ASSERT_TRUE(finishedAction(page, [&] { page->print(); }));
+    EXPECT_TRUE(lastSnack().startsWith("Printing failed: " + books + " is the books"))
+        << lastSnack().toStdString();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(documentsFiles(), QStringList{"quenvale.db"});
+    page->close();
+    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
+}
+
 TEST(PrintPages, RangesOrderAndCopies)
 {
     const struct Case {
