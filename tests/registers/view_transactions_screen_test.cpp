@@ -422,7 +422,8 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
     auto* s = open<ViewTransactionsScreen>();
     QSignalSpy opened(s->rowMenu(), &RowMenu::opened);
     const int gift = rowOf(s, "t-gift");
-    QContextMenuEvent click(QContextMenuEvent::Mouse, s->view()->visualRect(s->view()->model()->index(gift, 3)).center());
+    const QPoint at = s->view()->visualRect(s->view()->model()->index(gift, 3)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, s->view()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(s->view()->viewport(), &click);
     ASSERT_EQ(opened.count(), 1);
     auto* menu = opened[0][0].value<QMenu*>();
@@ -501,8 +502,9 @@ TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
         EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("editDate"))->text(), QString::fromUtf8(c.shown));
         // Left as it was, a stored date is written back as stored.
         ASSERT_TRUE(dlg.change() || std::string(c.stored) == "not a date") << c.stored;
-        if (dlg.change())
+        if (dlg.change()) {
             EXPECT_EQ(dlg.change()->transactionDate, QString::fromUtf8(c.stored));
+        }
     }
     Clock::setCurrent(nullptr);
     DatePicker::setCurrent(nullptr);

@@ -329,9 +329,10 @@ TEST(PdfKit, ATableGoingOnToANewPageRepeatsItsColumnHeaders) {
         SCOPED_TRACE(p);
         const bool holdsTable = pages[p].contains("row ");
         EXPECT_EQ(pages[p].count("Column A"), holdsTable ? 1 : 0);
-        if (holdsTable)
+        if (holdsTable) {
             EXPECT_LT(pages[p].indexOf("Column A"), pages[p].indexOf("row "))
                 << "the header heads the page's part of the table";
+        }
         rows += pages[p].count("row ");
     }
     EXPECT_EQ(rows, 150);

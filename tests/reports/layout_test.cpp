@@ -222,15 +222,16 @@ TEST(ReportLayout, CashBookColumnsHoldTheirWordsAndFigures) {
             const QString text = all(pageTexts(*build({kind}, big, s).pdf));
             SCOPED_TRACE(::testing::Message() << int(kind) << " paise " << paise);
             // Income so far: 1,00,00,00,000 + 12,63,45,678.
-            for (const char* figure :
-                 paise ? std::initializer_list<const char*>{"12,63,45,678.00", "1,12,63,45,678.00",
-                                                            "8,76,54,321.50"}
-                       : std::initializer_list<const char*>{"12,63,45,678", "1,12,63,45,678",
-                                                            "8,76,54,322"})
-                EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n"
-                                                                  << text.toStdString();
-            if (kind == ReportKind::CashBookManual)
+            const QStringList figures =
+                paise ? QStringList{"12,63,45,678.00", "1,12,63,45,678.00", "8,76,54,321.50"}
+                      : QStringList{"12,63,45,678", "1,12,63,45,678", "8,76,54,322"};
+            for (const QString& figure : figures) {
+                EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << "\n"
+                                                   << text.toStdString();
+            }
+            if (kind == ReportKind::CashBookManual) {
                 EXPECT_TRUE(text.contains(QRegularExpression("\\bLine\\b"))) << "not Lin / e";
+            }
         }
     }
 }
