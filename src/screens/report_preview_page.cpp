@@ -267,6 +267,9 @@ QCoro::Task<> ReportPreviewPage::print()
         emit actionFinished();
         co_return;
     }
+    // Where a print to a file goes; the printer writes beside it first.
+    const QString target =
+        printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     std::unique_ptr<PrintToFile> toFile;
     try {
         toFile = PrintToFile::redirect(*printer);
@@ -303,10 +306,9 @@ QCoro::Task<> ReportPreviewPage::print()
         showSnack(this, QStringLiteral("Printing failed: ") + failure, kErrorRed);
     else if (outcome == PrintOutcome::Cancelled)
         showSnack(this, QStringLiteral("Printing was cancelled."));
-    else if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+    else if (!target.isEmpty())
         // A print to a file says where the file went.
-        showSnack(this,
-                  QStringLiteral("Printed to ") + QDir::toNativeSeparators(printer->outputFileName()),
+        showSnack(this, QStringLiteral("Printed to ") + QDir::toNativeSeparators(target),
                   theme::successGreen);
     emit actionFinished();
 }

@@ -389,7 +389,7 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
             for (auto& b : table)
                 body.push_back(std::move(b));
         }
-        if (c + 1 < charts)
+        if (c + 1 < charts && !beside) // each side-by-side run fills its page
             body.push_back(std::make_unique<GapBlock>(16));
     }
 

@@ -191,7 +191,7 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
 
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
                              "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
@@ -547,8 +547,9 @@ TEST_F(EntryFormTest, AHeadOrDonorGoneMeanwhileIsRefusedAndTheFormKeepsItsFields
     };
     for (const auto& c : cases) {
         fill(QStringLiteral("10"), QStringLiteral("GONE"));
-        QTest::keyClicks(field("donorCodeInput"), QStringLiteral("12"));
+        // Only the donor's case links one: a typed code that names no donor stops the save itself.
         if (QLatin1String(c.table) == QLatin1String("donors")) {
+            QTest::keyClicks(field("donorCodeInput"), QStringLiteral("12"));
             ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
         }
         db->runSync([&](Sql& sql) {
@@ -580,7 +581,7 @@ TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
                              "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
     EXPECT_FALSE(form->selectedHeadId());
     EXPECT_FALSE(form->foundDonor());
     EXPECT_TRUE(stored().empty());
@@ -634,7 +635,7 @@ TEST_F(EntryFormTest, AHeadNamedAsAnotherIsAskedAbout)
     QTest::keyClick(ask->focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_TRUE(field_marks::isMarked(dlg->nameField()));
+    ASSERT_TRUE(waitUntil([&] { return field_marks::isMarked(dlg->nameField()); }));
     EXPECT_EQ(db->runSync([](Sql& sql) { return sql.select<AccountHead>(); }).size(), 2u);
 
     QSignalSpy spy(dash, &DashboardScreen::reloaded);

@@ -48,6 +48,11 @@ protected:
     QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(QLatin1String(name)); }
     void focus(QWidget* w)
     {
+        // The offscreen platform may leave no window active once a popup closed; a desk would not.
+        if (!w->window()->isActiveWindow()) {
+            w->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        }
         w->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitUntil([&] { return w->hasFocus(); }));
     }
@@ -136,12 +141,15 @@ TEST_F(KeyboardEntryTest, TabFollowsReadingOrderWithNoHiddenStops)
         QSignalSpy clicked(b, &QPushButton::clicked);
         focus(field("descriptionInput"));
         press(m.key, Qt::AltModifier);
+        // A mnemonic presses its button as a short animated click.
+        EXPECT_TRUE(clicked.count() == 1 || clicked.wait(2000)) << m.button;
         EXPECT_EQ(clicked.count(), 1) << m.button;
         // Close what the button opened.
         if (QDialog* dlg = visibleDialog())
             dlg->reject();
         if (navigator->depth() > 0)
             navigator->popTop();
+        ASSERT_TRUE(waitUntil([&] { return !visibleDialog() && navigator->depth() == 0; }));
         QTest::qWait(50);
     }
 }

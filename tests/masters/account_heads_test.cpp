@@ -340,7 +340,9 @@ TEST_F(AccountHeadsScreenTest, ANameAnotherHeadHasIsAskedAbout) {
             clickButton(ask, dialog_names::cancelButton);
             settle();
             EXPECT_EQ(visibleDialog("accountHeadForm"), d);
+            QPointer<QDialog> form(d);
             cancelForm(d);
+            ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
         } else {
             andReload(s, [&] { clickButton(ask, dialog_names::confirmButton); });
         }

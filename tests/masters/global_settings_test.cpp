@@ -295,6 +295,7 @@ TEST_F(GlobalSettingsTest, LeavingWithChangesAsksAndStoresNothing) {
     ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
     EXPECT_EQ(h.navigator.depth(), 1);
     EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("yyyy-MM-dd"));
+    settle(); // the answer reaches the page once the question has closed
     clickButton(s, "backButton");
     ask = waitForDialog(dialog_names::confirm);
     ASSERT_NE(ask, nullptr);

@@ -168,7 +168,7 @@ TEST_F(ViewTransactionsTest, EditWritesTrimmedFieldsAndNullsAndLeavesTheRestAlon
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
               QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: ₹1,500.25"));
-    EXPECT_EQ(edit(dlg, "editDate")->text(), "2026-06-15");
+    EXPECT_EQ(edit(dlg, "editDate")->text(), "15/06/2026") << "in the organisation's format";
     EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
     EXPECT_EQ(edit(dlg, "editLedgerRef")->text(), "42");
 
@@ -266,11 +266,15 @@ TEST_F(ViewTransactionsTest, WhatCannotBeWrittenKeepsTheDialogAtItsField)
     }
     EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
     edit(dlg, "editVoucher")->setText("V-77");
+    // Escape goes to the dialog as the active window, as it does at the desk.
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
     QTest::keyClick(dlg, Qt::Key_Escape);
     QDialog* ask = waitForDialog(dialog_names::confirm);
     ASSERT_NE(ask, nullptr);
     clickButton(ask, dialog_names::cancelButton);
     ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
+    QTest::qWait(100); // the answer reaches the dialog once the question has closed
     EXPECT_TRUE(dlg->isVisible());
     clickButton(dlg, "cancelButton");
     ask = waitForDialog(dialog_names::confirm);
@@ -420,6 +424,7 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
 {
     seedLedger();
     auto* s = open<ViewTransactionsScreen>();
+    qRegisterMetaType<QMenu*>();
     QSignalSpy opened(s->rowMenu(), &RowMenu::opened);
     const int gift = rowOf(s, "t-gift");
     const QPoint at = s->view()->visualRect(s->view()->model()->index(gift, 3)).center();

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
@@ -368,7 +369,10 @@ TEST(MonthlyOverview, TwoYearsOnOnePage)
         const QStringList pages = pageTexts(*built.pdf);
         EXPECT_EQ(pages.size(), c.pages);
         for (const QString& page : pages)
-            EXPECT_EQ(page.count("Running Balance ("), 1) << "each page's table has its header";
+            // The header may break "Running" from "Balance (₹)"; the chart's legend has no "(".
+            EXPECT_EQ(page.count(QRegularExpression("Balance \\(")), 1)
+                << "each page's table has its header\n"
+                << page.toStdString();
         EXPECT_TRUE(pages.join('\n').contains("1,23,45,67,890")) << "whole, never wrapped";
     }
 }

@@ -245,7 +245,7 @@ TEST_F(PreviewFixture, PrintsTheChosenPagesToAPdfFileInTheReportsOrientation)
         // the file went.
         EXPECT_EQ(printDialog.suggestedFile,
                   QDir(ts.documents.path()).filePath(page->pdf().fileName()));
-        EXPECT_EQ(lastSnack(), QStringLiteral("Printed to ") + QDir::toNativeSeparators(out));
+        EXPECT_EQ(lastSnack().toStdString(), (QStringLiteral("Printed to ") + QDir::toNativeSeparators(out)).toStdString());
         page->close();
         ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
     }

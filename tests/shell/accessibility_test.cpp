@@ -112,6 +112,16 @@ protected:
         return out;
     }
 
+    // The dialogs shown now that were not shown `before`.
+    QList<QPointer<QDialog>> opened(const QList<QDialog*>& before)
+    {
+        QList<QPointer<QDialog>> out;
+        for (QDialog* d : shownDialogs())
+            if (!before.contains(d))
+                out << QPointer<QDialog>(d);
+        return out;
+    }
+
     // Lets what a press started settle: a page pushed, a dialog opened, a report made.
     void settle()
     {
@@ -128,6 +138,8 @@ protected:
     void dismiss(QDialog* dialog)
     {
         QPointer<QDialog> d(dialog);
+        if (!d)
+            return;
         d->reject();
         QTest::qWait(60);
         for (QDialog* asked : shownDialogs())
@@ -196,8 +208,9 @@ protected:
             const QList<QDialog*> before = shownDialogs();
             press(b);
             settle();
-            for (QDialog* d : shownDialogs())
-                if (!before.contains(d)) {
+            // Walking one dialog may close another; each is held so a closed one is skipped.
+            for (const QPointer<QDialog>& d : opened(before))
+                if (d) {
                     walkDialog(d, depth + 1);
                     dismiss(d);
                 }
@@ -225,8 +238,8 @@ protected:
             const int depthBefore = navigator().depth();
             press(t);
             settle();
-            for (QDialog* d : shownDialogs())
-                if (!before.contains(d)) {
+            for (const QPointer<QDialog>& d : opened(before))
+                if (d) {
                     walkDialog(d, 0);
                     dismiss(d);
                 }

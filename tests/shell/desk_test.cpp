@@ -217,8 +217,14 @@ TEST_F(DeskTest, EnterInAddAccountHeadAddsAndEscapeCancels)
     EXPECT_EQ(added[0][1].toString(), QStringLiteral("Income"));
     // The screen closes the dialog once the head is stored; Enter alone never does.
     EXPECT_EQ(finished.count(), 0);
+    // A name was typed, so Escape asks before throwing it away.
     QTest::keyClick(name, Qt::Key_Escape);
-    ASSERT_EQ(finished.count(), 1);
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->windowTitle(), QStringLiteral("Discard your changes?"));
+    EXPECT_EQ(finished.count(), 0);
+    clickButton(ask, dialog_names::confirmButton);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(2000));
     EXPECT_EQ(finished[0][0].toInt(), int(QDialog::Rejected));
     delete dlg;
 }
@@ -256,7 +262,9 @@ TEST_F(DeskTest, EnterInTheDonorStatementPromptGeneratesOrKeepsThePromptOpen)
         std::optional<std::optional<qint64>> answer; // nullopt: still open
     };
     const Case cases[] = {
-        {"12a", Qt::Key_Return, std::nullopt},
+        {"", Qt::Key_Return, std::nullopt},
+        // The field takes digits only, so a letter or a blank never gets in.
+        {"12a", Qt::Key_Return, std::optional<qint64>(12)},
         {" 12 ", Qt::Key_Return, std::optional<qint64>(12)},
         {"7", Qt::Key_Enter, std::optional<qint64>(7)},
         {"5", Qt::Key_Escape, std::optional<qint64>()},

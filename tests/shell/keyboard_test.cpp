@@ -224,6 +224,10 @@ TEST(Keyboard, EscapeClosesAnOpenListOnlyAndLeavingWithChangesAsks)
     QTest::qWait(50);
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_EQ(navigator.top(), page);
+    // The offscreen platform leaves the closed list as the active window; a desk would not.
+    QApplication::setActiveWindow(&stack);
+    page->combo->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->combo->hasFocus(); }));
 
     page->combo->setCurrentIndex(2);
     QTest::keyClick(page->combo, Qt::Key_Escape);
@@ -236,6 +240,9 @@ TEST(Keyboard, EscapeClosesAnOpenListOnlyAndLeavingWithChangesAsks)
     EXPECT_EQ(navigator.top(), page);
     EXPECT_EQ(page->combo->currentIndex(), 2);
 
+    QTest::qWait(100); // the answer reaches the page once the question has closed
+    QApplication::setActiveWindow(&stack);
+    page->combo->setFocus();
     QTest::keyClick(page->combo, Qt::Key_Escape);
     ask = waitForDialog(dialog_names::confirm);
     ASSERT_NE(ask, nullptr);
