@@ -48,10 +48,12 @@ protected:
     QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(QLatin1String(name)); }
     void focus(QWidget* w)
     {
-        // The offscreen platform may leave no window active once a popup closed; a desk would not.
-        if (!w->window()->isActiveWindow()) {
+        // The offscreen platform may leave a closed popup or dialog as the active window; a desk
+        // would not.
+        if (QApplication::activeWindow() != w->window()) {
             w->window()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+            QApplication::setActiveWindow(w->window());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
         }
         w->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitUntil([&] { return w->hasFocus(); }));
@@ -133,16 +135,19 @@ TEST_F(KeyboardEntryTest, TabFollowsReadingOrderWithNoHiddenStops)
         Qt::Key key;
         const char* tip;
     };
-    for (const Mnemonic& m : {Mnemonic{"addHeadButton", Qt::Key_H, "Alt+H"},
-                              Mnemonic{"searchDonorButton", Qt::Key_S, "Alt+S"},
-                              Mnemonic{"addDonorButton", Qt::Key_A, "Alt+A"}}) {
+    for (const Mnemonic& m : {Mnemonic{"addDonorButton", Qt::Key_A, "Alt+A"},
+                              Mnemonic{"addHeadButton", Qt::Key_H, "Alt+H"},
+                              Mnemonic{"searchDonorButton", Qt::Key_S, "Alt+S"}}) {
         auto* b = form->findChild<QPushButton*>(QLatin1String(m.button));
         EXPECT_TRUE(b->toolTip().contains(QLatin1String(m.tip))) << m.button;
         QSignalSpy clicked(b, &QPushButton::clicked);
         focus(field("descriptionInput"));
-        press(m.key, Qt::AltModifier);
+        // Through the window, as a keyboard types it: the window's shortcuts see it whichever
+        // widget the offscreen platform last took for the active one.
+        ++keys;
+        QTest::keyClick(stack->windowHandle(), m.key, Qt::AltModifier);
         // A mnemonic presses its button as a short animated click.
-        EXPECT_TRUE(clicked.count() == 1 || clicked.wait(2000)) << m.button;
+        EXPECT_TRUE(clicked.count() == 1 || clicked.wait(2000)) << m.button << " focus on " << focusedName().toStdString();
         EXPECT_EQ(clicked.count(), 1) << m.button;
         // Close what the button opened.
         if (QDialog* dlg = visibleDialog())
@@ -150,7 +155,9 @@ TEST_F(KeyboardEntryTest, TabFollowsReadingOrderWithNoHiddenStops)
         if (navigator->depth() > 0)
             navigator->popTop();
         ASSERT_TRUE(waitUntil([&] { return !visibleDialog() && navigator->depth() == 0; }));
-        QTest::qWait(50);
+        // What was closed goes for good once the event loop has run (deleteLater).
+        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
