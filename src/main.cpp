@@ -3,6 +3,7 @@
 #include "providers/app_scope.h"
 #include "screens/quenvale_app.h"
 #include "services/automatic_copies.h"
+#include "widgets/keyboard_habits.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 #include "widgets/wait_notice.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(app);
+    installKeyboardHabits(app);
 
     AppScope scope(std::make_shared<QSettingsPreferencesStore>());
     QuenvaleApp window(scope);
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     QObject::connect(&copies, &AutomaticCopies::copyFailed, &window,
                      [&window](const QString& message) { showSnack(&window, message); });
 
+    window.fitToScreen();
     window.show();
     const int status = app.exec();
     waitWithNotice(copies.takeOnClose(), QStringLiteral("Saving a backup copy…"));

@@ -16,6 +16,7 @@ struct Source {
     QString text;
 
     static Source entryForm() { return {QStringLiteral("the entry form")}; }
+    static Source homeList() { return {QStringLiteral("the home list")}; }
     static Source browser() { return {QStringLiteral("the transactions browser")}; }
     static Source donorRegister() { return {QStringLiteral("the donor register")}; }
     static Source accountHeads() { return {QStringLiteral("the account heads")}; }

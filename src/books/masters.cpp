@@ -41,14 +41,42 @@ std::optional<Outcome> check(const AccountHeadsCompanion& change)
     return std::nullopt;
 }
 
+// Another head (not `id`) whose name is `name`, trimmed and in any letter case.
+std::optional<AccountHead> sameNamed(Sql& sql, const QString& name, const QString& id)
+{
+    const QString wanted = name.trimmed().toCaseFolded();
+    for (const AccountHead& h : sql.select<AccountHead>(QStringLiteral("ORDER BY rowid")))
+        if (h.id != id && h.headName.trimmed().toCaseFolded() == wanted)
+            return h;
+    return std::nullopt;
+}
+
+std::optional<Outcome> checkName(BookWriter& w, const QString& name, const QString& id,
+                                 SameName sameName)
+{
+    if (sameName == SameName::Allow)
+        return std::nullopt;
+    if (const auto other = sameNamed(w.sql(), name, id))
+        return Outcome::refused(Outcome::Status::Duplicate, sameNameQuestion(other->headName));
+    return std::nullopt;
+}
+
 } // namespace
 
-QFuture<Outcome> add(Books& books, QString name, QString category, qint64 sequence, Source source)
+QString sameNameQuestion(const QString& existingName)
+{
+    return QStringLiteral("A head named \"%1\" already exists. Add another?").arg(existingName);
+}
+
+QFuture<Outcome> add(Books& books, QString name, QString category, qint64 sequence, Source source,
+                     SameName sameName)
 {
     const auto change = AccountHeadsCompanion::insert(newId(), name, category, sequence);
     return books.apply(QStringLiteral("Account head added"), std::move(source),
-                       [change](BookWriter& w) {
+                       [change, sameName](BookWriter& w) {
                            if (auto refused = check(change))
+                               return *refused;
+                           if (auto refused = checkName(w, *change.headName, QString(), sameName))
                                return *refused;
                            try {
                                w.insert(change);
@@ -60,13 +88,16 @@ QFuture<Outcome> add(Books& books, QString name, QString category, qint64 sequen
 }
 
 QFuture<Outcome> edit(Books& books, QString id, QString name, QString category, qint64 sequence,
-                      Source source)
+                      Source source, SameName sameName)
 {
     const AccountHeadsCompanion change{
         .headName = name, .category = category, .sequence = sequence};
     return books.apply(
-        QStringLiteral("Account head changed"), std::move(source), [id, change](BookWriter& w) {
+        QStringLiteral("Account head changed"), std::move(source),
+        [id, change, sameName](BookWriter& w) {
             if (auto refused = check(change))
+                return *refused;
+            if (auto refused = checkName(w, *change.headName, id, sameName))
                 return *refused;
             try {
                 if (!w.update(id, change))

@@ -5,6 +5,7 @@
 #include "database/rows.h"
 
 #include <QDate>
+#include <cmath>
 
 namespace books::vouchers {
 
@@ -43,6 +44,8 @@ std::optional<Outcome> check(const TransactionsCompanion& change)
                            .arg(change.transactionDate->left(40)));
     if (change.voucherNo && change.voucherNo->trimmed().isEmpty())
         return invalid(QStringLiteral("Please enter a Voucher / Receipt No."));
+    if (change.amount && std::isnan(*change.amount))
+        return invalid(QStringLiteral("Please enter the amount as a number."));
     if (change.amount && !FieldLimits::isAmountInRange(*change.amount))
         return invalid(QStringLiteral("The amount is larger than the books keep."));
     if (change.preDigitizationRef && *change.preDigitizationRef &&
@@ -55,6 +58,11 @@ std::optional<Outcome> check(const TransactionsCompanion& change)
     return std::nullopt;
 }
 
+QString donorCodeNotFoundText()
+{
+    return QStringLiteral("Donor code not found.");
+}
+
 QFuture<Outcome> add(Books& books, VoucherInput v, Source source)
 {
     TransactionsCompanion change =
@@ -63,9 +71,23 @@ QFuture<Outcome> add(Books& books, VoucherInput v, Source source)
     change.description = slotOf(v.description);
     change.remarks = slotOf(v.remarks);
     change.preDigitizationRef = slotOf(v.preDigitizationRef);
-    return books.apply(QStringLiteral("Voucher added"), std::move(source), [change](BookWriter& w) {
+    const std::optional<qint64> donorCode = v.donorCode;
+    return books.apply(QStringLiteral("Voucher added"), std::move(source),
+                       [change, donorCode](BookWriter& w) mutable {
         if (auto refused = check(change))
             return *refused;
+        if (donorCode) {
+            // Looked up in the same transaction as the write, so the donor cannot go between.
+            const auto donor = w.sql().selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"),
+                                                        {*donorCode});
+            if (!donor)
+                return Outcome::refused(Outcome::Status::Missing, donorCodeNotFoundText());
+            if (change.memberId && *change.memberId && **change.memberId != donor->id)
+                return invalid(QStringLiteral(
+                    "The donor code names another donor than the one chosen. Clear the code or "
+                    "choose the donor again."));
+            change.memberId = slotOf(std::optional<QString>(donor->id));
+        }
         try {
             w.insert(change);
         } catch (const Refused& r) {

@@ -15,14 +15,17 @@ struct VoucherInput {
     QString headId;
     double amount = 0;
     std::optional<QString> memberId;
+    // The donor code as typed, when no donor was picked: the voucher goes to the donor with that
+    // code, and a code that names no donor is refused ("Donor code not found.").
+    std::optional<qint64> donorCode;
     std::optional<QString> description;
     std::optional<QString> remarks;
     std::optional<qint64> preDigitizationRef;
 };
 
-// "Voucher added": checks the voucher (a real date, a voucher number, an amount the books keep,
-// texts within their limits, a head and donor that exist) and stores it under a new id, which
-// the outcome carries.
+// "Voucher added": checks the voucher (a real date, a voucher number, an amount that is a number
+// the books keep, texts within their limits, a head and donor that exist, a donor code that names
+// a donor) and stores it under a new id, which the outcome carries.
 QFuture<Outcome> add(Books& books, VoucherInput voucher, Source source);
 
 // "Voucher corrected": writes the present slots of `change` over the voucher `id` (the record
@@ -32,6 +35,9 @@ QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change,
 // "Voucher deleted". A voucher that is gone already counts as deleted; a delete the database
 // refuses (a trigger) changes nothing and says why.
 QFuture<Outcome> remove(Books& books, QString id, Source source);
+
+// "Donor code not found."
+QString donorCodeNotFoundText();
 
 // The checks add and correct share; nothing when the change may be written.
 std::optional<Outcome> check(const TransactionsCompanion& change);

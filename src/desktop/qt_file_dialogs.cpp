@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -31,6 +35,19 @@ QFileDialog* QtFileDialogs::prepare(QWidget* parent, QFileDialog::AcceptMode mod
     dlg->setDirectory(folder);
     if (mode == QFileDialog::AcceptSave && !suggestedName.isEmpty())
         dlg->selectFile(suggestedName);
+    // Names, sizes, kinds and dates readable at once: the details, each column as wide as what it
+    // shows, in a dialog of at least 900 by 600 (as far as the screen allows).
+    dlg->setViewMode(QFileDialog::Detail);
+    if (auto* details = dlg->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    QSize size = dlg->sizeHint().expandedTo(QSize(900, 600));
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dlg->resize(size);
     return dlg;
 }
 

@@ -6,5 +6,5 @@
 // "Print to File" as PDF.
 class QtPrintDialog : public PrintDialog {
 public:
-    QCoro::Task<bool> choose(QPrinter& printer, int pageCount) override;
+    QCoro::Task<bool> choose(QPrinter& printer, int pageCount, QString suggestedFile) override;
 };

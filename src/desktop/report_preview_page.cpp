@@ -1,6 +1,7 @@
 #include "desktop/report_preview_page.h"
 
 #include "platform/desktop_opener.h"
+#include "platform/documents_folder.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_dialog.h"
 #include "desktop/report_printing.h"
@@ -46,6 +47,7 @@ QPushButton* toolButton(const QString& text, const char* name, const QString& ti
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setFocusPolicy(Qt::NoFocus); // the keys belong to the pages
     return b;
 }
@@ -76,6 +78,7 @@ ReportPreviewPage::ReportPreviewPage(FinishedPdf pdf, PageNavigator& navigator, 
     col->addWidget(buildToolbar());
     m_view = new QPdfView(body());
     m_view->setObjectName(QStringLiteral("pdfView"));
+    m_view->setAccessibleName(QStringLiteral("Report"));
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     m_view->setPageSpacing(12);
@@ -120,8 +123,10 @@ QWidget* ReportPreviewPage::buildToolbar()
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     row->addWidget(m_pageLabel);
     row->addSpacing(16);
-    row->addWidget(new QLabel(QStringLiteral("Go to page:"), bar));
+    auto* goTo = new QLabel(QStringLiteral("Go to page:"), bar);
+    row->addWidget(goTo);
     m_pageField = new QLineEdit(bar);
+    goTo->setBuddy(m_pageField);
     m_pageField->setObjectName(QStringLiteral("pageField"));
     m_pageField->setFixedWidth(70);
     m_pageField->setValidator(new QIntValidator(1, std::max(1, pageCount()), m_pageField));
@@ -250,7 +255,9 @@ QCoro::Task<> ReportPreviewPage::print()
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(appBar()->title());
     printer->setFromTo(1, pageCount());
-    auto asking = dialog->choose(*printer, pageCount());
+    const QString suggested =
+        QDir(DocumentsFolder::path().value_or(QDir::homePath())).filePath(m_pdf.fileName());
+    auto asking = dialog->choose(*printer, pageCount(), suggested);
     const bool chosen = co_await std::move(asking);
     if (!self)
         co_return;
@@ -260,6 +267,9 @@ QCoro::Task<> ReportPreviewPage::print()
         emit actionFinished();
         co_return;
     }
+    // Where a print to a file goes; the printer writes beside it first.
+    const QString target =
+        printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     std::unique_ptr<PrintToFile> toFile;
     try {
         toFile = PrintToFile::redirect(*printer);
@@ -296,6 +306,10 @@ QCoro::Task<> ReportPreviewPage::print()
         showSnack(this, QStringLiteral("Printing failed: ") + failure, kErrorRed);
     else if (outcome == PrintOutcome::Cancelled)
         showSnack(this, QStringLiteral("Printing was cancelled."));
+    else if (!target.isEmpty())
+        // A print to a file says where the file went.
+        showSnack(this, QStringLiteral("Printed to ") + QDir::toNativeSeparators(target),
+                  theme::successGreen);
     emit actionFinished();
 }
 

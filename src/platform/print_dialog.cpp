@@ -14,8 +14,9 @@ void PrintDialog::setCurrent(PrintDialog* dialog)
     g_current = dialog;
 }
 
-QCoro::Task<bool> ScriptedPrintDialog::choose(QPrinter& printer, int pageCount)
+QCoro::Task<bool> ScriptedPrintDialog::choose(QPrinter& printer, int pageCount, QString suggested)
 {
     ++requests;
+    suggestedFile = suggested;
     co_return m_script ? m_script(printer, pageCount) : false;
 }

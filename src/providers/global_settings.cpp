@@ -28,39 +28,47 @@ icu::UnicodeString toIcu(const QString& s)
 }
 
 // Formatters are immutable and thread-safe; build each once.
-const icu::number::LocalizedNumberFormatter& numberFormatter(bool indian)
+const icu::number::LocalizedNumberFormatter& numberFormatter(bool indian, bool paise)
 {
-    static const auto make = [](const char* locale) {
+    static const auto make = [](const char* locale, bool withPaise) {
         return icu::number::NumberFormatter::with()
-            .precision(icu::number::Precision::integer())
+            .precision(withPaise ? icu::number::Precision::fixedFraction(2)
+                                 : icu::number::Precision::integer())
             .roundingMode(UNUM_ROUND_HALFUP)
             .locale(icu::Locale(locale));
     };
-    static const icu::number::LocalizedNumberFormatter inFmt = make("en_IN");
-    static const icu::number::LocalizedNumberFormatter usFmt = make("en_US");
-    return indian ? inFmt : usFmt;
+    static const icu::number::LocalizedNumberFormatter formatters[2][2] = {
+        {make("en_US", false), make("en_US", true)}, {make("en_IN", false), make("en_IN", true)}};
+    return formatters[indian ? 1 : 0][paise ? 1 : 0];
 }
 
-// Grouped digits of |amount| rounded to whole units ("NaN" and "∞" included, as ICU writes them);
-// nullopt when ICU cannot format it.
-std::optional<QString> groupedMagnitude(double magnitude, bool indian)
+// Grouped digits of |amount| rounded to whole units or to paise ("NaN" and "∞" included, as ICU
+// writes them); nullopt when ICU cannot format it.
+std::optional<QString> groupedMagnitude(double magnitude, bool indian, bool paise)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString out = numberFormatter(indian).formatDouble(magnitude, status).toString(status);
+    icu::UnicodeString out =
+        numberFormatter(indian, paise).formatDouble(magnitude, status).toString(status);
     if (U_FAILURE(status))
         return std::nullopt;
     return fromIcu(out).trimmed();
 }
 
-QString plainWhole(double amount)
+// The amount rounded half away from zero to `decimals` places.
+double rounded(double amount, int decimals)
+{
+    return decimals == 0 ? std::round(amount) : std::round(amount * 100) / 100;
+}
+
+QString plainNumber(double amount, int decimals)
 {
     if (!std::isfinite(amount))
         return QString::number(amount);
-    return QString::number(std::round(amount) + 0.0, 'f', 0); // + 0.0 turns -0 into 0
+    return QString::number(rounded(amount, decimals) + 0.0, 'f', decimals); // + 0.0: no "-0"
 }
 
-// Whether rounding to whole units leaves a negative number (so -0.4 is written "0").
-bool roundsNegative(double amount) { return std::round(amount) < 0; }
+// Whether rounding leaves a negative number (so -0.4 is written "0", and -0.004 "0.00").
+bool roundsNegative(double amount, int decimals) { return rounded(amount, decimals) < 0; }
 
 // SimpleDateFormat is not thread-safe, so each thread keeps its own, one per pattern.
 std::optional<QString> formatWithPattern(const QString& pattern, const QDate& date, const QTime& time)
@@ -148,23 +156,30 @@ GlobalSettings GlobalSettings::copyWith(const Changes& c) const
         s.periodStart = *c.periodStart;
     if (c.periodEnd)
         s.periodEnd = *c.periodEnd;
+    if (c.showPaise)
+        s.showPaise = *c.showPaise;
     return s;
 }
 
 QString GlobalSettings::formatAmount(double amount) const
 {
-    const auto digits = groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"));
+    const int decimals = showPaise ? 2 : 0;
+    const auto digits =
+        groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"), showPaise);
     if (!digits)
-        return plainWhole(amount);
-    return roundsNegative(amount) ? QLatin1Char('-') + *digits : *digits;
+        return plainNumber(amount, decimals);
+    return roundsNegative(amount, decimals) ? QLatin1Char('-') + *digits : *digits;
 }
 
 QString GlobalSettings::formatCurrency(double amount) const
 {
-    const auto digits = groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"));
+    const int decimals = showPaise ? 2 : 0;
+    const auto digits =
+        groupedMagnitude(std::fabs(amount), thousandsSep == QLatin1String("indian"), showPaise);
     if (!digits)
-        return currencySymbol + plainWhole(amount);
-    return (roundsNegative(amount) ? QStringLiteral("-") : QString()) + currencySymbol + *digits;
+        return currencySymbol + plainNumber(amount, decimals);
+    return (roundsNegative(amount, decimals) ? QStringLiteral("-") : QString()) + currencySymbol +
+           *digits;
 }
 
 QString GlobalSettings::formatDate(const QString& text) const

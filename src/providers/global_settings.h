@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-// The organisation-wide display record: name, date pattern, currency, digit grouping and the
-// accounting period. Immutable; change it with copyWith. Formatting never throws: each operation
-// has a plain fallback.
+// The organisation-wide display record: name, date pattern, currency, digit grouping, whether
+// amounts show paise, and the accounting period. Immutable; change it with copyWith. Formatting
+// never throws: each operation has a plain fallback.
 struct GlobalSettings {
     QString orgName;
     QString dateFormat;     // LDML pattern, United States English names
@@ -14,6 +14,9 @@ struct GlobalSettings {
     QString thousandsSep;   // "indian" → en_IN grouping, anything else → en_US
     QDateTime periodStart;  // local midnight
     QDateTime periodEnd;    // local midnight of the last day
+    // Amounts with two decimals ("6,250.50"), so screens and reports match a bank passbook;
+    // whole units otherwise.
+    bool showPaise = false;
 
     struct Changes {
         std::optional<QString> orgName;
@@ -22,13 +25,15 @@ struct GlobalSettings {
         std::optional<QString> thousandsSep;
         std::optional<QDateTime> periodStart;
         std::optional<QDateTime> periodEnd;
+        std::optional<bool> showPaise;
     };
 
     // Defaults, with the financial year (1 April – 31 March) that contains today's date.
     static GlobalSettings defaultSettings();
     GlobalSettings copyWith(const Changes& changes) const;
 
-    // Rounded to whole units (ties away from zero), grouped, no symbol: "12,34,567", "-800".
+    // Rounded to whole units, or to paise when showPaise (ties away from zero), grouped, no
+    // symbol: "12,34,567", "-800", "6,250.50".
     QString formatAmount(double amount) const;
     // The symbol immediately before the number, "-" before everything: "₹12,34,567", "-₹1,235".
     QString formatCurrency(double amount) const;

@@ -27,7 +27,8 @@ GlobalSettings GlobalSettingsNotifier::load() const
             text(kCurrencySymbol, d.currencySymbol),
             text(kThousandsSep, d.thousandsSep),
             period(kPeriodStart, d.periodStart),
-            period(kPeriodEnd, d.periodEnd)};
+            period(kPeriodEnd, d.periodEnd),
+            text(kShowPaise, QStringLiteral("false")) == QLatin1String("true")};
 }
 
 GlobalSettings GlobalSettingsNotifier::build()
@@ -55,6 +56,8 @@ void GlobalSettingsNotifier::save(const GlobalSettings& s)
     m_store.set(QString::fromLatin1(kThousandsSep), s.thousandsSep);
     m_store.set(QString::fromLatin1(kPeriodStart), isoDateTimeText(s.periodStart));
     m_store.set(QString::fromLatin1(kPeriodEnd), isoDateTimeText(s.periodEnd));
+    m_store.set(QString::fromLatin1(kShowPaise),
+                s.showPaise ? QStringLiteral("true") : QStringLiteral("false"));
     m_value = s;
     emit changed(s);
 }

@@ -18,11 +18,13 @@ public:
     static constexpr const char* kThousandsSep = "thousands_sep";
     static constexpr const char* kPeriodStart = "period_start";
     static constexpr const char* kPeriodEnd = "period_end";
+    // "true" or "false": whether amounts show paise.
+    static constexpr const char* kShowPaise = "show_paise";
 
     explicit GlobalSettingsNotifier(PreferencesStore& store, QObject* parent = nullptr);
 
-    // Reads the six keys (missing keys and unreadable periods fall back to the defaults) and makes
-    // the result the current value. Called once at start; a failed read leaves no value.
+    // Reads the seven keys (missing keys and unreadable periods fall back to the defaults) and
+    // makes the result the current value. Called once at start; a failed read leaves no value.
     GlobalSettings build();
 
     // The loaded value, or nullopt while none is loaded.
@@ -30,8 +32,8 @@ public:
     // The loaded value or, without one, defaultSettings().
     GlobalSettings current() const;
 
-    // Writes org_name, date_format, currency_symbol, thousands_sep, period_start, period_end in
-    // that order, then makes `settings` current. Throws when the store refuses a write.
+    // Writes org_name, date_format, currency_symbol, thousands_sep, period_start, period_end and
+    // show_paise in that order, then makes `settings` current. Throws when the store refuses a write.
     void save(const GlobalSettings& settings);
     // The current settings with a new period, saved.
     void updatePeriod(const QDateTime& start, const QDateTime& end);

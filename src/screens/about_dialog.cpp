@@ -1,11 +1,11 @@
 #include "screens/about_dialog.h"
 
 #include "database/errors.h"
-#include "platform/desktop_opener.h"
 #include "platform/preferences_store.h"
 #include "providers/app_scope.h"
 #include "services/safety_copy.h"
 #include "widgets/dialogs.h"
+#include "widgets/open_folder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -48,7 +48,9 @@ void addPathRow(QDialog* dialog, QGridLayout* grid, int row, const QString& what
     open->setObjectName(name + QStringLiteral("Open"));
     open->setEnabled(!path.isEmpty());
     const QString folder = isFolder ? path : QFileInfo(path).absolutePath();
-    QObject::connect(open, &QPushButton::clicked, dialog, [folder] { DesktopOpener::open(folder); });
+    open->setAccessibleName(QStringLiteral("Open Folder of ") + what);
+    QObject::connect(open, &QPushButton::clicked, dialog,
+                     [dialog, folder] { openFolderOrSay(dialog, folder); });
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     grid->addWidget(open, row, 2);

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
-    : QDialog(parent)
+    : GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("addHeadDialog"));
     setWindowTitle(QStringLiteral("Add Account Head"));
@@ -27,6 +27,7 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     m_name->setPlaceholderText(QStringLiteral("Head Name"));
     m_name->setMinimumWidth(320);
     m_name->setMaxLength(FieldLimits::kMaxName);
+    nameLabel->setBuddy(m_name);
     col->addWidget(nameLabel);
     col->addWidget(m_name);
 
@@ -35,6 +36,7 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     m_category->setObjectName(QStringLiteral("headCategoryInput"));
     m_category->addItems({QStringLiteral("Income"), QStringLiteral("Expense")});
     m_category->setCurrentIndex(0);
+    categoryLabel->setBuddy(m_category);
     col->addWidget(categoryLabel);
     col->addWidget(m_category);
 
@@ -68,4 +70,17 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
 void AddAccountHeadDialog::setBusy(bool busy)
 {
     m_add->setEnabled(!busy);
+}
+
+QCoro::Task<bool> askToKeepSameHeadName(QWidget* parent, QString question)
+{
+    ConfirmOptions o;
+    o.title = QStringLiteral("Head Name Already Used");
+    o.message = question;
+    o.confirmText = QStringLiteral("Yes");
+    o.confirmColor = theme::deepPurple;
+    o.cancelText = QStringLiteral("No");
+    // "No" answers Enter: two heads of one name are usually a slip.
+    o.destructive = true;
+    co_return co_await confirmDialog(parent, o);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/guarded_dialog.h"
+
+#include <QCoroTask>
 
 class QComboBox;
 class QLineEdit;
@@ -8,7 +10,7 @@ class QPushButton;
 
 // "Add Account Head": a name and a category ("Income" first). "Add" with a blank name does
 // nothing; otherwise it asks for the head to be written and the dialog waits for the answer.
-class AddAccountHeadDialog : public QDialog {
+class AddAccountHeadDialog : public GuardedDialog {
     Q_OBJECT
 public:
     explicit AddAccountHeadDialog(QWidget* parent = nullptr);
@@ -27,3 +29,7 @@ private:
     QComboBox* m_category;
     QPushButton* m_add;
 };
+
+// Asks the books' question about a head name another head has already ("A head named "…" already
+// exists. Add another?"); "No" is the default answer. True when the user chose to keep both.
+QCoro::Task<bool> askToKeepSameHeadName(QWidget* parent, QString question);

@@ -3,9 +3,9 @@
 #include "books/books.h"
 #include "books/whole_books.h"
 #include "platform/clock.h"
-#include "platform/desktop_opener.h"
 #include "providers/app_scope.h"
 #include "widgets/dialogs.h"
+#include "widgets/open_folder.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -56,6 +56,7 @@ BackupsScreen::BackupsScreen(ScreenContext ctx, QWidget* parent)
 
     m_table = new QTableWidget(0, 4, body());
     m_table->setObjectName(QStringLiteral("backupsTable"));
+    m_table->setAccessibleName(QStringLiteral("Copies of the books"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Date and time"), QStringLiteral("Reason"),
                                         QStringLiteral("Size"), QStringLiteral("Vouchers")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -179,7 +180,8 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
          .confirmText = QStringLiteral("Restore This Copy"),
          .confirmColor = kOrange,
          .icon = QStringLiteral("⟲"),
-         .iconColor = kOrange});
+         .iconColor = kOrange,
+         .destructive = true});
     if (!co_await first || !self)
         co_return;
     auto second = confirmDialog(
@@ -188,10 +190,13 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
          .message =
              QStringLiteral("The books will be replaced by the copy of %1 at %2.").arg(date, time),
          .confirmText = QStringLiteral("Replace the Books"),
-         .confirmColor = kRed});
+         .confirmColor = kRed,
+         .destructive = true});
     if (!co_await second || !self)
         co_return;
 
+    // The copy the books would equal when no safety copy is needed: the newest one.
+    const QString newest = m_copies.empty() ? QString() : whenText(m_copies.front().name.at);
     m_busy = true;
     updateButtons();
     m_status->setText(QStringLiteral("Restoring the copy of %1 at %2…").arg(date, time));
@@ -219,6 +224,11 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
         if (done->safetyCopy)
             message += QStringLiteral("\n\nThe books as they were before the restore are in:\n%1")
                            .arg(QDir::toNativeSeparators(*done->safetyCopy));
+        else if (!newest.isEmpty())
+            // No safety copy is written when the newest copy already holds these very books.
+            message +=
+                QStringLiteral("\n\nThe current books equal the copy of %1, so no new copy was needed.")
+                    .arg(newest);
         resultDialog(this, {.title = QStringLiteral("Restore Successful"),
                             .message = message,
                             .color = QColor(0x4C, 0xAF, 0x50),
@@ -242,7 +252,5 @@ void BackupsScreen::_showInFolder()
                             .arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    if (!DesktopOpener::open(folder))
-        showSnack(this, QStringLiteral("The folder %1 could not be opened.")
-                            .arg(QDir::toNativeSeparators(folder)));
+    openFolderOrSay(this, folder);
 }

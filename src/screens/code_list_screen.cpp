@@ -150,6 +150,7 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* pa
     m_model = new CodeListModel(m_kind.nameHeader, this);
     m_table = new FlexTableView(body());
     m_table->setObjectName(QStringLiteral("codeTable"));
+    m_table->setAccessibleName(m_kind.title);
     m_table->setModel(m_model);
     m_table->showHeaderBar(theme::primary);
     m_table->setColumnFlex({1, m_kind.nameFlex, 1});
@@ -251,6 +252,7 @@ QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {
     question.title = m_kind.deleteTitle;
     question.message = QStringLiteral("Delete \"") + entry.name + QStringLiteral("\"?");
     question.confirmText = QStringLiteral("Delete");
+    question.destructive = true;
     question.confirmColor = theme::expenseRed;
     const bool yes = co_await confirmDialog(this, question);
     if (!self || !yes)

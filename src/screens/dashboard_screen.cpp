@@ -9,9 +9,11 @@
 #include "screens/home_entry_form.h"
 #include "screens/home_period_bar.h"
 #include "screens/home_voucher_table.h"
+#include "screens/voucher_actions.h"
 #include "services/period_ledger.h"
 #include "widgets/app_bar.h"
 #include "widgets/page_navigator.h"
+#include "widgets/row_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -77,6 +79,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The scrolling frame is no stop of its own for the keyboard; its fields are.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* scrollContent = new QWidget;
     m_scrollBody = new QVBoxLayout(scrollContent);
     m_scrollBody->setContentsMargins(16, 16, 16, 16);
@@ -86,6 +90,22 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     m_scrollBody->addWidget(m_form);
     m_table = new VoucherTable(theme::primary, scrollContent);
     m_scrollBody->addWidget(m_table);
+    // A right-click on a voucher offers to correct or delete it, as the browser does.
+    m_rowMenu = new RowMenu(m_table->view());
+    const auto voucherAt = [this](int row) { return m_ledger->view(size_t(row)); };
+    const auto reload = [this] { return refreshDatabaseState(); };
+    m_rowMenu->add({QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                    [this, voucherAt, reload](int row) {
+                        voucher_actions::edit(this, m_scope, voucherAt(row),
+                                              books::Source::homeList(), reload);
+                    },
+                    {}});
+    m_rowMenu->add({QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
+                    [this, voucherAt, reload](int row) {
+                        voucher_actions::remove(this, m_scope, voucherAt(row).tx,
+                                                books::Source::homeList(), reload);
+                    },
+                    {}});
     m_scrollBody->addStretch(1);
     m_scroll->setWidget(scrollContent);
     m_body->addWidget(m_scroll, 1);
@@ -95,6 +115,10 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WindowShortcut);
     connect(save, &QShortcut::activated, m_form, [this] { m_form->saveTransactionRecord(); });
+    // Ctrl+M switches between the real and the demo books, as the mode bar does.
+    auto* mode = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    mode->setContext(Qt::WindowShortcut);
+    connect(mode, &QShortcut::activated, m_modeBar, [this] { m_modeBar->requestSwitch(); });
 
     connect(&scope.globalSettings(), &GlobalSettingsNotifier::changed, this,
             &DashboardScreen::applySettings);
@@ -119,6 +143,7 @@ void DashboardScreen::applySettings(const GlobalSettings& settings)
 {
     m_appBar->setTitle(settings.orgName);
     m_periodBar->setSettings(settings);
+    m_form->setDateFormat(settings.dateFormat);
     m_table->setSettings(settings);
     m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
                              [settings](double v) { return settings.formatCurrency(v); });

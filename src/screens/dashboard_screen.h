@@ -13,6 +13,7 @@ class DbModeBar;
 class HomeEntryForm;
 class QScrollArea;
 class QVBoxLayout;
+class RowMenu;
 class VoucherTable;
 struct GlobalSettings;
 class PeriodLedger;
@@ -33,6 +34,8 @@ public:
     HomeEntryForm* entryForm() const { return m_form; }
     VoucherTable* voucherTable() const { return m_table; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The actions a right-click on a voucher of the list offers; more may be listed.
+    RowMenu* rowMenu() const { return m_rowMenu; }
 
     // What the last completed reload found: heads, the period's vouchers and the totals.
     const PeriodLedger& ledger() const { return *m_ledger; }
@@ -62,6 +65,7 @@ private:
     BalanceBar* m_balanceBar;
     HomeEntryForm* m_form;
     VoucherTable* m_table;
+    RowMenu* m_rowMenu;
     QVBoxLayout* m_body; // mode bar, period bar, balance bar, scroll area
     QScrollArea* m_scroll;
     QVBoxLayout* m_scrollBody; // entry form, gap of 24, voucher table

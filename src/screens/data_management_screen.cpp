@@ -62,6 +62,7 @@ DataManagementScreen::DataManagementScreen(ScreenContext ctx, QWidget* parent)
     }
     auto* back = new QPushButton(QStringLiteral("← Back to Home"), column);
     back->setObjectName(QStringLiteral("backToHome"));
+    back->setAccessibleName(QStringLiteral("Back to Home"));
     back->setFlat(true);
     back->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
     connect(back, &QPushButton::clicked, this, &ScreenPage::close);

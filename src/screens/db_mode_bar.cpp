@@ -4,8 +4,10 @@
 #include "screens/report_icons.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -30,6 +32,9 @@ DbModeBar::DbModeBar(AppScope& scope, QWidget* parent)
     setObjectName(QStringLiteral("dbModeBar"));
     setAttribute(Qt::WA_StyledBackground, true);
     setCursor(Qt::PointingHandCursor);
+    // A stop for the keyboard too: the switch must not need a mouse.
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(QStringLiteral("Switch between the real books and the demo books (Ctrl+M)"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
@@ -52,11 +57,16 @@ QString DbModeBar::text() const { return m_text->text(); }
 void DbModeBar::showMode(DbMode mode)
 {
     const Look& look = mode == DbMode::actual ? kActual : kSample;
-    setStyleSheet(QStringLiteral("#dbModeBar { background: %1; }").arg(QLatin1String(look.band)));
+    setStyleSheet(QStringLiteral("#dbModeBar { background: %1; border: 2px solid %1; } "
+                                 "#dbModeBar:focus { border: 2px solid %2; }")
+                      .arg(QLatin1String(look.band), theme::focusRing.name()));
     m_icon->setPixmap(look.icon(QColor(QLatin1String(look.iconColor))));
     m_text->setText(QString::fromUtf8(look.text));
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(look.textColor)));
     setProperty("mode", dbModeName(mode));
+    setAccessibleName(mode == DbMode::actual ? QStringLiteral("Actual database, your real data")
+                                             : QStringLiteral("Sample database, demo data"));
+    setAccessibleDescription(QStringLiteral("Press Enter or Space to switch to the other database"));
 }
 
 // Taking the press makes the bar receive the release too, wherever on the band it began.
@@ -73,6 +83,17 @@ void DbModeBar::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         requestSwitch();
     QWidget::mouseReleaseEvent(event);
+}
+
+void DbModeBar::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        event->accept();
+        requestSwitch();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> DbModeBar::requestSwitch()

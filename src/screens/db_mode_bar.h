@@ -9,7 +9,7 @@ class AppScope;
 class QLabel;
 
 // The band at the top of the home screen that shows which database is in use; a click anywhere
-// on it asks to switch to the other one.
+// on it, or Enter or Space while it has the focus, asks to switch to the other one.
 class DbModeBar : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showMode(DbMode mode);

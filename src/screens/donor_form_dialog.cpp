@@ -19,11 +19,17 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
 {
     QWidget* content = this->content();
     QVBoxLayout* col = column();
+    // Room for the family members' phone numbers and dates.
+    setContentWidth(600);
 
     const Donor d = existing.value_or(Donor{});
     m_code = lineField(content, QStringLiteral("donorCodeField"), QStringLiteral("Donor Code *"),
                    m_editing ? QString::number(d.donorCode) : QString());
-    m_code->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_code->setPlaceholderText(QStringLiteral("Digits only"));
+    m_code->setToolTip(QStringLiteral("Donor Code: a number, digits only"));
+    if (!m_editing)
+        form_checks::digitsOnly(m_code);
     m_code->setEnabled(!m_editing);
     m_name = lineField(content, QStringLiteral("donorNameField"), QStringLiteral("Donor Full Name *"), d.donorName);
     auto* row1 = new QHBoxLayout;
@@ -81,6 +87,11 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
             &QPushButton::clicked, this, &DonorFormDialog::saveRequested);
 }
 
+bool DonorFormDialog::hasChanges() const
+{
+    return ScrollingFormDialog::hasChanges() || !m_familyMembers->changes(QString()).isEmpty();
+}
+
 std::optional<qint64> DonorFormDialog::parseCode(const QString& text)
 {
     const form_checks::WholeNumber n = form_checks::parseWholeNumber(text);
@@ -89,13 +100,14 @@ std::optional<qint64> DonorFormDialog::parseCode(const QString& text)
     return n.value;
 }
 
-std::optional<QString> DonorFormDialog::problem() const
+std::optional<DonorFormDialog::Problem> DonorFormDialog::problem() const
 {
     // A locked code is the stored one and is not written again.
     if (!m_editing) {
         const form_checks::WholeNumber code = form_checks::parseWholeNumber(m_code->text());
         if (code.status == form_checks::WholeNumber::Status::TooManyDigits)
-            return form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code);
+            return Problem{*form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code),
+                           m_code};
     }
     const std::pair<QString, QLineEdit*> texts[] = {
         {QStringLiteral("Donor Full Name"), m_name},
@@ -104,9 +116,21 @@ std::optional<QString> DonorFormDialog::problem() const
         {QStringLiteral("Email"), m_email},
     };
     for (const auto& [label, field] : texts)
-        if (auto problem = form_checks::textProblem(label, field))
-            return problem;
-    return form_checks::textProblem(QStringLiteral("Address"), m_address, FieldLimits::kMaxText);
+        if (auto why = form_checks::textProblem(label, field))
+            return Problem{*why, field};
+    if (auto why = form_checks::textProblem(QStringLiteral("Address"), m_address, FieldLimits::kMaxText))
+        return Problem{*why, m_address};
+    return std::nullopt;
+}
+
+QWidget* DonorFormDialog::missingField() const
+{
+    return m_name->text().trimmed().isEmpty() ? static_cast<QWidget*>(m_name) : m_code;
+}
+
+QWidget* DonorFormDialog::codeField() const
+{
+    return m_code;
 }
 
 std::optional<DonorFormDialog::Input> DonorFormDialog::input() const

@@ -28,10 +28,20 @@ public:
 
     // The input, or nullopt when the name is empty or the code is no whole number above 0.
     std::optional<Input> input() const;
-    // What the books cannot keep, named by its field: a new code of more than 15 digits, a text
-    // too long or holding a control character; nullopt when there is nothing.
-    std::optional<QString> problem() const;
+    // What the books cannot keep, named by its field, and that field: a new code of more than 15
+    // digits, a text too long or holding a control character; nullopt when there is nothing.
+    struct Problem {
+        QString message;
+        QWidget* field;
+    };
+    std::optional<Problem> problem() const;
+    // The required field that input() found missing: the name when it is empty, else the code.
+    QWidget* missingField() const;
+    // The code field (a duplicate code is marked there).
+    QWidget* codeField() const;
     bool isEditing() const { return m_editing; }
+    // The donor's fields or its family members were changed since the form opened.
+    bool hasChanges() const override;
     FamilyMembersSection* familyMembers() const { return m_familyMembers; }
 
     // A donor code as typed: decimal, optional sign, at most 15 digits, surrounding blanks ignored.

@@ -128,12 +128,14 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("donorSearchInput"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or code…"));
+    m_search->setAccessibleName(QStringLiteral("Search donors"));
     m_search->addAction(home_style::icon(home_style::Icon::Search, QColor(0x61, 0x61, 0x61)),
                         QLineEdit::LeadingPosition);
     inner->addWidget(m_search);
     m_model = new DonorListModel(std::move(donors), this);
     m_list = new QListView(content);
     m_list->setObjectName(QStringLiteral("donorList"));
+    m_list->setAccessibleName(QStringLiteral("Donors"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DonorListDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -162,6 +164,7 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     };
     connect(m_list, &QListView::clicked, this, pickIndex);
     connect(m_list, &QListView::activated, this, pickIndex);
+    m_search->setFocus();
     // The arrow keys in the search field move through the list, so one can search and pick
     // without leaving the field.
     m_search->installEventFilter(this);

@@ -4,8 +4,10 @@
 #include "database/field_limits.h"
 #include "platform/clock.h"
 #include "screens/registers_table.h"
-#include "widgets/date_picker.h"
+#include "widgets/date_field.h"
 #include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/glyph_icons.h"
 #include "widgets/snack_bar.h"
@@ -41,7 +43,8 @@ FamilyMembersModel::FamilyMembersModel(const FamilyMembersSection::Data& data, Q
         m_labels.insert(r.relationCode, r.relation);
 }
 
-std::vector<int> FamilyMembersModel::flexShares() { return {2, 3, 2, 3, 2, 2}; }
+// Wide enough for a phone number with its country code and a date in any offered format.
+std::vector<int> FamilyMembersModel::flexShares() { return {2, 4, 3, 3, 4, 2}; }
 
 void FamilyMembersModel::show(const std::vector<DonorFamily>& members)
 {
@@ -105,20 +108,24 @@ QVariant FamilyMembersModel::headerData(int section, Qt::Orientation orientation
 
 class FamilyMembersSection::MemberForm : public FormDialog {
 public:
-    MemberForm(const FamilyMembersSection::Data& data, const std::optional<DonorFamily>& existing, QWidget* parent)
+    MemberForm(const FamilyMembersSection::Data& data, const std::optional<DonorFamily>& existing,
+               qint64 suggestedCode, QWidget* parent)
         : FormDialog(existing ? QStringLiteral("Edit Family Member") : QStringLiteral("Add Family Member"),
                      existing ? QStringLiteral("Update") : QStringLiteral("Add"), parent)
-        , m_settings(data.settings)
     {
         setObjectName(QStringLiteral("familyMemberForm"));
         setMinimumWidth(380);
         const DonorFamily m = existing.value_or(DonorFamily{});
 
-        code = new QLineEdit(existing ? QString::number(m.familyMemberCode) : QString(), this);
+        // A new member starts with the next free code, ready to be typed over.
+        code = new QLineEdit(QString::number(existing ? m.familyMemberCode : suggestedCode), this);
         code->setObjectName(QStringLiteral("memberCodeField"));
+        code->setPlaceholderText(QStringLiteral("Digits only"));
         code->setMaxLength(FieldLimits::kMaxCodeDigits);
         code->setInputMethodHints(Qt::ImhDigitsOnly);
-        addField(QStringLiteral("Member Code"), code);
+        form_checks::digitsOnly(code);
+        code->selectAll();
+        addField(QStringLiteral("Member Code (digits)"), code);
 
         name = new QLineEdit(m.familyMemberName, this);
         name->setObjectName(QStringLiteral("memberNameField"));
@@ -143,29 +150,23 @@ public:
         relation->setCurrentIndex(current);
         addField(QStringLiteral("Relation"), relation);
 
-        auto* dobRow = new QWidget(this);
-        dobRow->setObjectName(QStringLiteral("memberDobRow"));
-        auto* dobLayout = new QHBoxLayout(dobRow);
-        dobLayout->setContentsMargins(0, 0, 0, 0);
-        dob = new QPushButton(dobRow);
-        dob->setObjectName(QStringLiteral("memberDobButton"));
-        dob->setIcon(register_table::calendarIcon());
-        dob->setAutoDefault(false);
-        auto* clear = new QPushButton(QStringLiteral("Clear"), dobRow);
-        clear->setObjectName(QStringLiteral("memberDobClear"));
-        clear->setFlat(true);
-        clear->setAutoDefault(false);
-        dobLayout->addWidget(dob, 1);
-        dobLayout->addWidget(clear);
-        addField(QStringLiteral("Date of Birth"), dobRow);
-        if (m.dateOfBirth)
-            dateOfBirth = *m.dateOfBirth;
-        showDate();
-        connect(dob, &QPushButton::clicked, this, [this] { pickDate(); });
-        connect(clear, &QPushButton::clicked, this, [this] {
-            dateOfBirth.reset();
-            showDate();
-        });
+        // Typed in the organisation's format or picked; the picker reaches back by month and
+        // year. A date of birth an import kept in another form is shown, and kept, as it is.
+        dob = new DateField(data.settings.dateFormat, this);
+        dob->setObjectName(QStringLiteral("memberDobField"));
+        dob->setPlaceholderText(data.settings.dateFormat);
+        dob->setOptional(true);
+        dob->setRange(QDate(1900, 1, 1), std::max(QDate(1900, 1, 1), Clock::current().today()));
+        storedDob = m.dateOfBirth;
+        if (m.dateOfBirth) {
+            const QDate d = QDate::fromString(*m.dateOfBirth, kIsoDate);
+            if (d.isValid())
+                dob->setDate(d);
+            else
+                dob->setText(*m.dateOfBirth);
+        }
+        shownDob = dob->text();
+        addField(QStringLiteral("Date of Birth"), dob);
 
         phone = new QLineEdit(m.phoneNumber.value_or(QString()), this);
         phone->setObjectName(QStringLiteral("memberPhoneField"));
@@ -174,44 +175,32 @@ public:
         addField(QStringLiteral("Phone"), phone);
     }
 
+    // The date of birth to store (yyyy-MM-dd, or the stored text when it was left as it was).
+    std::optional<QString> dateOfBirth() const
+    {
+        if (dob->text() == shownDob)
+            return storedDob;
+        const QString iso = dob->isoText();
+        return iso.isEmpty() ? std::nullopt : std::optional<QString>(iso);
+    }
+
+    // What is wrong with a date of birth typed here; nothing when it was left as it was.
+    std::optional<QString> dobProblem() const
+    {
+        if (dob->text() == shownDob)
+            return std::nullopt;
+        return dob->problem(QStringLiteral("Date of Birth"));
+    }
+
     QLineEdit* code;
     QLineEdit* name;
     QComboBox* relation;
-    QPushButton* dob;
+    DateField* dob;
     QLineEdit* phone;
-    std::optional<QString> dateOfBirth; // yyyy-MM-dd, as stored
 
 private:
-    void showDate()
-    {
-        dob->setText(dateOfBirth ? m_settings.formatDate(*dateOfBirth) : QStringLiteral("Pick a date"));
-    }
-
-    QCoro::Task<> pickDate()
-    {
-        if (m_picking)
-            co_return;
-        m_picking = true;
-        QPointer<MemberForm> self(this);
-        const QDate first(1900, 1, 1);
-        const QDate last = std::max(first, Clock::current().today());
-        QDate initial = dateOfBirth ? QDate::fromString(*dateOfBirth, kIsoDate) : QDate();
-        if (!initial.isValid())
-            initial = last;
-        initial = std::clamp(initial, first, last);
-        auto picking = DatePicker::current().pick(this, initial, first, last);
-        const std::optional<QDate> picked = co_await picking;
-        if (!self)
-            co_return;
-        m_picking = false;
-        if (picked) {
-            dateOfBirth = picked->toString(kIsoDate);
-            showDate();
-        }
-    }
-
-    GlobalSettings m_settings;
-    bool m_picking = false;
+    std::optional<QString> storedDob;
+    QString shownDob;
 };
 
 // ---- the section ----
@@ -281,12 +270,22 @@ QCoro::Task<> FamilyMembersSection::openMemberForm(std::optional<int> row)
             co_return;
         existing = m_members[size_t(*row)];
     }
-    QPointer<MemberForm> form = new MemberForm(m_data, existing, this);
+    QPointer<MemberForm> form = new MemberForm(m_data, existing, nextFreeCode(), this);
     connect(form, &FormDialog::submitRequested, this, [this, form, row] {
         if (form)
             submit(form, row);
     });
     form->open();
+}
+
+qint64 FamilyMembersSection::nextFreeCode() const
+{
+    qint64 highest = 0;
+    for (qint64 c : m_data.codesOfOthers)
+        highest = std::max(highest, c);
+    for (const DonorFamily& m : m_members)
+        highest = std::max(highest, m.familyMemberCode);
+    return std::min(highest + 1, FieldLimits::kMaxCode);
 }
 
 void FamilyMembersSection::submit(MemberForm* form, std::optional<int> row)
@@ -296,6 +295,13 @@ void FamilyMembersSection::submit(MemberForm* form, std::optional<int> row)
     const qint64 code = form->code->text().trimmed().toLongLong(&ok, 10);
     if (name.isEmpty() || !ok || code <= 0 || code > FieldLimits::kMaxCode) {
         say(requiredText());
+        field_marks::mark(name.isEmpty() ? static_cast<QWidget*>(form->name) : form->code,
+                          requiredText());
+        return;
+    }
+    if (const auto why = form->dobProblem()) {
+        say(*why);
+        field_marks::mark(form->dob, *why);
         return;
     }
     // Unique across all members: those of other donors as stored, and this donor's as they
@@ -305,6 +311,7 @@ void FamilyMembersSection::submit(MemberForm* form, std::optional<int> row)
         taken = (!row || i != *row) && m_members[size_t(i)].familyMemberCode == code;
     if (taken) {
         say(duplicateText(code));
+        field_marks::mark(form->code, duplicateText(code));
         return;
     }
 
@@ -313,7 +320,7 @@ void FamilyMembersSection::submit(MemberForm* form, std::optional<int> row)
         m.id = books::newId();
     m.familyMemberCode = code;
     m.familyMemberName = name;
-    m.dateOfBirth = form->dateOfBirth;
+    m.dateOfBirth = form->dateOfBirth();
     const QString phone = form->phone->text().trimmed();
     m.phoneNumber = phone.isEmpty() ? std::nullopt : std::optional<QString>(phone);
     const QVariant relation = form->relation->currentData();
@@ -336,6 +343,7 @@ QCoro::Task<> FamilyMembersSection::deleteMember(int row)
     confirm.title = QStringLiteral("Delete Family Member");
     confirm.message = QStringLiteral("Delete family member \"") + member.familyMemberName + QStringLiteral("\"?");
     confirm.confirmText = QStringLiteral("Delete");
+    confirm.destructive = true;
     confirm.confirmColor = theme::expenseRed;
     auto asking = confirmDialog(this, confirm);
     const bool yes = co_await asking;

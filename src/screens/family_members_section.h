@@ -50,6 +50,9 @@ public:
 private:
     class MemberForm;
     void submit(MemberForm* form, std::optional<int> row);
+    // One above the highest member code known (this donor's members as they stand, and every
+    // other donor's), for a new member.
+    qint64 nextFreeCode() const;
     void refresh();
     void say(const QString& text);
 

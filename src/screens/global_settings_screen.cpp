@@ -9,6 +9,7 @@
 #include "widgets/theme.h"
 
 #include <algorithm>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,6 +123,8 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     scroll->setObjectName(QStringLiteral("settingsForm"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The scrolling frame is no stop of its own for the keyboard; its fields are.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QWidget;
     auto* centre = new QHBoxLayout(outer);
     auto* content = new QWidget(outer);
@@ -141,8 +144,10 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     col->addWidget(heading);
     col->addSpacing(10);
 
-    col->addWidget(sectionHeader(QStringLiteral("Organization Title"), content));
+    auto* orgLabel = sectionHeader(QStringLiteral("Organization Title"), content);
+    col->addWidget(orgLabel);
     m_orgName = new QLineEdit(content);
+    orgLabel->setBuddy(m_orgName);
     m_orgName->setObjectName(QStringLiteral("orgNameField"));
     m_orgName->setPlaceholderText(QStringLiteral("Enter Organization Name"));
     m_orgName->setMaxLength(FieldLimits::kMaxName);
@@ -154,8 +159,10 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     columns->setSpacing(16);
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    left->addWidget(smallGrey(QStringLiteral("Date Format"), content));
+    auto* dateLabel = smallGrey(QStringLiteral("Date Format"), content);
+    left->addWidget(dateLabel);
     m_dateCombo = new QComboBox(content);
+    dateLabel->setBuddy(m_dateCombo);
     m_dateCombo->setObjectName(QStringLiteral("dateFormatField"));
     for (const QString& p : dateFormatOptions())
         m_dateCombo->addItem(p, p);
@@ -163,8 +170,10 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
-    right->addWidget(smallGrey(QStringLiteral("Currency Symbol"), content));
+    auto* currencyLabel = smallGrey(QStringLiteral("Currency Symbol"), content);
+    right->addWidget(currencyLabel);
     m_currencyCombo = new QComboBox(content);
+    currencyLabel->setBuddy(m_currencyCombo);
     m_currencyCombo->setObjectName(QStringLiteral("currencyField"));
     for (const CurrencyOption& o : currencyOptions())
         m_currencyCombo->addItem(o.label, o.symbol);
@@ -176,6 +185,7 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     m_customSymbol = new QLineEdit(m_customBox);
     m_customSymbol->setObjectName(QStringLiteral("customSymbolField"));
     m_customSymbol->setPlaceholderText(QStringLiteral("Enter custom symbol (e.g. QR)"));
+    m_customSymbol->setAccessibleName(QStringLiteral("Custom currency symbol"));
     m_customSymbol->setMaxLength(kCustomSymbolMax);
     customCol->addWidget(m_customSymbol);
     customCol->addWidget(addCharacterCounter(m_customSymbol, m_customBox));
@@ -186,12 +196,19 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     columns->addLayout(right, 1);
     col->addLayout(columns);
 
-    col->addWidget(smallGrey(QStringLiteral("Thousands Separator"), content));
+    auto* groupingLabel = smallGrey(QStringLiteral("Thousands Separator"), content);
+    col->addWidget(groupingLabel);
     m_groupingCombo = new QComboBox(content);
     m_groupingCombo->setObjectName(QStringLiteral("thousandsSepField"));
     for (const auto& [value, label] : groupingOptions())
         m_groupingCombo->addItem(label, value);
+    groupingLabel->setBuddy(m_groupingCombo);
     col->addWidget(m_groupingCombo);
+    m_showPaise = new QCheckBox(QStringLiteral("Show paise"), content);
+    m_showPaise->setObjectName(QStringLiteral("showPaiseField"));
+    m_showPaise->setToolTip(QStringLiteral(
+        "Every amount on screen and in every report with two decimals, as in a bank passbook"));
+    col->addWidget(m_showPaise);
     col->addSpacing(10);
 
     auto* preview = new QWidget(content);
@@ -240,6 +257,7 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     });
     connect(m_currencyCombo, &QComboBox::currentIndexChanged, this,
             &GlobalSettingsScreen::chooseCurrency);
+    connect(m_showPaise, &QCheckBox::toggled, this, &GlobalSettingsScreen::refreshPreviews);
     // The Amount Preview follows the custom symbol as it is typed.
     connect(m_customSymbol, &QLineEdit::textChanged, this, &GlobalSettingsScreen::refreshPreviews);
 
@@ -272,14 +290,27 @@ void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s) {
         m_customSymbol->setText(s.currencySymbol);
     }
     {
-        const QSignalBlocker b1(m_dateCombo), b2(m_groupingCombo), b3(m_currencyCombo);
+        const QSignalBlocker b1(m_dateCombo), b2(m_groupingCombo), b3(m_currencyCombo),
+            b4(m_showPaise);
         selectOrAppend(m_dateCombo, m_dateFormat);
         selectOrAppend(m_groupingCombo, m_thousandsSep);
         m_currencyCombo->setCurrentIndex(m_currencyCombo->findData(m_currency));
+        m_showPaise->setChecked(s.showPaise);
     }
     m_customBox->setVisible(m_isCustom);
     m_stack->setCurrentIndex(1);
     refreshPreviews();
+    m_opened = formValues();
+}
+
+QStringList GlobalSettingsScreen::formValues() const {
+    return {m_orgName->text(), m_dateFormat, m_currency,
+            m_isCustom ? m_customSymbol->text() : QString(), m_thousandsSep,
+            m_showPaise->isChecked() ? QStringLiteral("paise") : QString()};
+}
+
+bool GlobalSettingsScreen::hasUnsavedChanges() const {
+    return m_initialised && formValues() != m_opened;
 }
 
 void GlobalSettingsScreen::chooseCurrency(int index) {
@@ -301,6 +332,7 @@ void GlobalSettingsScreen::refreshPreviews() {
     GlobalSettings sample;
     sample.dateFormat = m_dateFormat;
     sample.thousandsSep = m_thousandsSep;
+    sample.showPaise = m_showPaise->isChecked();
     if (m_isCustom)
         sample.currencySymbol =
             m_customSymbol->text().isEmpty() ? QStringLiteral("?") : m_customSymbol->text();
@@ -343,7 +375,8 @@ void GlobalSettingsScreen::save() {
         notifier.save(base.copyWith({.orgName = name,
                                      .dateFormat = m_dateFormat,
                                      .currencySymbol = symbol,
-                                     .thousandsSep = m_thousandsSep}));
+                                     .thousandsSep = m_thousandsSep,
+                                     .showPaise = m_showPaise->isChecked()}));
     } catch (const std::exception& e) {
         // Nothing is closed; the edits stay for another try.
         showSnack(
@@ -352,5 +385,6 @@ void GlobalSettingsScreen::save() {
         return;
     }
     showSnack(this, QStringLiteral("Settings saved successfully."), theme::successGreen);
+    m_opened = formValues();
     close();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,9 +26,9 @@ const QStringList& dateFormatOptions();
 const std::vector<std::pair<QString, QString>>& groupingOptions();
 
 // "Regional Formatting / Global Settings": edits the organisation name, date pattern, currency
-// symbol and digit grouping, with live previews. Fills itself from the stored settings once per
-// opening; saves through GlobalSettingsNotifier with the accounting period carried over, then
-// closes.
+// symbol, digit grouping and whether amounts show paise, with live previews. Fills itself from the
+// stored settings once per opening; saves through GlobalSettingsNotifier with the accounting period
+// carried over, then closes. Leaving it with changes not saved asks first.
 class GlobalSettingsScreen : public ScreenPage {
     Q_OBJECT
 public:
@@ -43,12 +44,15 @@ public:
 
     // Validates, stores, reports and closes; invalid input only gets its message.
     void save();
+    bool hasUnsavedChanges() const override;
 
 private:
     void initFromSettings(const GlobalSettings& settings);
     QWidget* buildScreen();
     void chooseCurrency(int index);
     void refreshPreviews();
+    // What the form holds, to tell a change from what was stored.
+    QStringList formValues() const;
 
     AppScope& m_scope;
     bool m_initialised = false;
@@ -65,6 +69,8 @@ private:
     QWidget* m_customBox;
     QLineEdit* m_customSymbol;
     QComboBox* m_groupingCombo;
+    QCheckBox* m_showPaise;
+    QStringList m_opened; // formValues() once filled from the stored settings
     QLabel* m_datePreview;
     QLabel* m_amountPreview;
 };

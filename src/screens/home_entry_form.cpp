@@ -10,9 +10,11 @@
 #include "screens/donor_search_dialog.h"
 #include "screens/home_style.h"
 #include "screens/screen_factory.h"
+#include "widgets/date_field.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/eliding_label.h"
+#include "widgets/field_marks.h"
 #include "widgets/form_checks.h"
 #include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
@@ -39,21 +41,12 @@ std::optional<double> amount(const QString& text)
 
 std::optional<QDate> typedDate(const QString& text, const QString& dateFormat)
 {
-    const QString t = text.trimmed();
-    for (const QString& pattern : {QStringLiteral("yyyy-MM-dd"), dateFormat}) {
-        // The offered LDML patterns read the same way as Qt's, month names in English.
-        const QDate d = QDate::fromString(t, pattern);
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
+    return typed_dates::parse(text, dateFormat);
 }
 
 } // namespace entry_parsing
 
 namespace {
-
-const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& hint)
 {
@@ -76,6 +69,8 @@ QWidget* formField(QWidget* parent, const QString& label, QWidget* field, const 
     l->setStyleSheet(QStringLiteral("font-size: 9pt; font-weight: 600; color: #424242;"));
     col->addWidget(l);
     field->setParent(box);
+    // The label names its field for a screen reader.
+    l->setBuddy(field);
     col->addWidget(field);
     return box;
 }
@@ -113,15 +108,15 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     setStyleSheet(QStringLiteral(
         "#entryForm { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
 
-    m_date = lineEdit(this, QStringLiteral("dateInput"), QStringLiteral("Date"));
-    // A date may be typed as well as picked; the field keeps its last good date.
-    m_lastGoodDate = Clock::current().today().toString(kDayFormat);
-    m_date->setText(m_lastGoodDate);
-    m_date->setCursor(Qt::PointingHandCursor);
-    QAction* calendar = m_date->addAction(
-        home_style::icon(home_style::Icon::Calendar, theme::primary), QLineEdit::TrailingPosition);
-    connect(calendar, &QAction::triggered, this, [this] { selectDate(); });
-    m_date->installEventFilter(this);
+    // A date may be typed in any of the accepted forms as well as picked; it is shown in the
+    // organisation's format.
+    m_date = new DateField(m_scope.settings().dateFormat, this);
+    m_date->setObjectName(QStringLiteral("dateInput"));
+    m_date->setPlaceholderText(QStringLiteral("Date"));
+    m_date->setRange(DatePicker::firstDate(), DatePicker::lastDate());
+    // The picker opens at today, whatever the field holds.
+    m_date->setPickerAlwaysAtStart(true);
+    m_date->setDate(Clock::current().today());
 
     m_voucher = lineEdit(this, QStringLiteral("voucherInput"), QStringLiteral("Voucher No"));
     m_head = new QComboBox(this);
@@ -132,9 +127,10 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_desc = lineEdit(this, QStringLiteral("descriptionInput"), QStringLiteral("Description"));
     m_amount = lineEdit(this, QStringLiteral("amountInput"), QStringLiteral("0.00"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_donorCode =
-        lineEdit(this, QStringLiteral("donorCodeInput"), QStringLiteral("Code (if applicable)"));
+    m_donorCode = lineEdit(this, QStringLiteral("donorCodeInput"),
+                           QStringLiteral("Code, digits only (if applicable)"));
     m_donorCode->setInputMethodHints(Qt::ImhDigitsOnly);
+    form_checks::digitsOnly(m_donorCode);
     m_remarks =
         lineEdit(this, QStringLiteral("remarksInput"), QStringLiteral("Remarks (optional)"));
     m_manualRef =
@@ -164,16 +160,25 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef,
                                  QStringLiteral("manualRefField"));
 
-    m_addHead = filledButton(this, QStringLiteral("Add Head"), QStringLiteral("addHeadButton"),
+    // Tab runs through the fields and "Save" only; the other buttons answer to their mnemonics,
+    // which their tooltips name.
+    m_addHead = filledButton(this, QStringLiteral("Add &Head"), QStringLiteral("addHeadButton"),
                              home_style::Icon::Add, theme::deepPurple);
-    m_search = filledButton(this, QStringLiteral("Search"), QStringLiteral("searchDonorButton"),
+    m_addHead->setToolTip(QStringLiteral("Add an account head (Alt+H)"));
+    m_search = filledButton(this, QStringLiteral("&Search"), QStringLiteral("searchDonorButton"),
                             home_style::Icon::People, home_style::teal);
-    m_addDonor = filledButton(this, QStringLiteral("Add"), QStringLiteral("addDonorButton"),
+    m_search->setToolTip(QStringLiteral("Search the donors by name or code (Alt+S)"));
+    m_addDonor = filledButton(this, QStringLiteral("&Add"), QStringLiteral("addDonorButton"),
                               home_style::Icon::PersonAdd, theme::incomeGreen);
+    m_addDonor->setToolTip(QStringLiteral("Open the donor register to add a donor (Alt+A)"));
     m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
                           home_style::Icon::Save, theme::deepPurple);
+    m_save->setToolTip(QStringLiteral("Save the voucher (Enter in any field, or Ctrl+S)"));
     m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary),
-                              QStringLiteral("Reset"), this);
+                              QStringLiteral("&Reset"), this);
+    m_reset->setToolTip(QStringLiteral("Empty the form but the date (Alt+R)"));
+    for (QPushButton* b : {m_addHead, m_search, m_addDonor, m_reset})
+        b->setFocusPolicy(Qt::ClickFocus);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAutoDefault(false);
     m_reset->setStyleSheet(
@@ -200,6 +205,7 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_badgeClear->setObjectName(QStringLiteral("clearDonorButton"));
     m_badgeClear->setText(QStringLiteral("✖"));
     m_badgeClear->setToolTip(QStringLiteral("Unlink the donor"));
+    m_badgeClear->setAccessibleName(QStringLiteral("Unlink the donor"));
     m_badgeClear->setAutoRaise(true);
     m_badgeClear->setStyleSheet(QStringLiteral("color: #D32F2F; border: none;"));
     // Emptying the code unlinks the donor too, so the keyboard needs no stop here.
@@ -232,25 +238,27 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     });
 
     // Enter in any field saves, as "Save" does; the date is read first (saveTransactionRecord).
-    for (QLineEdit* e : {m_date, m_voucher, m_desc, m_amount, m_donorCode, m_remarks, m_manualRef})
+    for (QLineEdit* e : {static_cast<QLineEdit*>(m_date), m_voucher, m_desc, m_amount, m_donorCode,
+                         m_remarks, m_manualRef})
         connect(e, &QLineEdit::returnPressed, this, [this] { saveTransactionRecord(); });
     m_head->installEventFilter(this);
-    connect(m_date, &QLineEdit::editingFinished, this, [this] {
-        if (m_date->text() != m_lastGoodDate)
-            commitTypedDate();
-    });
     connect(m_donorCode, &QLineEdit::textEdited, this, &HomeEntryForm::onDonorCodeEdited);
+    connect(m_donorCode, &QLineEdit::editingFinished, this, [this] { checkDonorCodeOnLeaving(); });
     setTabOrder();
 }
 
-// Reading order, whatever the layout: the fields were made before the buttons.
+// Reading order, whatever the layout; the buttons but "Save" are reached by their mnemonics.
 void HomeEntryForm::setTabOrder()
 {
-    const std::vector<QWidget*> order = {m_date,     m_voucher,  m_head,    m_addHead, m_desc,
-                                         m_amount,   m_donorCode, m_search, m_addDonor, m_remarks,
-                                         m_manualRef, m_save,     m_reset};
+    const std::vector<QWidget*> order = {m_date,   m_voucher,   m_head,    m_desc,     m_amount,
+                                         m_donorCode, m_remarks, m_manualRef, m_save};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void HomeEntryForm::setDateFormat(const QString& dateFormat)
+{
+    m_date->setDateFormat(dateFormat);
 }
 
 void HomeEntryForm::setHeads(const std::vector<AccountHead>& heads)
@@ -373,42 +381,27 @@ bool HomeEntryForm::eventFilter(QObject* watched, QEvent* event)
             saveTransactionRecord();
             return true;
         }
-        // F4 or Alt+Down opens the date picker from the keyboard.
-        if (watched == m_date &&
-            (key->key() == Qt::Key_F4 ||
-             (key->key() == Qt::Key_Down && key->modifiers().testFlag(Qt::AltModifier)))) {
-            selectDate();
-            return true;
-        }
-    } else if (watched == m_date && event->type() == QEvent::MouseButtonRelease) {
-        selectDate();
     }
     return QFrame::eventFilter(watched, event);
 }
 
 bool HomeEntryForm::commitTypedDate()
 {
-    if (m_date->text() == m_lastGoodDate)
+    if (m_date->commit())
         return true;
-    const QString format = m_scope.settings().dateFormat;
-    const std::optional<QDate> typed = entry_parsing::typedDate(m_date->text(), format);
-    if (typed && *typed >= DatePicker::firstDate() && *typed <= DatePicker::lastDate()) {
-        m_lastGoodDate = typed->toString(kDayFormat);
-        m_date->setText(m_lastGoodDate);
-        return true;
-    }
-    const QString patterns = format == kDayFormat ? format : format + QStringLiteral(" or ") + kDayFormat;
-    m_date->setText(m_lastGoodDate);
-    if (typed)
-        showSnack(QStringLiteral("Date must lie between 2000-01-01 and 2100-01-01."));
-    else
-        showSnack(QStringLiteral("Please enter the date as %1.").arg(patterns));
+    refuse(*m_date->problem(), m_date);
     return false;
 }
 
 void HomeEntryForm::showSnack(const QString& message, bool isSuccess)
 {
     ::showSnack(this, message, isSuccess ? theme::incomeGreen : theme::snackStandard);
+}
+
+void HomeEntryForm::refuse(const QString& message, QWidget* field)
+{
+    showSnack(message);
+    field_marks::mark(field, message);
 }
 
 void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
@@ -428,16 +421,10 @@ void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
 
 QCoro::Task<> HomeEntryForm::selectDate()
 {
-    QPointer<HomeEntryForm> self(this);
     // Every awaited call in this file is bound to a local first: GCC 12 destroys a temporary
     // (such as a lambda with captures) inside a co_await expression twice.
-    auto picking = DatePicker::current().pick(this, Clock::current().today(),
-                                              DatePicker::firstDate(), DatePicker::lastDate());
-    const std::optional<QDate> picked = co_await picking;
-    if (!self || !picked)
-        co_return;
-    m_lastGoodDate = picked->toString(kDayFormat);
-    m_date->setText(m_lastGoodDate);
+    auto picking = m_date->pick();
+    co_await picking;
 }
 
 QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
@@ -448,9 +435,10 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
         co_return std::nullopt;
     const form_checks::WholeNumber code = form_checks::parseWholeNumber(text);
     if (!code.ok()) {
-        showSnack(code.status == form_checks::WholeNumber::Status::TooManyDigits
-                      ? *form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code)
-                      : QStringLiteral("Donor code must be a number."));
+        refuse(code.status == form_checks::WholeNumber::Status::TooManyDigits
+                   ? *form_checks::wholeNumberProblem(QStringLiteral("Donor Code"), code)
+                   : QStringLiteral("Donor code must be a number."),
+               m_donorCode);
         co_return std::nullopt;
     }
     std::optional<Donor> found;
@@ -466,8 +454,42 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
         co_return std::nullopt;
     setFoundDonor(found);
     if (!found)
-        showSnack(QStringLiteral("Donor code not found."));
+        refuse(books::vouchers::donorCodeNotFoundText(), m_donorCode);
     co_return found;
+}
+
+// Leaving the code field says at once whether the code names a donor: the badge shows it, or the
+// message does (the field marked, the focus left where the user took it).
+QCoro::Task<> HomeEntryForm::checkDonorCodeOnLeaving()
+{
+    if (m_saving || m_foundDonor)
+        co_return;
+    QPointer<HomeEntryForm> self(this);
+    const QString text = m_donorCode->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    const form_checks::WholeNumber code = form_checks::parseWholeNumber(text);
+    if (!code.ok())
+        co_return; // said at save
+    const quint64 ticket = m_donorMatchTicket;
+    std::optional<Donor> found;
+    try {
+        auto lookingUp = m_scope.books().read(
+            [c = code.value](Sql& sql) { return books::queries::donorByCode(sql, c); });
+        found = co_await lookingUp;
+    } catch (...) {
+        co_return;
+    }
+    // Only the answer for the code still in the field counts, and a save says it itself.
+    if (!self || ticket != m_donorMatchTicket || m_foundDonor || m_saving)
+        co_return;
+    if (found) {
+        setFoundDonor(found);
+        co_return;
+    }
+    const QString message = books::vouchers::donorCodeNotFoundText();
+    showSnack(message);
+    field_marks::mark(m_donorCode, message, false);
 }
 
 QCoro::Task<> HomeEntryForm::openDonorSearchDialog()
@@ -507,15 +529,32 @@ QCoro::Task<> HomeEntryForm::addHead(AddAccountHeadDialog* dialog, QString name,
     QPointer<AddAccountHeadDialog> dlg(dialog);
     dlg->setBusy(true);
     books::Outcome added;
-    try {
-        auto writing =
-            books::heads::add(m_scope.books(), name, category, 0, books::Source::entryForm());
-        added = co_await writing;
-    } catch (...) {
-        // Nothing was written; the dialog keeps what was typed.
-        if (dlg)
+    auto sameName = books::heads::SameName::Refuse;
+    for (;;) {
+        try {
+            auto writing = books::heads::add(m_scope.books(), name, category, 0,
+                                             books::Source::entryForm(), sameName);
+            added = co_await writing;
+        } catch (...) {
+            // Nothing was written; the dialog keeps what was typed.
+            if (dlg)
+                dlg->setBusy(false);
+            co_return;
+        }
+        // A name another head has: the user says whether both are meant.
+        if (added.status != books::Outcome::Status::Duplicate || !dlg ||
+            sameName == books::heads::SameName::Allow)
+            break;
+        auto asking = askToKeepSameHeadName(dlg, added.message);
+        const bool keepBoth = co_await asking;
+        if (!dlg)
+            co_return;
+        if (!keepBoth) {
             dlg->setBusy(false);
-        co_return;
+            field_marks::mark(dlg->nameField(), added.message);
+            co_return;
+        }
+        sameName = books::heads::SameName::Allow;
     }
     if (!added.ok()) {
         if (dlg)
@@ -555,39 +594,48 @@ QCoro::Task<> HomeEntryForm::runSave()
 {
     QPointer<HomeEntryForm> self(this);
     if (!m_selectedHeadId) {
-        showSnack(QStringLiteral("Please select an Account Head."));
+        refuse(QStringLiteral("Please select an Account Head."), m_head);
         co_return;
     }
     if (m_amount->text().trimmed().isEmpty()) {
-        showSnack(QStringLiteral("Please enter an amount."));
+        refuse(QStringLiteral("Please enter an amount."), m_amount);
         co_return;
     }
     const std::optional<double> amount = entry_parsing::amount(m_amount->text());
     if (const auto problem = form_checks::amountProblem(amount)) {
-        showSnack(*problem);
+        refuse(*problem, m_amount);
         co_return;
     }
     if (m_voucher->text().trimmed().isEmpty()) {
-        showSnack(QStringLiteral("Please enter a Voucher / Receipt No."));
+        refuse(QStringLiteral("Please enter a Voucher / Receipt No."), m_voucher);
         co_return;
     }
     if (const auto problem = typedInputProblem()) {
-        showSnack(*problem);
+        refuse(problem->first, problem->second);
         co_return;
     }
+    // A typed code must name a donor: the voucher is not saved without the donor meant. To save
+    // it without one, the code is cleared.
+    std::optional<qint64> donorCode;
     if (!m_foundDonor && !m_donorCode->text().trimmed().isEmpty()) {
         auto lookingUp = performDonorLookup();
         co_await lookingUp;
         if (!self)
             co_return;
+        if (!m_foundDonor) {
+            if (field_marks::isMarked(m_donorCode))
+                co_return;
+            // The look-up could not run; the books look the code up themselves.
+            donorCode = form_checks::parseWholeNumber(m_donorCode->text()).value;
+        }
     }
 
     const GlobalSettings settings = m_scope.settings();
-    const QString date = m_date->text();
+    const QString date = m_date->isoText();
     if (!settings.isWithinPeriod(date)) {
         ConfirmOptions o;
         o.title = QStringLiteral("Date Outside Accounting Period");
-        o.message = QStringLiteral("The transaction date ") + date +
+        o.message = QStringLiteral("The transaction date ") + settings.formatDate(date) +
                     QStringLiteral(" is outside the current accounting period\n(") +
                     settings.formatDateTime(settings.periodStart) + QStringLiteral(" — ") +
                     settings.formatDateTime(settings.periodEnd) +
@@ -599,18 +647,23 @@ QCoro::Task<> HomeEntryForm::runSave()
         o.iconColor = home_style::orange;
         auto asking = confirmDialog(this, o);
         const bool yes = co_await asking;
-        if (!self || !yes)
+        if (!self)
             co_return;
+        if (!yes) {
+            m_date->setFocus(Qt::OtherFocusReason);
+            co_return;
+        }
     }
 
     // Description and remarks are stored as typed, empty ones as empty texts.
     const form_checks::WholeNumber ref = form_checks::parseWholeNumber(m_manualRef->text());
     books::vouchers::VoucherInput voucher{
-        .date = m_date->text(),
+        .date = date,
         .voucherNo = m_voucher->text().trimmed(),
         .headId = *m_selectedHeadId,
         .amount = *amount,
         .memberId = m_foundDonor ? std::optional<QString>(m_foundDonor->id) : std::nullopt,
+        .donorCode = donorCode,
         .description = m_desc->text().trimmed(),
         .remarks = m_remarks->text().trimmed(),
         .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt};
@@ -626,8 +679,14 @@ QCoro::Task<> HomeEntryForm::runSave()
     if (!self)
         co_return;
     if (!saved.ok()) {
-        // Refused (a head or donor gone meanwhile): the form keeps everything; say why.
-        showSnack(saved.message);
+        // Refused (a head or donor gone meanwhile): the form keeps everything; say why, at the
+        // field it is about.
+        if (saved.message.contains(QLatin1String("donor"), Qt::CaseInsensitive))
+            refuse(saved.message, m_donorCode);
+        else if (saved.message.contains(QLatin1String("account head")))
+            refuse(saved.message, m_head);
+        else
+            showSnack(saved.message);
         co_return;
     }
     clearAfterSave();
@@ -640,7 +699,7 @@ QCoro::Task<> HomeEntryForm::runSave()
     showSnack(QStringLiteral("Transaction saved successfully."), true);
 }
 
-std::optional<QString> HomeEntryForm::typedInputProblem() const
+std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() const
 {
     const std::pair<QString, QLineEdit*> texts[] = {
         {QStringLiteral("Receipt / Voucher No"), m_voucher},
@@ -649,11 +708,13 @@ std::optional<QString> HomeEntryForm::typedInputProblem() const
     };
     for (const auto& [label, field] : texts)
         if (auto problem = form_checks::textProblem(label, field))
-            return problem;
+            return std::pair<QString, QWidget*>(*problem, field);
     // An empty reference stays NULL; anything else must be a whole number that fits.
     if (!m_manualRef->text().trimmed().isEmpty())
-        return form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
-                                               form_checks::parseWholeNumber(m_manualRef->text()));
+        if (auto problem = form_checks::wholeNumberProblem(
+                QStringLiteral("Pre-Digitization Ref"),
+                form_checks::parseWholeNumber(m_manualRef->text())))
+            return std::pair<QString, QWidget*>(*problem, m_manualRef);
     return std::nullopt;
 }
 

@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class DateField;
 class ElidingLabel;
 class AppScope;
 class PageNavigator;
@@ -21,10 +23,11 @@ class AddAccountHeadDialog;
 
 // How the entry form reads what was typed into the amount and the date.
 namespace entry_parsing {
-// A decimal number, plain or grouped by commas in either style ("1,500", "1,50,000",
-// "1,500.50"), after trimming; nullopt when it is none. Too large to hold gives an infinity.
+// Digits with an optional leading minus and one decimal point, plain or grouped by commas in
+// either style ("1,500", "1,50,000", "1,500.50"), after trimming; nullopt when it is anything
+// else ("1e5" included). Too large to hold gives an infinity.
 std::optional<double> amount(const QString& text);
-// A typed date in the organisation's date pattern or as yyyy-MM-dd; nullopt when it is neither.
+// A typed date in any of the accepted forms (typed_dates::parse); nullopt when it is none.
 std::optional<QDate> typedDate(const QString& text, const QString& dateFormat);
 } // namespace entry_parsing
 
@@ -49,9 +52,11 @@ public:
     QCoro::Task<> saveTransactionRecord();
     void resetForm();
     void openDonorRegister();
-    // Reads a date typed into the date field. A date becomes the field's text as yyyy-MM-dd; any
-    // other text is refused with a snack and the field shows its last good date again.
+    // Reads a date typed into the date field. A date is shown again in the organisation's format;
+    // any other text stays as typed, marked, and a snack names the forms accepted.
     bool commitTypedDate();
+    // Dates are shown and read in the organisation's format.
+    void setDateFormat(const QString& dateFormat);
 
     const std::optional<QString>& selectedHeadId() const { return m_selectedHeadId; }
     const std::optional<Donor>& foundDonor() const { return m_foundDonor; }
@@ -67,11 +72,14 @@ private:
     QCoro::Task<> runSave();
     QCoro::Task<> addHead(AddAccountHeadDialog* dialog, QString name, QString category);
     void showSnack(const QString& message, bool isSuccess = false);
+    // The message as a snack, and the field it is about marked and focused.
+    void refuse(const QString& message, QWidget* field);
     void setFoundDonor(std::optional<Donor> donor);
     // The first problem of the typed texts and numbers (lengths, control characters, the manual
-    // reference), or nullopt.
-    std::optional<QString> typedInputProblem() const;
+    // reference) with its field, or nullopt.
+    std::optional<std::pair<QString, QWidget*>> typedInputProblem() const;
     void onDonorCodeEdited(const QString& text);
+    QCoro::Task<> checkDonorCodeOnLeaving();
     QCoro::Task<> matchTypedDonorCode(quint64 ticket, qint64 code);
     void setTabOrder();
     void clearAfterSave();
@@ -82,7 +90,7 @@ private:
     PageNavigator& m_navigator;
     Reload m_reload;
 
-    QLineEdit* m_date;
+    DateField* m_date;
     QLineEdit* m_voucher;
     QLineEdit* m_desc;
     QLineEdit* m_amount;
@@ -115,7 +123,6 @@ private:
     bool m_laidOut = false;
     bool m_saving = false;
     bool m_fillingHeads = false;
-    QString m_lastGoodDate;      // yyyy-MM-dd
     quint64 m_donorMatchTicket = 0; // the newest typed code's look-up; older answers are dropped
 
     std::optional<QString> m_selectedHeadId;

@@ -80,10 +80,13 @@ AccountingPeriodBar::AccountingPeriodBar(const GlobalSettings& settings,
 void AccountingPeriodBar::setSettings(const GlobalSettings& settings)
 {
     m_settings = settings;
-    m_start->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"))
-        ->setText(settings.formatDateTime(settings.periodStart));
-    m_end->findChild<QLabel*>(QStringLiteral("periodEndBoxDate"))
-        ->setText(settings.formatDateTime(settings.periodEnd));
+    const QString start = settings.formatDateTime(settings.periodStart);
+    const QString end = settings.formatDateTime(settings.periodEnd);
+    m_start->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"))->setText(start);
+    m_end->findChild<QLabel*>(QStringLiteral("periodEndBoxDate"))->setText(end);
+    // The boxes show their dates in labels of their own; say both for a screen reader.
+    m_start->setAccessibleName(QStringLiteral("Period Start Date: ") + start);
+    m_end->setAccessibleName(QStringLiteral("Period End Date: ") + end);
 }
 
 QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)

@@ -66,7 +66,7 @@ void VoucherTableModel::setSettings(const GlobalSettings& settings)
 {
     m_settings = settings;
     if (rowCount() > 0)
-        emit dataChanged(index(0, Amount), index(rowCount() - 1, Amount), {Qt::DisplayRole});
+        emit dataChanged(index(0, Date), index(rowCount() - 1, Amount), {Qt::DisplayRole});
 }
 
 int VoucherTableModel::columnWeight(int column)
@@ -105,7 +105,8 @@ QVariant VoucherTableModel::data(const QModelIndex& index, int role) const
         case Type:
             return income ? QStringLiteral("Income") : QStringLiteral("Expense");
         case Date:
-            return l.date(row);
+            // Shown in the organisation's format; stored as yyyy-MM-dd.
+            return m_settings.formatDate(l.date(row));
         case Voucher:
             return l.voucherNo(row);
         case Head:

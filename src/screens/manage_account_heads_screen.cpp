@@ -4,10 +4,12 @@
 #include "books/queries.h"
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
+#include "screens/add_head_dialog.h"
 #include "screens/masters_await.h"
 #include "widgets/app_bar.h"
 #include "widgets/badge_delegate.h"
 #include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
 #include "widgets/flex_table_view.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
@@ -249,6 +251,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     top->setContentsMargins(12, 12, 12, 4);
     top->setSpacing(6);
     m_search = new QLineEdit(body());
+    m_search->setAccessibleName(QStringLiteral("Search account heads"));
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or category…"));
     m_search->addAction(glyph::searchIcon(QColor(0x75, 0x75, 0x75)), QLineEdit::LeadingPosition);
@@ -301,6 +304,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     m_model = new AccountHeadsModel(this);
     m_table = new FlexTableView(m_bodyStack);
     m_table->setObjectName(QStringLiteral("headsTable"));
+    m_table->setAccessibleName(QStringLiteral("Account heads"));
     m_table->setModel(m_model);
     m_table->setEmptyText(QStringLiteral("No account heads match your search."));
     m_table->setColumnWidth(AccountHeadsModel::DotColumn, 30);
@@ -391,13 +395,36 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
     form->setBusy(true);
     books::Books& book = m_scope.books();
     const books::Source source = books::Source::accountHeads();
-    QFuture<books::Outcome> job =
-        form->existing
-            ? books::heads::edit(book, form->existing->id, name, category, sequence, source)
-            : books::heads::add(book, name, category, sequence, source);
-    const JobOutcome outcome = co_await jobOutcome(job);
+    const std::optional<QString> editedId =
+        form->existing ? std::optional<QString>(form->existing->id) : std::nullopt;
+    const auto write = [&book, source, editedId, name, category,
+                        sequence](books::heads::SameName sameName) {
+        return editedId
+                   ? books::heads::edit(book, *editedId, name, category, sequence, source, sameName)
+                   : books::heads::add(book, name, category, sequence, source, sameName);
+    };
+    QFuture<books::Outcome> job = write(books::heads::SameName::Refuse);
+    JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
+    // A name another head has: the user says whether both are meant.
+    if (!outcome.failed() && job.result().status == books::Outcome::Status::Duplicate && form) {
+        const QString question = job.result().message;
+        const bool keepBoth = co_await askToKeepSameHeadName(form, question);
+        if (!self)
+            co_return;
+        if (!keepBoth) {
+            if (form) {
+                form->setBusy(false);
+                field_marks::mark(form->name, question);
+            }
+            co_return;
+        }
+        job = write(books::heads::SameName::Allow);
+        outcome = co_await jobOutcome(job);
+        if (!self)
+            co_return;
+    }
     // A head deleted meanwhile is simply gone from the list the reload shows.
     QString problem;
     if (outcome.failed())
@@ -424,6 +451,7 @@ QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head) {
     question.message = QStringLiteral("Delete \"") + head.headName +
                        QStringLiteral("\"?\n\nThis will fail if transactions exist for this head.");
     question.confirmText = QStringLiteral("Delete");
+    question.destructive = true;
     question.confirmColor = theme::expenseRed;
     const bool yes = co_await confirmDialog(this, question);
     if (!self || !yes)

@@ -9,6 +9,7 @@
 #include "widgets/glyph_icons.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -48,6 +49,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     col->setSpacing(0);
 
     m_search = new QLineEdit(body());
+    m_search->setAccessibleName(QStringLiteral("Search donors"));
     m_search->setObjectName(QStringLiteral("donorSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name, family name or code…"));
     m_search->addAction(glyph::searchIcon(register_table::iconGrey), QLineEdit::LeadingPosition);
@@ -165,13 +167,15 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
 {
     if (!dialog)
         co_return;
-    if (const std::optional<QString> problem = dialog->problem()) {
-        showSnack(this, *problem);
+    if (const auto problem = dialog->problem()) {
+        showSnack(this, problem->message);
+        field_marks::mark(problem->field, problem->message);
         co_return;
     }
     const std::optional<DonorFormDialog::Input> in = dialog->input();
     if (!in) {
         showSnack(this, requiredText());
+        field_marks::mark(dialog->missingField(), requiredText());
         co_return;
     }
     QPointer<ManageDonorsScreen> self(this);
@@ -196,8 +200,11 @@ QCoro::Task<> ManageDonorsScreen::saveDonor(QPointer<DonorFormDialog> dialog, st
     const bool gone = outcome.status == books::Outcome::Status::Gone;
     if (!outcome.ok() && !gone) {
         // Refused: the form keeps what was typed.
-        if (dialog)
+        if (dialog) {
             dialog->setBusy(false);
+            if (outcome.message == books::donors::duplicateCodeText(in->code))
+                field_marks::mark(dialog->codeField(), outcome.message);
+        }
         showSnack(this, outcome.message);
         co_return;
     }
@@ -219,6 +226,7 @@ QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
     confirm.message = QStringLiteral("Delete \"") + donor.donorName + QStringLiteral(" (") +
                       donor.donorFamilyName.value_or(QString()) + QStringLiteral(")\"?\n\nThis cannot be undone.");
     confirm.confirmText = QStringLiteral("Delete");
+    confirm.destructive = true;
     confirm.confirmColor = kConfirmRed;
     auto asking = confirmDialog(this, confirm);
     const bool yes = co_await asking;

@@ -6,6 +6,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/page_navigator.h"
 
+#include <QScreen>
 #include <QStackedWidget>
 
 QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
@@ -25,7 +26,7 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
     stack->addWidget(m_dashboard);
     // The smallest window at which every page still shows all of its controls and texts.
     setMinimumSize(kMinimumSize);
-    resize(1200, 820);
+    resize(kPreferredSize);
 
     // The Actual database could not be opened: say so once, naming the file and the reason.
     connect(&scope, &AppScope::databaseOpenFailed, this, [this](const QString& path, const QString& reason) {
@@ -42,3 +43,26 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
 }
 
 QuenvaleApp::~QuenvaleApp() = default;
+
+QuenvaleApp::Fit QuenvaleApp::fitFor(const QSize& available)
+{
+    if (!available.isValid() || available.isEmpty())
+        return {kPreferredSize, kMinimumSize};
+    // Room for the title bar and the borders the window manager adds round the window.
+    const QSize room = (available - kFrame).expandedTo(QSize(320, 240));
+    return {kPreferredSize.boundedTo(room), kMinimumSize.boundedTo(room)};
+}
+
+void QuenvaleApp::fitToScreen()
+{
+    const QScreen* s = screen();
+    const Fit fit = fitFor(s ? s->availableGeometry().size() : QSize());
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
+    if (s) {
+        // Placed inside the free area, so no edge hides under a panel.
+        QRect frame(QPoint(), fit.size + kFrame);
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -4,6 +4,7 @@ target_sources(quenvale_ui PRIVATE
   transactions_table_model.cpp transactions_table_model.h
   transaction_edit_dialog.cpp transaction_edit_dialog.h
   view_transactions_screen.cpp view_transactions_screen.h
+  voucher_actions.cpp voucher_actions.h
   donors_table_model.cpp donors_table_model.h
   donor_form_dialog.cpp donor_form_dialog.h
   family_members_section.cpp family_members_section.h

@@ -2,11 +2,13 @@
 
 #include "books/queries.h"
 #include "providers/app_scope.h"
+#include "screens/home_period_bar.h"
 #include "screens/mode_banner.h"
 #include "screens/report_icons.h"
 #include "services/report_service.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
+#include "widgets/form_checks.h"
 #include "widgets/signal_or_gone.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -129,6 +131,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     auto* scroll = new QScrollArea(body());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bodyLayout->addWidget(scroll);
 
@@ -161,6 +164,20 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
     col->addWidget(subtitle);
     col->addWidget(new ModeBanner(scope, column));
+    // The period the reports cover, changeable here as on the home screen.
+    m_periodBar = new AccountingPeriodBar(
+        scope.settings(),
+        [this](QDateTime start, QDateTime end) -> QCoro::Task<> {
+            try {
+                m_scope.globalSettings().updatePeriod(start, end);
+            } catch (const std::exception& e) {
+                showSnack(this, QStringLiteral("The accounting period could not be saved: %1")
+                                    .arg(QString::fromUtf8(e.what())));
+            }
+            co_return;
+        },
+        column);
+    col->addWidget(m_periodBar);
     col->addSpacing(6);
 
     for (const ReportDefinition& report : reportDefinitions()) {
@@ -185,6 +202,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     col->addSpacing(6);
     auto* back = new QPushButton(QStringLiteral("← Back to Home"), column);
     back->setObjectName(QStringLiteral("backHomeButton"));
+    back->setAccessibleName(QStringLiteral("Back to Home"));
     back->setFlat(true);
     back->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
     connect(back, &QPushButton::clicked, this, &ScreenPage::close);
@@ -220,6 +238,7 @@ void ReportsScreen::rebuild() {
     m_settings = m_scope.settings();
     m_db = m_scope.database();
     m_orgName->setText(m_settings.orgName);
+    m_periodBar->setSettings(m_settings);
     setBusy(m_busy);
 }
 
@@ -320,8 +339,10 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
     col->addWidget(fieldLabel);
     auto* field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("donorCodeField"));
-    field->setPlaceholderText(QStringLiteral("Donor Code"));
+    field->setPlaceholderText(QStringLiteral("Donor Code, digits only"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
+    form_checks::digitsOnly(field);
+    fieldLabel->setBuddy(field);
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
     col->addWidget(field);
@@ -391,9 +412,11 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     dlg->setMinimumWidth(420);
     auto* col = new QVBoxLayout(dlg);
     addDialogTitle(dlg, col, QStringLiteral("Account Head Ledger for a Region"));
-    col->addWidget(new QLabel(QStringLiteral("Region"), dlg));
+    auto* regionLabel = new QLabel(QStringLiteral("Region"), dlg);
+    col->addWidget(regionLabel);
     auto* regionBox = new QComboBox(dlg);
     regionBox->setObjectName(QStringLiteral("regionCombo"));
+    regionLabel->setBuddy(regionBox);
     for (const auto& r : data->regions)
         regionBox->addItem(r.regionName + QStringLiteral(" (") + r.regionCode + QLatin1Char(')'),
                            r.regionCode);
@@ -403,6 +426,7 @@ QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegi
     col->addWidget(headLabel);
     auto* headBox = new QComboBox(dlg);
     headBox->setObjectName(QStringLiteral("headCombo"));
+    headLabel->setBuddy(headBox);
     col->addWidget(headBox);
     auto* notice = new QFrame(dlg);
     notice->setObjectName(QStringLiteral("noDonorNotice"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppDatabase;
+class AccountingPeriodBar;
 class AppScope;
 class QLabel;
 class QPushButton;
@@ -57,6 +58,7 @@ private:
     std::shared_ptr<AppDatabase> m_db;
     bool m_busy = false;
     QLabel* m_orgName = nullptr;
+    AccountingPeriodBar* m_periodBar = nullptr;
     QWidget* m_overlay = nullptr;
     std::vector<QPushButton*> m_buttons;
 };

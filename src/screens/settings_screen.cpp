@@ -86,6 +86,9 @@ SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QStri
     if (actionable) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        // A tile reads as its title, and what it does.
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
     }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -193,6 +196,8 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     scroll->setObjectName(QStringLiteral("settingsList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The scrolling frame is no stop of its own for the keyboard; its tiles are.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -409,7 +414,8 @@ QCoro::Task<> SettingsScreen::_importFromExcel()
                                               "Existing records with the same ID will be overwritten.\nNew records will be "
                                               "added.\n\nIt is recommended to export a backup first before importing."),
                     .confirmText = QStringLiteral("Proceed with Import"),
-                    .confirmColor = kOrange},
+                    .confirmColor = kOrange,
+                    .destructive = true},
         .mode = ImportMode::Merge,
         .tile = m_importTile,
         .successTitle = QStringLiteral("Import Successful"),
@@ -429,7 +435,8 @@ QCoro::Task<> SettingsScreen::_resetAndRestore()
                     .confirmText = QStringLiteral("Erase & Restore"),
                     .confirmColor = kRed,
                     .icon = kWarning,
-                    .iconColor = kRed},
+                    .iconColor = kRed,
+                    .destructive = true},
         .mode = ImportMode::Restore,
         .tile = m_restoreTile,
         .successTitle = QStringLiteral("Restore Successful"),
@@ -449,7 +456,8 @@ QCoro::Task<> SettingsScreen::_overwriteTransactions()
                     .confirmText = QStringLiteral("Overwrite"),
                     .confirmColor = kOrange,
                     .icon = QStringLiteral("⇄"),
-                    .iconColor = kOrange},
+                    .iconColor = kOrange,
+                    .destructive = true},
         .mode = ImportMode::Overwrite,
         .tile = m_overwriteTile,
         .successTitle = QStringLiteral("Overwrite Successful"),
@@ -491,13 +499,15 @@ QCoro::Task<> SettingsScreen::_resetAllData()
                .confirmText = QStringLiteral("Yes, Delete Everything"),
                .confirmColor = kRed,
                .icon = QStringLiteral("🗑"),
-               .iconColor = kRed});
+               .iconColor = kRed,
+               .destructive = true});
     if (!co_await first || !self)
         co_return;
     auto second = confirmDialog(this, {.title = QStringLiteral("Are you absolutely sure?"),
                                        .message = QStringLiteral("All data will be permanently erased. This cannot be undone."),
                                        .confirmText = QStringLiteral("Delete All Data"),
-                                       .confirmColor = kRed});
+                                       .confirmColor = kRed,
+                                       .destructive = true});
     if (!co_await second || !self)
         co_return;
     QString failure;

@@ -1,20 +1,16 @@
 #include "screens/transaction_edit_dialog.h"
 
-#include "platform/clock.h"
 #include "providers/global_settings.h"
 #include "database/field_limits.h"
 #include "screens/registers_table.h"
+#include "widgets/date_field.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_checks.h"
 #include "widgets/theme.h"
 
-#include <QEvent>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,8 +22,10 @@ const QColor kOrange{0xEF, 0x6C, 0x00};
 
 } // namespace
 
-TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const AccountHead& head, QWidget* parent)
+TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const AccountHead& head,
+                                             const GlobalSettings& settings, QWidget* parent)
     : ScrollingFormDialog(QStringLiteral("editTransactionDialog"), QStringLiteral("Edit Transaction"), parent)
+    , m_storedDate(tx.transactionDate)
 {
     QWidget* content = this->content();
     QVBoxLayout* col = column();
@@ -42,7 +40,7 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     summaryRow->setContentsMargins(10, 8, 10, 8);
     auto* lock = new QLabel(summaryBox);
     lock->setPixmap(register_table::lockIcon(kOrange).pixmap(16, 16));
-    auto* summary = new QLabel(summaryText(tx, head), summaryBox);
+    auto* summary = new QLabel(summaryText(tx, head, settings), summaryBox);
     summary->setObjectName(QStringLiteral("lockedSummary"));
     summary->setTextFormat(Qt::PlainText);
     summary->setWordWrap(true);
@@ -51,10 +49,18 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     summaryRow->addWidget(summary, 1);
     col->addWidget(summaryBox);
 
-    m_date = lineField(content, QStringLiteral("editDate"), QStringLiteral("Date *"), tx.transactionDate);
-    m_date->setReadOnly(true);
-    m_date->setCursor(Qt::PointingHandCursor);
-    m_date->installEventFilter(this);
+    m_date = new DateField(settings.dateFormat, content);
+    m_date->setObjectName(QStringLiteral("editDate"));
+    m_date->setPlaceholderText(QStringLiteral("Date *"));
+    m_date->setRange(DatePicker::firstDate(), DatePicker::lastDate());
+    // A date stored as yyyy-MM-dd is shown in the organisation's format; one an import kept in
+    // another form is shown as it is.
+    const QDate stored = QDate::fromString(tx.transactionDate, QStringLiteral("yyyy-MM-dd"));
+    if (stored.isValid())
+        m_date->setDate(stored);
+    else
+        m_date->setText(tx.transactionDate);
+    m_shownDate = m_date->text();
     m_voucher = lineField(content, QStringLiteral("editVoucher"), QStringLiteral("Voucher / Receipt No *"), tx.voucherNo);
     auto* row1 = new QHBoxLayout;
     row1->addWidget(labelled(content, QStringLiteral("Date *"), m_date), 1);
@@ -77,16 +83,16 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
     row2->addWidget(labelled(content, QStringLiteral("Remarks"), m_remarks), 3);
     row2->addWidget(labelled(content, QStringLiteral("Manual Ledger Ref"), m_ledgerRef), 2);
     col->addLayout(row2);
-    connect(addButtons(QStringLiteral("Update"), QStringLiteral("updateButton")), &QPushButton::clicked, this, [this] {
-        if (change())
-            emit updateRequested();
-    });
+    connect(addButtons(QStringLiteral("Update"), QStringLiteral("updateButton")), &QPushButton::clicked, this,
+            &TransactionEditDialog::updateRequested);
 }
 
-QString TransactionEditDialog::summaryText(const Transaction& tx, const AccountHead& head)
+QString TransactionEditDialog::summaryText(const Transaction& tx, const AccountHead& head,
+                                           const GlobalSettings& settings)
 {
+    const GlobalSettings exact = settings.copyWith({.showPaise = true});
     return QStringLiteral("Type: ") + head.category + QStringLiteral("  |  Account Head: ") + head.headName +
-           QStringLiteral("  |  Amount: ") + QString::number(tx.amount, 'f', 2);
+           QStringLiteral("  |  Amount: ") + exact.formatCurrency(tx.amount);
 }
 
 std::optional<qint64> TransactionEditDialog::parseLedgerRef(const QString& text)
@@ -97,65 +103,39 @@ std::optional<qint64> TransactionEditDialog::parseLedgerRef(const QString& text)
     return n.value;
 }
 
-std::optional<QString> TransactionEditDialog::problem() const
+std::optional<TransactionEditDialog::Problem> TransactionEditDialog::problem() const
 {
+    // The date as stored is taken back unread; anything typed must be a date.
+    if (m_date->text() != m_shownDate)
+        if (const auto why = m_date->problem())
+            return Problem{*why, m_date};
+    if (m_voucher->text().trimmed().isEmpty())
+        return Problem{QStringLiteral("Please enter a Voucher / Receipt No."), m_voucher};
     const std::pair<QString, QLineEdit*> texts[] = {
         {QStringLiteral("Voucher / Receipt No"), m_voucher},
         {QStringLiteral("Description"), m_description},
         {QStringLiteral("Remarks"), m_remarks},
     };
     for (const auto& [label, field] : texts)
-        if (auto problem = form_checks::textProblem(label, field))
-            return problem;
+        if (auto why = form_checks::textProblem(label, field))
+            return Problem{*why, field};
     if (m_ledgerRef->text().trimmed().isEmpty())
         return std::nullopt;
-    return form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
-                                           form_checks::parseWholeNumber(m_ledgerRef->text()));
+    if (auto why = form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
+                                                   form_checks::parseWholeNumber(m_ledgerRef->text())))
+        return Problem{*why, m_ledgerRef};
+    return std::nullopt;
 }
 
 std::optional<TransactionsCompanion> TransactionEditDialog::change() const
 {
-    const QString date = m_date->text().trimmed();
-    const QString voucher = m_voucher->text().trimmed();
-    if (date.isEmpty() || voucher.isEmpty())
+    if (problem())
         return std::nullopt;
     TransactionsCompanion c;
-    c.transactionDate = date;
-    c.voucherNo = voucher;
+    c.transactionDate = m_date->text() == m_shownDate ? m_storedDate : m_date->isoText();
+    c.voucherNo = m_voucher->text().trimmed();
     c.description = trimmedOrNone(m_description->text());
     c.remarks = trimmedOrNone(m_remarks->text());
     c.preDigitizationRef = parseLedgerRef(m_ledgerRef->text());
     return c;
-}
-
-bool TransactionEditDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_date && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        pickDate();
-        return true;
-    }
-    return ScrollingFormDialog::eventFilter(watched, event);
-}
-
-QCoro::Task<> TransactionEditDialog::pickDate()
-{
-    if (m_picking)
-        co_return;
-    m_picking = true;
-    QPointer<TransactionEditDialog> self(this);
-    const QDate first = DatePicker::firstDate();
-    const QDate last = DatePicker::lastDate();
-    QDate initial = parseIsoDateTime(m_date->text()).date();
-    if (!initial.isValid())
-        initial = Clock::current().today();
-    // A stored date outside the picker's range would leave nothing selectable; start at the edge.
-    initial = std::clamp(initial, first, last);
-    auto picking = DatePicker::current().pick(this, initial, first, last);
-    const std::optional<QDate> picked = co_await picking;
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (picked)
-        m_date->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
 }

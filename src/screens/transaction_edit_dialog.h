@@ -7,25 +7,37 @@
 #include <QCoroTask>
 #include <optional>
 
+class DateField;
 class QLineEdit;
+struct GlobalSettings;
 
 // The browser's "Edit Transaction" dialog: a locked summary of what cannot change (type, head,
-// amount) and the five fields that can. Closed only by its own buttons: "Cancel", or the screen
-// once an update has been written.
+// amount) and the five fields that can. The date is typed or picked, in the organisation's
+// format. Closed by the screen once an update has been written; "Cancel" asks before it throws
+// changes away.
 class TransactionEditDialog : public ScrollingFormDialog {
     Q_OBJECT
 public:
-    TransactionEditDialog(const Transaction& tx, const AccountHead& head, QWidget* parent);
+    TransactionEditDialog(const Transaction& tx, const AccountHead& head,
+                          const GlobalSettings& settings, QWidget* parent);
 
-    // The change to write, from the trimmed fields; nullopt while the date or the voucher number
-    // is empty. Empty optional texts and an empty reference become NULL.
+    // The change to write, from the trimmed fields; nullopt while problem() has something to say.
+    // Empty optional texts and an empty reference become NULL. A date left as it was stored is
+    // written back as stored (an import may have kept it in another form).
     std::optional<TransactionsCompanion> change() const;
-    // What stops the change from being written, named by its field: a text too long or holding a
-    // control character, a reference that is no whole number of at most 15 digits.
-    std::optional<QString> problem() const;
+    // What stops the change from being written, with the field it is about: an empty voucher
+    // number, a date that is none, a text too long or holding a control character, a reference
+    // that is no whole number of at most 15 digits.
+    struct Problem {
+        QString message;
+        QWidget* field;
+    };
+    std::optional<Problem> problem() const;
 
-    // "Type: Income  |  Account Head: Rent  |  Amount: 150.50".
-    static QString summaryText(const Transaction& tx, const AccountHead& head);
+    // "Type: Income  |  Account Head: Rent  |  Amount: ₹150.50": the amount exact, to the paisa,
+    // in the organisation's money format.
+    static QString summaryText(const Transaction& tx, const AccountHead& head,
+                               const GlobalSettings& settings);
     // A manual ledger reference as typed: a decimal whole number with an optional sign and at most
     // 15 digits, else none.
     static std::optional<qint64> parseLedgerRef(const QString& text);
@@ -33,16 +45,12 @@ public:
 signals:
     void updateRequested();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QCoro::Task<> pickDate();
-
-    QLineEdit* m_date;
+    QString m_storedDate;
+    QString m_shownDate; // what the date field showed when the dialog opened
+    DateField* m_date;
     QLineEdit* m_voucher;
     QLineEdit* m_description;
     QLineEdit* m_remarks;
     QLineEdit* m_ledgerRef;
-    bool m_picking = false;
 };

@@ -30,13 +30,6 @@ QString recordCountText(int count)
     return QStringLiteral("%1 record%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString browserAmountText(double amount, const QString& currencySymbol)
-{
-    // std::round rounds halves away from zero (99.5 → 100, -2.5 → -3); +0.0 drops a negative zero.
-    const double whole = std::round(amount) + 0.0;
-    return currencySymbol + QString::number(whole, 'f', 0);
-}
-
 std::vector<int> TransactionsTableModel::flexShares() { return {1, 2, 2, 2, 4, 2, 2, 2, 1, 1}; }
 
 void TransactionsTableModel::show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown)
@@ -81,7 +74,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
         break;
     case Date:
         if (role == Qt::DisplayRole)
-            return l.date(r);
+            return m_data->shownDates[m_data->rowDate[r]];
         break;
     case Voucher:
         if (role == Qt::DisplayRole)
@@ -104,7 +97,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
         break;
     case Amount:
         if (role == Qt::DisplayRole)
-            return browserAmountText(l.amount(r), m_currencySymbol);
+            return m_settings.formatCurrency(l.amount(r));
         if (role == Qt::ForegroundRole)
             return income ? kIncomeAmount : kExpenseAmount;
         if (role == Qt::FontRole)

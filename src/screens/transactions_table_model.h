@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/global_settings.h"
 #include "services/transactions_search.h"
 
 #include <QAbstractTableModel>
@@ -9,10 +10,6 @@
 
 // "1 record", "0 records", "12 records".
 QString recordCountText(int count);
-
-// The currency symbol and the amount in whole units, rounded half away from zero, without
-// grouping: ₹151.
-QString browserAmountText(double amount, const QString& currencySymbol);
 
 // The ten columns of the browser over the rows that passed the searches.
 class TransactionsTableModel : public QAbstractTableModel {
@@ -27,8 +24,8 @@ public:
 
     // Shows `shown` (indexes into data's rows); resets the model.
     void show(std::shared_ptr<const TransactionsBrowserData> data, std::vector<int> shown);
-    // The organisation's currency symbol, for the amount column (set before show()).
-    void setCurrencySymbol(const QString& symbol) { m_currencySymbol = symbol; }
+    // The organisation's money format, for the amount column (set before show()).
+    void setSettings(const GlobalSettings& settings) { m_settings = settings; }
 
     VoucherView voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
@@ -41,5 +38,5 @@ public:
 private:
     std::shared_ptr<const TransactionsBrowserData> m_data;
     std::vector<int> m_shown;
-    QString m_currencySymbol = QStringLiteral("₹");
+    GlobalSettings m_settings = GlobalSettings::defaultSettings();
 };

@@ -1,11 +1,11 @@
 #include "screens/view_transactions_screen.h"
 
-#include "books/vouchers.h"
+#include "books/books.h"
 #include "providers/app_scope.h"
 #include "screens/registers_table.h"
-#include "screens/transaction_edit_dialog.h"
+#include "screens/voucher_actions.h"
 #include "widgets/glyph_icons.h"
-#include "widgets/dialogs.h"
+#include "widgets/row_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -22,10 +22,7 @@ namespace {
 
 const QColor kNoticeFill{0xFF, 0xF8, 0xE1};
 const QColor kNoticeOrange{0xEF, 0x6C, 0x00};
-const QColor kConfirmRed{0xF4, 0x43, 0x36};
 constexpr int kRowHeight = 44; // two lines of description
-
-QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // A full-width coloured strip with a row layout for an icon and a text.
 QWidget* strip(QWidget* parent, const QString& objectName, const QColor& background)
@@ -88,12 +85,14 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     searchRow->setSpacing(12);
     m_search = new QLineEdit(body());
     m_search->setObjectName(QStringLiteral("textSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search by description, voucher, account head…"));
+    m_search->setPlaceholderText(
+        QStringLiteral("Search by description, voucher, account head, amount…"));
+    m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->addAction(glyph::searchIcon(register_table::iconGrey), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     m_dateSearch = new QLineEdit(body());
     m_dateSearch->setObjectName(QStringLiteral("dateSearch"));
-    m_dateSearch->setPlaceholderText(QStringLiteral("Search by date (e.g. 2026-06)"));
+    m_dateSearch->setAccessibleName(QStringLiteral("Search by date"));
     m_dateSearch->addAction(register_table::calendarIcon(), QLineEdit::LeadingPosition);
     m_dateSearch->setClearButtonEnabled(true);
     m_count = new QLabel(recordCountText(0), body());
@@ -119,8 +118,15 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
         body(), m_model, QStringLiteral("transactionsTable"), TransactionsTableModel::flexShares(), kRowHeight, this,
         [this](int row) { editTransaction(row); }, [this](int row) { deleteTransaction(row); });
     m_view = table.view;
+    m_view->setAccessibleName(QStringLiteral("Transactions"));
     m_emptyText = table.emptyText;
     col->addWidget(m_view, 1);
+    // A right-click on a line, or the Menu key, offers what the line's icons do.
+    m_rowMenu = new RowMenu(m_view);
+    m_rowMenu->add({QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                    [this](int row) { editTransaction(row); }, {}});
+    m_rowMenu->add({QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
+                    [this](int row) { deleteTransaction(row); }, {}});
 
     // Every change of either search text filters again, keystroke by keystroke.
     connect(m_search, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);
@@ -134,6 +140,9 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
 void ViewTransactionsScreen::updatePeriodLine()
 {
     const GlobalSettings s = m_scope.settings();
+    // The date search reads the stored form and the form shown; the hint gives one of each.
+    m_dateSearch->setPlaceholderText(QStringLiteral("Search by date (e.g. 2026-06 or %1)")
+                                         .arg(s.formatDate(QStringLiteral("2026-06-15"))));
     m_periodLine->setText(QStringLiteral("Showing: ") + s.formatDateTime(s.periodStart) + QStringLiteral(" — ") +
                           s.formatDateTime(s.periodEnd));
 }
@@ -146,7 +155,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
         auto pending = m_scope.books().read([settings](Sql& sql) {
-            return makeTransactionsBrowserData(loadPeriodLedger(sql, settings));
+            return makeTransactionsBrowserData(loadPeriodLedger(sql, settings), settings);
         });
         data = co_await pending;
     } catch (const std::exception&) {
@@ -158,7 +167,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     if (!self)
         co_return;
     updatePeriodLine();
-    m_model->setCurrencySymbol(settings.currencySymbol);
+    m_model->setSettings(settings);
     std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
     applyFilter();
     // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.
@@ -184,96 +193,15 @@ QCoro::Task<> ViewTransactionsScreen::editTransaction(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         co_return;
-    const VoucherView v = m_model->voucherAt(row);
-    QPointer<TransactionEditDialog> dialog = new TransactionEditDialog(v.tx, v.head, this);
-    connect(dialog, &TransactionEditDialog::updateRequested, this,
-            [this, dialog, id = v.tx.id] { saveEdit(dialog, id); });
-    dialog->open();
-    co_return;
-}
-
-QCoro::Task<> ViewTransactionsScreen::saveEdit(QPointer<TransactionEditDialog> dialog, QString id)
-{
-    if (!dialog)
-        co_return;
-    const std::optional<TransactionsCompanion> change = dialog->change();
-    if (!change)
-        co_return;
-    // Nothing is written while a field holds what the books cannot keep; the dialog stays open.
-    if (const std::optional<QString> problem = dialog->problem()) {
-        showSnack(this, *problem);
-        co_return;
-    }
-    QPointer<ViewTransactionsScreen> self(this);
-    dialog->setBusy(true);
-    books::Outcome outcome;
-    try {
-        auto pending =
-            books::vouchers::correct(m_scope.books(), id, *change, books::Source::browser());
-        outcome = co_await pending;
-    } catch (const std::exception& e) {
-        // The dialog stays open with what was typed; say why nothing was saved.
-        if (dialog)
-            dialog->setBusy(false);
-        if (self)
-            showSnack(this, QStringLiteral("Could not update the transaction: ") + failureText(e));
-        co_return;
-    }
-    const bool gone = outcome.status == books::Outcome::Status::Gone;
-    if (!outcome.ok() && !gone) {
-        // Refused: the dialog stays open with what was typed.
-        if (dialog)
-            dialog->setBusy(false);
-        if (self)
-            showSnack(this, outcome.message);
-        co_return;
-    }
-    if (dialog)
-        dialog->finish();
-    if (!self)
-        co_return;
-    co_await load();
-    if (!self)
-        co_return;
-    if (gone)
-        showSnack(this, outcome.message);
-    else
-        showSnack(this, QStringLiteral("Transaction updated."), theme::successGreen);
+    voucher_actions::edit(this, m_scope, m_model->voucherAt(row), books::Source::browser(),
+                          [this] { return load(); });
 }
 
 QCoro::Task<> ViewTransactionsScreen::deleteTransaction(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         co_return;
-    const Transaction tx = m_model->voucherAt(row).tx;
-    QPointer<ViewTransactionsScreen> self(this);
-    ConfirmOptions confirm;
-    confirm.title = QStringLiteral("Delete Transaction");
-    confirm.message = QStringLiteral("Delete voucher \"") + tx.voucherNo + QStringLiteral("\" dated ") +
-                      tx.transactionDate + QStringLiteral("?\n\nThis cannot be undone.");
-    confirm.confirmText = QStringLiteral("Delete");
-    confirm.confirmColor = kConfirmRed;
-    auto asking = confirmDialog(this, confirm);
-    const bool yes = co_await asking;
-    if (!self || !yes)
-        co_return;
-    books::Outcome outcome;
-    try {
-        auto pending = books::vouchers::remove(m_scope.books(), tx.id, books::Source::browser());
-        outcome = co_await pending;
-    } catch (const std::exception& e) {
-        if (self)
-            showSnack(this, QStringLiteral("Could not delete the transaction: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (!outcome.ok()) {
-        showSnack(this, outcome.message);
-        co_return;
-    }
-    co_await load();
-    if (!self)
-        co_return;
-    showSnack(this, QStringLiteral("Transaction deleted."));
+    auto removing = voucher_actions::remove(this, m_scope, m_model->voucherAt(row).tx,
+                                            books::Source::browser(), [this] { return load(); });
+    co_await removing;
 }

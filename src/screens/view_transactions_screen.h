@@ -11,7 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QTableView;
-class TransactionEditDialog;
+class RowMenu;
 namespace register_table {
 class Delegate;
 }
@@ -35,13 +35,14 @@ public:
 
     TransactionsTableModel* model() const { return m_model; }
     QTableView* view() const { return m_view; }
+    // The actions a right-click on a line offers; more may be listed.
+    RowMenu* rowMenu() const { return m_rowMenu; }
 
 signals:
     // A load has finished and its rows are shown (also when it failed and nothing changed).
     void loaded();
 
 private:
-    QCoro::Task<> saveEdit(QPointer<TransactionEditDialog> dialog, QString id);
     void updatePeriodLine();
 
     AppScope& m_scope;
@@ -53,4 +54,5 @@ private:
     QTableView* m_view;
     QLabel* m_emptyText;
     TransactionsTableModel* m_model;
+    RowMenu* m_rowMenu;
 };

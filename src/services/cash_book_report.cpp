@@ -4,6 +4,8 @@
 #include "services/report_service.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 using namespace report_colors;
@@ -139,6 +141,25 @@ CashBookFigures computeCashBook(std::vector<Transaction> vouchers,
 namespace {
 
 const std::vector<int> kCashFlex{1, 2, 2, 2, 3, 6, 2, 2, 2, 2, 2};
+// Income, expense and the three running totals.
+const std::vector<bool> kFigureColumns{false, false, false, false, false, false,
+                                       true,  true,  true,  true,  true};
+const QMarginsF kCashMargins(24, 24, 24, 24);
+
+// The widest figure the cash book prints: its largest amount, with a sign.
+QString widestCashFigure(const CashBookFigures& f, const GlobalSettings& s) {
+    double most = std::max({std::fabs(f.periodIncome), std::fabs(f.periodExpense),
+                            std::fabs(f.periodIncome - f.periodExpense)});
+    for (const auto& v : f.vouchers)
+        most = std::max(most, std::fabs(v.amount));
+    for (const auto& g : f.groups) {
+        most = std::max({most, std::fabs(g.income), std::fabs(g.expense), std::fabs(g.runIncome),
+                         std::fabs(g.runExpense), std::fabs(g.runIncome - g.runExpense)});
+        for (const auto& l : g.lines)
+            most = std::max(most, std::fabs(l.runBalance()));
+    }
+    return QLatin1Char('-') + ReportService::_fmt(s, most);
+}
 
 QStringList cashHeaders(bool manual, const QString& symbol) {
     const QString income = QStringLiteral("Income (") + symbol + QLatin1Char(')');
@@ -179,14 +200,27 @@ std::vector<Qt::Alignment> cashAligns(bool manual) {
 class CashBookBody {
 public:
     CashBookBody(std::shared_ptr<const CashBookFigures> f,
-                 std::shared_ptr<const std::vector<Donor>> donors, GlobalSettings s)
+                 std::shared_ptr<const std::vector<Donor>> donors, GlobalSettings s,
+                 std::vector<int> flex)
         : m_f(std::move(f))
         , m_donors(std::move(donors))
         , m_index(donorsById(*m_donors))
         , m_s(std::move(s))
-        , m_aligns(cashAligns(m_f->manual)) {}
+        , m_aligns(cashAligns(m_f->manual))
+        , m_flex(std::move(flex)) {
+        // The band's label spans the columns before the amounts.
+        m_bandFlex = {std::accumulate(m_flex.begin(), m_flex.begin() + 6, 0)};
+        m_bandFlex.insert(m_bandFlex.end(), m_flex.begin() + 6, m_flex.end());
+    }
 
     BlockPtr next() {
+        // The manual order with no voucher to show says so, rather than print empty pages.
+        if (m_f->manual && m_f->groups.empty() && !m_saidEmpty) {
+            m_saidEmpty = true;
+            return std::make_unique<TextBlock>(
+                QStringLiteral("No voucher of this period has a Pre-Digitization Ref."),
+                pdfStyle(ink, 11), TextBlock::Placement::Left, Insets{0, 12, 0, 12});
+        }
         while (m_group < m_f->groups.size()) {
             const CashBookGroup& g = m_f->groups[m_group];
             switch (m_phase) {
@@ -250,7 +284,7 @@ private:
         else
             colors[7] = expenseRed;
         colors[10] = l.runBalance() >= 0 ? incomeGreen : expenseRed;
-        return PdfHelper::dataRow(cells, l.rowIndex, kCashFlex,
+        return PdfHelper::dataRow(cells, l.rowIndex, m_flex,
                                   {.aligns = m_aligns, .cellColors = std::move(colors)});
     }
 
@@ -261,7 +295,7 @@ private:
              ReportService::_fmt(m_s, g.expense), ReportService::_fmt(m_s, g.runIncome),
              ReportService::_fmt(m_s, g.runExpense),
              ReportService::_fmt(m_s, g.runIncome - g.runExpense)},
-            0, {16, 2, 2, 2, 2, 2},
+            0, m_bandFlex,
             {.aligns = {L, R, R, R, R, R},
              .bgColor = bandLavender,
              .bold = true,
@@ -273,6 +307,9 @@ private:
     QHash<QString, const Donor*> m_index;
     GlobalSettings m_s;
     std::vector<Qt::Alignment> m_aligns;
+    std::vector<int> m_flex;
+    std::vector<int> m_bandFlex;
+    bool m_saidEmpty = false;
     size_t m_group = 0;
     size_t m_row = 0;
     Phase m_phase = Phase::Label;
@@ -288,18 +325,26 @@ PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> f,
     const QString income = ReportService::_fmt(s, f->periodIncome);
     const QString expense = ReportService::_fmt(s, f->periodExpense);
     const QString balance = ReportService::_fmt(s, f->periodIncome - f->periodExpense);
+    // Every header word and the largest figure of the book on one line in its column.
+    const std::vector<int> flex = PdfHelper::columnWeights(
+        kCashFlex, headers, kFigureColumns, widestCashFigure(*f, s),
+        kA4Height - kCashMargins.left() - kCashMargins.right());
+    const std::vector<double> weights(flex.begin(), flex.end());
+    // Without a voucher to list, the manual order has no table to head.
+    const bool table = !(f->manual && f->groups.empty());
     PdfDocument doc;
     doc.title = QStringLiteral("Cash Book");
-    doc.format.margins = QMarginsF(24, 24, 24, 24);
+    doc.format.margins = kCashMargins; // turned by its definition
     doc.header = [=](int page) {
         std::vector<BlockPtr> h;
         h.push_back(PdfHelper::reportHeader(org, period, QStringLiteral("Cash Book")));
-        if (page == 1)
+        if (page == 1 && table)
             h.push_back(PdfHelper::summaryBox(income, expense, balance));
-        h.push_back(PdfHelper::tableHeader(headers, {1, 2, 2, 2, 3, 6, 2, 2, 2, 2, 2}));
+        if (table)
+            h.push_back(PdfHelper::tableHeader(headers, weights));
         return h;
     };
-    auto body = std::make_shared<CashBookBody>(std::move(f), std::move(donors), s);
+    auto body = std::make_shared<CashBookBody>(std::move(f), std::move(donors), s, flex);
     doc.body = [body] { return body->next(); };
     return doc;
 }

@@ -19,6 +19,10 @@ namespace {
 const QString kIncome = QStringLiteral("Income");
 // More months than this and the chart goes on to another page.
 constexpr int kMonthsPerChart = 24;
+// Up to this many months, the table stands under the chart; more stand beside it.
+constexpr size_t kMonthsStacked = 12;
+constexpr qreal kTableShare = 0.48;
+constexpr qreal kBesideGap = 14;
 const QColor kGridGrey(0xE0, 0xE0, 0xE0);
 
 QDate firstOfMonth(const QDate& d)
@@ -177,8 +181,10 @@ void MonthlyChartBlock::paint(QPainter& p, QPointF topLeft) const
     // Amount axis: tick labels and its title on the left.
     std::vector<std::pair<double, Label>> ticks;
     qreal tickWidth = 0;
+    // The axis counts in round steps: its labels need no paise.
+    const GlobalSettings whole = m_settings.copyWith({.showPaise = false});
     for (double v = scale.low; v <= scale.high + scale.step / 2; v += scale.step) {
-        ticks.emplace_back(v, Label(m_settings.formatAmount(v), tickStyle));
+        ticks.emplace_back(v, Label(whole.formatAmount(v), tickStyle));
         tickWidth = std::max(tickWidth, ticks.back().second.width);
     }
     const Label yTitle(amountHeader(m_settings, QStringLiteral("Amount")), titleStyle);
@@ -299,8 +305,6 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
         return h;
     };
 
-    const std::vector<int> flex{3, 2, 2, 2, 2};
-    const std::vector<double> weights{3, 2, 2, 2, 2};
     const std::vector<Qt::Alignment> aligns{Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
                                             Qt::AlignRight, Qt::AlignRight};
     const QStringList headers{QStringLiteral("Month"), amountHeader(s, QStringLiteral("Income")),
@@ -308,6 +312,17 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
                               amountHeader(s, QStringLiteral("Surplus")),
                               amountHeader(s, QStringLiteral("Running Balance"))};
     const auto fmt = [&s](double v) { return ReportService::_fmt(s, v); };
+    // More months than a chart over its table can show on one page go beside the chart instead.
+    const bool beside = f.months.size() > kMonthsStacked;
+    const qreal tableWidth = beside ? (width - kBesideGap) * kTableShare : width;
+    double most = std::max({std::fabs(f.income), std::fabs(f.expense), std::fabs(f.surplus())});
+    for (const auto& m : f.months)
+        most = std::max({most, std::fabs(m.income), std::fabs(m.expense), std::fabs(m.surplus()),
+                         std::fabs(m.runningBalance)});
+    const std::vector<int> flex =
+        PdfHelper::columnWeights({3, 2, 2, 2, 2}, headers, {false, true, true, true, true},
+                                 QLatin1Char('-') + fmt(most), tableWidth);
+    const std::vector<double> weights(flex.begin(), flex.end());
     const auto monthRow = [&](const MonthTotals& m, int index) {
         DataRowOptions o;
         o.aligns = aligns;
@@ -358,14 +373,25 @@ PdfDocument monthlyOverviewDocument(const MonthlyOverviewFigures& f, const Globa
             table.push_back(totalRow());
         qreal tableHeight = 0;
         for (auto& b : table)
-            tableHeight += b->layout(width);
-        const qreal room = pageBody - tableHeight - gap - 2; // 2: rounding in the paginator
-        const qreal chartHeight = room >= 170 ? std::min<qreal>(room, 330) : 300;
-        body.push_back(std::make_unique<MonthlyChartBlock>(run, scale, s, chartHeight));
-        body.push_back(std::make_unique<GapBlock>(gap));
-        for (auto& b : table)
-            body.push_back(std::move(b));
-        if (c + 1 < charts)
+            tableHeight += b->layout(tableWidth);
+        if (beside) {
+            // The chart as tall as the page allows, the table beside it (24 months fit in the
+            // page's height): up to 24 months a page.
+            const qreal chartHeight = pageBody - 2; // 2: rounding in the paginator
+            std::vector<SideBySideBlock::Part> parts;
+            parts.push_back(
+                {std::make_unique<MonthlyChartBlock>(run, scale, s, chartHeight), 1 - kTableShare});
+            parts.push_back({std::make_unique<ColumnBlock>(std::move(table)), kTableShare});
+            body.push_back(std::make_unique<SideBySideBlock>(std::move(parts), kBesideGap));
+        } else {
+            const qreal room = pageBody - tableHeight - gap - 2; // 2: rounding in the paginator
+            const qreal chartHeight = room >= 170 ? std::min<qreal>(room, 330) : 300;
+            body.push_back(std::make_unique<MonthlyChartBlock>(run, scale, s, chartHeight));
+            body.push_back(std::make_unique<GapBlock>(gap));
+            for (auto& b : table)
+                body.push_back(std::move(b));
+        }
+        if (c + 1 < charts && !beside) // each side-by-side run fills its page
             body.push_back(std::make_unique<GapBlock>(16));
     }
 

@@ -11,8 +11,10 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -328,6 +330,11 @@ void ColumnBlock::paint(QPainter& p, QPointF topLeft) const {
 
 // ---------------------------------------------------------------- RowBlock
 
+bool isFigure(const QString& text) {
+    static const QRegularExpression figure(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    return figure.match(text).hasMatch();
+}
+
 RowBlock::RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold,
                    Insets cellInsets)
     : cells(std::move(cells))
@@ -351,8 +358,22 @@ qreal RowBlock::layout(qreal availableWidth) {
         Laid& laid = m_laid[i];
         laid.x = x;
         laid.width = w;
+        laid.size = textSize;
         x += w;
         const qreal inner = std::max<qreal>(1, w - cellInsets.left - cellInsets.right);
+        if (isFigure(cells[i].text)) {
+            // A figure stays on one line; too wide for its cell, it is set smaller to fit.
+            const qreal wide = pdf_text::advance(face, cells[i].text);
+            if (wide > inner) {
+                laid.size = std::max<qreal>(1, std::floor(textSize * inner / wide * 10) / 10);
+                const pdf_text::Face& small = pdfStyle(ink, laid.size, {.bold = bold}).measured();
+                laid.advances.push_back(pdf_text::advance(small, cells[i].text));
+            } else {
+                laid.advances.push_back(wide);
+            }
+            laid.lines.push_back(cells[i].text);
+            continue;
+        }
         for (auto& line : pdf_text::wrap(face, cells[i].text, inner)) {
             laid.lines.push_back(std::move(line.text));
             laid.advances.push_back(line.advance);
@@ -380,7 +401,7 @@ std::optional<BlockSplit> RowBlock::split(qreal room) {
     head->m_laid.reserve(m_laid.size());
     for (Laid& laid : m_laid) {
         const auto take = qsizetype(std::min(fit, laid.lines.size()));
-        Laid part{laid.x, laid.width, {}, {}};
+        Laid part{laid.x, laid.width, {}, {}, laid.size};
         part.lines.assign(std::make_move_iterator(laid.lines.begin()),
                           std::make_move_iterator(laid.lines.begin() + take));
         part.advances.assign(laid.advances.begin(), laid.advances.begin() + take);
@@ -399,26 +420,57 @@ void RowBlock::paint(QPainter& p, QPointF topLeft) const {
     p.fillRect(devRect(topLeft.x(), topLeft.y(), m_width, m_height), background);
     const pdf_text::Face& face = pdfStyle(ink, textSize, {.bold = bold}).measured();
     const qreal lh = face.lineHeight;
-    const qreal asc = face.ascent;
     const qreal innerHeight = m_height - cellInsets.top - cellInsets.bottom;
     TextRuns runs;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Laid& laid = m_laid[i];
         const qreal left = topLeft.x() + laid.x + cellInsets.left;
         const qreal width = laid.width - cellInsets.left - cellInsets.right;
+        // A figure set smaller sits in the middle of the line the others take.
+        const pdf_text::Face& cellFace =
+            laid.size == textSize ? face : pdfStyle(ink, laid.size, {.bold = bold}).measured();
+        const qreal baseline = (lh - cellFace.lineHeight) / 2 + cellFace.ascent;
         // Cells shorter than the row stand in its middle; in a row cut across pages, at the top
         // of each part, beside the lines they belong with.
         qreal y = topLeft.y() + cellInsets.top;
         if (!m_continued)
             y += (innerHeight - lh * qreal(laid.lines.size())) / 2;
         for (size_t l = 0; l < laid.lines.size(); ++l) {
-            runs.add(p, face, cells[i].color,
-                     alignedX(cells[i].align, left, width, laid.advances[l]), y + asc,
+            runs.add(p, cellFace, cells[i].color,
+                     alignedX(cells[i].align, left, width, laid.advances[l]), y + baseline,
                      laid.lines[l]);
             y += lh;
         }
     }
     runs.paint(p);
+}
+
+// ---------------------------------------------------------------- SideBySideBlock
+
+SideBySideBlock::SideBySideBlock(std::vector<Part> parts, qreal gap)
+    : m_parts(std::move(parts))
+    , m_gap(gap) {}
+
+qreal SideBySideBlock::layout(qreal availableWidth) {
+    qreal shares = 0;
+    for (const Part& part : m_parts)
+        shares += part.share;
+    const qreal free =
+        std::max<qreal>(1, availableWidth - m_gap * qreal(std::max<size_t>(1, m_parts.size()) - 1));
+    m_x.clear();
+    qreal x = 0, height = 0;
+    for (Part& part : m_parts) {
+        const qreal w = shares > 0 ? free * part.share / shares : 0;
+        m_x.push_back(x);
+        height = std::max(height, part.block->layout(w));
+        x += w + m_gap;
+    }
+    return height;
+}
+
+void SideBySideBlock::paint(QPainter& p, QPointF topLeft) const {
+    for (size_t i = 0; i < m_parts.size(); ++i)
+        m_parts[i].block->paint(p, QPointF(topLeft.x() + m_x[i], topLeft.y()));
 }
 
 // ---------------------------------------------------------------- SummaryBoxBlock
@@ -543,7 +595,54 @@ BlockPtr PdfHelper::tableHeader(const QStringList& headers, const std::vector<do
         cells.push_back(RowCell{headers[i], flex,
                                 i == headers.size() - 1 ? Qt::AlignRight : Qt::AlignLeft, white});
     }
-    return std::make_unique<RowBlock>(std::move(cells), headerPurple, 9, true, Insets{6, 5, 6, 5});
+    auto row =
+        std::make_unique<RowBlock>(std::move(cells), headerPurple, 9, true, Insets{6, 5, 6, 5});
+    row->tableHeader = true;
+    return row;
+}
+
+std::vector<int> PdfHelper::columnWeights(const std::vector<int>& weights,
+                                          const QStringList& headers,
+                                          const std::vector<bool>& figureColumns,
+                                          const QString& widestFigure, qreal bodyWidth) {
+    const pdf_text::Face& bold = pdfStyle(ink, 9, {.bold = true}).measured();
+    constexpr qreal kInsets = 12 + 1; // the cells' left and right insets, and a point to spare
+    const size_t n = weights.size();
+    qreal total = 0;
+    for (int w : weights)
+        total += std::max(0, w);
+    std::vector<qreal> width(n), least(n);
+    for (size_t i = 0; i < n; ++i) {
+        width[i] = total > 0 ? bodyWidth * std::max(0, weights[i]) / total : 0;
+        qreal need = 0;
+        if (int(i) < headers.size())
+            for (const QString& word : headers[int(i)].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                need = std::max(need, pdf_text::advance(bold, word));
+        if (i < figureColumns.size() && figureColumns[i])
+            need = std::max(need, pdf_text::advance(bold, widestFigure));
+        least[i] = need > 0 ? need + kInsets : 0;
+    }
+    // The columns short of room take it from the others, each of which keeps what it needs.
+    qreal short_ = 0, spare = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (width[i] < least[i])
+            short_ += least[i] - width[i];
+        else
+            spare += width[i] - least[i];
+    }
+    if (short_ > 0 && spare > 0) {
+        const qreal given = std::min(short_, spare);
+        for (size_t i = 0; i < n; ++i) {
+            if (width[i] < least[i])
+                width[i] += (least[i] - width[i]) * given / short_;
+            else
+                width[i] -= (width[i] - least[i]) * given / spare;
+        }
+    }
+    std::vector<int> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = std::max(1, int(std::lround(width[i] * 100)));
+    return out;
 }
 
 QColor PdfHelper::rowColor(int rowIndex) {

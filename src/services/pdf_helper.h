@@ -172,8 +172,13 @@ struct RowCell {
     QColor color;
 };
 
+// Whether a cell's text is a figure as the reports write one ("12,63,45,678", "-500", "6,250.50"):
+// a figure is never broken over lines.
+bool isFigure(const QString& text);
+
 // A full-width row of cells sharing the width by flex weight; a text that does not fit its cell
-// wraps and the row grows taller.
+// wraps and the row grows taller, except a figure, which is set smaller until it fits on its line
+// (never cut, never wrapped).
 class RowBlock : public Block {
 public:
     RowBlock(std::vector<RowCell> cells, QColor background, qreal textSize, bool bold,
@@ -188,18 +193,40 @@ public:
     qreal textSize;
     bool bold;
     Insets cellInsets;
+    // The column-header row of a table in the body: a page that the table goes on to begins
+    // with it again, and it never stands alone at the foot of a page.
+    bool tableHeader = false;
 
 private:
     struct Laid {
         qreal x = 0, width = 0;
         std::vector<QString> lines;
         std::vector<qreal> advances;
+        qreal size = 0; // the cell's text size: textSize, or less for a figure set smaller
     };
     std::vector<Laid> m_laid;
     qreal m_width = 0;
     qreal m_height = 0;
     qreal m_lineHeight = 0;
     bool m_continued = false;
+};
+
+// Blocks side by side, each in its share of the width, their tops aligned; as tall as the
+// tallest. (The monthly overview sets a long run of months beside its chart.)
+class SideBySideBlock : public Block {
+public:
+    struct Part {
+        BlockPtr block;
+        qreal share = 1;
+    };
+    SideBySideBlock(std::vector<Part> parts, qreal gap);
+    qreal layout(qreal availableWidth) override;
+    void paint(QPainter& painter, QPointF topLeft) const override;
+
+private:
+    std::vector<Part> m_parts;
+    qreal m_gap;
+    std::vector<qreal> m_x;
 };
 
 // The Income / Balance / Expense box.
@@ -229,7 +256,18 @@ class PdfHelper {
 public:
     static BlockPtr reportHeader(const QString& orgName, const QString& periodLine,
                                  const QString& title);
+    // The column-header row. In the body, it begins again every page the table goes on to.
     static BlockPtr tableHeader(const QStringList& headers, const std::vector<double>& weights);
+    // Flex weights that give every column room for the longest word of its header and each
+    // column of figures room for `widestFigure` (all in the 9-point bold of the header and the
+    // totals, with the cell insets); what they need is taken from the other columns in proportion
+    // to their weights. `figureColumns` marks the columns of figures. The weights come back in
+    // hundredths of a point of width: use them, and their sums for cells that span columns,
+    // wherever the table's weights are used.
+    static std::vector<int> columnWeights(const std::vector<int>& weights,
+                                          const QStringList& headers,
+                                          const std::vector<bool>& figureColumns,
+                                          const QString& widestFigure, qreal bodyWidth);
     static BlockPtr dataRow(const QStringList& cells, int rowIndex, const std::vector<int>& flex,
                             const DataRowOptions& options = {});
     static QColor rowColor(int rowIndex);

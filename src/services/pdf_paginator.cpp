@@ -63,10 +63,44 @@ public:
             block->paint(m_painter, QPointF(m_left, m_y));
             m_y += h;
         }
+        // A table going on from the page before begins again with its column headers.
+        if (m_tableHeader) {
+            m_tableHeader->paint(m_painter, QPointF(m_left, m_y));
+            m_y += m_tableHeaderHeight;
+            m_headerPending = false;
+        }
         m_bodyTop = m_y;
     }
 
     qreal width() const { return m_width; }
+
+    // Places the body's next block. The column-header row of a table waits for the table's first
+    // row and goes on a new page with it when both do not fit; it begins every page the table
+    // goes on to. A block that is not a row ends the table.
+    void take(BlockPtr block, qreal h) {
+        auto* row = dynamic_cast<RowBlock*>(block.get());
+        if (row && row->tableHeader) {
+            flushPendingHeader();
+            m_tableHeader = std::move(block);
+            m_tableHeaderHeight = h;
+            m_headerPending = true;
+            return;
+        }
+        if (!row) {
+            flushPendingHeader();
+            m_tableHeader.reset();
+        }
+        if (m_headerPending) {
+            if (m_y + m_tableHeaderHeight + h > m_bottom + kSlack && m_y > m_bodyTop)
+                startPage(); // paints the header
+            else
+                flushPendingHeader();
+        }
+        place(*block, h);
+    }
+
+    // At the end: a header whose table never had a row is still shown.
+    void finish() { flushPendingHeader(); }
 
     // Places a block already laid out in the body width. A block that fits on a page is never
     // split; a taller one (a very long description) fills the rest of this page and goes on
@@ -100,9 +134,23 @@ public:
     }
 
 private:
+    void flushPendingHeader() {
+        if (!m_headerPending)
+            return;
+        m_headerPending = false;
+        // A new page paints the header itself.
+        if (m_y + m_tableHeaderHeight > m_bottom + kSlack && m_y > m_bodyTop)
+            startPage();
+        else
+            place(*m_tableHeader, m_tableHeaderHeight);
+    }
+
     QPdfWriter& m_writer;
     QPainter& m_painter;
     const PdfDocument& m_doc;
+    BlockPtr m_tableHeader; // of the table being placed, laid out
+    qreal m_tableHeaderHeight = 0;
+    bool m_headerPending = false; // waiting for the table's first row
     qreal m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
     qreal m_y = 0, m_bodyTop = 0;
     int m_page = 0;
@@ -201,7 +249,8 @@ FinishedPdf renderPdf(PdfDocument doc) {
             pager.startPage();
             LayoutAhead ahead(std::move(doc.body), pager.width());
             for (auto [block, height] = ahead.next(); block; std::tie(block, height) = ahead.next())
-                pager.place(*block, height);
+                pager.take(std::move(block), height);
+            pager.finish();
         } catch (...) {
             painter.end();
             throw;

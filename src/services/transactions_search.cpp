@@ -2,8 +2,12 @@
 // shows their result.
 #include "services/transactions_search.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -202,9 +206,52 @@ bool dateHolds(const TransactionsBrowserData& data, const std::vector<char>& dat
     return dateHit[data.rowDate[row]];
 }
 
+// The amount a text search may mean: the query without its grouping commas, when what is left
+// could be part of a number; empty otherwise.
+std::string amountNeedle(const QString& query)
+{
+    QString digits = query;
+    digits.remove(QLatin1Char(','));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+    if (digits.isEmpty() || !number.match(digits).hasMatch() ||
+        !digits.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        return {};
+    return digits.toStdString();
+}
+
+// The distinct dates whose stored text or shown text holds the query.
+std::vector<char> datesHolding(const TransactionsBrowserData& data, const std::string& query)
+{
+    std::vector<char> hit = textsHolding(data.dateTexts, query);
+    const std::vector<char> shown = textsHolding(data.shownDateTexts, query);
+    for (size_t i = 0; i < hit.size(); ++i)
+        hit[i] = hit[i] || shown[i];
+    return hit;
+}
+
+// The rows of either sorted list, in order, each once.
+std::vector<int> unionOf(const std::vector<int>& a, const std::vector<int>& b)
+{
+    std::vector<int> out;
+    out.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
 } // namespace
 
-std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger)
+std::string searchableAmount(double amount)
+{
+    if (!std::isfinite(amount))
+        return {};
+    const double paise = std::round(amount * 100);
+    const bool whole = std::fmod(paise, 100.0) == 0;
+    return QString::number(whole ? paise / 100 + 0.0 : paise / 100, 'f', whole ? 0 : 2)
+        .toStdString();
+}
+
+std::shared_ptr<const TransactionsBrowserData>
+makeTransactionsBrowserData(PeriodLedger ledger, const GlobalSettings& settings)
 {
     auto data = std::make_shared<TransactionsBrowserData>();
     data->ledger = std::move(ledger);
@@ -213,16 +260,26 @@ std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(Perio
     for (const AccountHead& h : l.heads)
         data->headNames.push_back(lowered(h.headName));
     data->headNames.push_back(lowered(AccountHead::placeholder().headName));
-    for (uint32_t d = 0; d < uint32_t(l.dateCount()); ++d)
+    for (uint32_t d = 0; d < uint32_t(l.dateCount()); ++d) {
         data->dateTexts.push_back(normalized(l.dateText(d)));
+        const QString stored = QString::fromStdString(data->dateTexts.back());
+        data->shownDates.push_back(settings.formatDate(stored));
+        data->shownDateTexts.push_back(lowered(data->shownDates.back()));
+    }
     const qint32 gone = qint32(l.heads.size());
     data->rowHead.resize(l.size());
     data->rowDate.resize(l.size());
+    data->amountStart.reserve(l.size() + 1);
+    data->amountText.reserve(l.size() * 8);
     for (size_t i = 0; i < l.size(); ++i) {
         const qint32 h = l.headIndex(i);
         data->rowHead[i] = h < 0 ? gone : h;
         data->rowDate[i] = l.dateIndex(i);
+        data->amountStart.push_back(qsizetype(data->amountText.size()));
+        data->amountText += searchableAmount(l.amount(i));
+        data->amountText.push_back(TransactionsBrowserData::kSeparator);
     }
+    data->amountStart.push_back(qsizetype(data->amountText.size()));
     return data;
 }
 
@@ -237,6 +294,7 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     std::vector<int> shown;
     if (query.contains(separator) || dateQuery.contains(separator)) {
         // Pasted text could hold a NUL and match across fields of the buffer; test field by field.
+        // A NUL is in no amount and no date.
         for (int i = 0; i < rowCount; ++i) {
             const size_t r = size_t(i);
             const bool textHit = query.isEmpty() ||
@@ -250,7 +308,7 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     }
     const std::vector<char> dateHit = dateQuery.isEmpty()
                                           ? std::vector<char>()
-                                          : textsHolding(data.dateTexts, dateQuery.toStdString());
+                                          : datesHolding(data, dateQuery.toStdString());
     if (!dateQuery.isEmpty() && !anyOf(dateHit))
         return shown;
     if (query.isEmpty()) {
@@ -262,6 +320,8 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
     }
     const std::string needle = query.toStdString();
     std::vector<int> byText = rowsContaining(data.text, data.textStart, needle);
+    if (const std::string amount = amountNeedle(query); !amount.empty())
+        byText = unionOf(byText, rowsContaining(data.amountText, data.amountStart, amount));
     // Rows whose head's name holds the query pass as well, in their place.
     const std::vector<char> headHit = textsHolding(data.headNames, needle);
     if (anyOf(headHit)) {

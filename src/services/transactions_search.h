@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/global_settings.h"
 #include "services/period_ledger.h"
 
 #include <QString>
@@ -23,18 +24,33 @@ struct TransactionsBrowserData {
     // Each head's name lower-cased in UTF-8, the placeholder's last; row i's head among them.
     std::vector<std::string> headNames;
     std::vector<qint32> rowHead;
-    // The ledger's distinct date texts in UTF-8; row i's date among them.
+    // The ledger's distinct date texts in UTF-8; row i's date among them. Beside each, the date
+    // in the organisation's format as the list shows it, and lower-cased for the date search.
     std::vector<std::string> dateTexts;
+    std::vector<QString> shownDates;
+    std::vector<std::string> shownDateTexts;
     std::vector<uint32_t> rowDate;
+    // Row i's amount as plain digits ("12000", "6250.50", "-500"), each followed by kSeparator, at
+    // amountStart[i] .. amountStart[i + 1]: the text search finds a voucher by its amount.
+    std::string amountText;
+    std::vector<qsizetype> amountStart; // one more entry than rows
 
     static constexpr char kSeparator = '\0';
 };
 
-// Builds the browser data from a loaded ledger (cheap to call on the database worker).
-std::shared_ptr<const TransactionsBrowserData> makeTransactionsBrowserData(PeriodLedger ledger);
+// Builds the browser data from a loaded ledger (cheap to call on the database worker); dates are
+// shown in the date format of `settings`.
+std::shared_ptr<const TransactionsBrowserData>
+makeTransactionsBrowserData(PeriodLedger ledger,
+                            const GlobalSettings& settings = GlobalSettings::defaultSettings());
 
 // The indexes of the rows that pass both searches, in order. Both texts are lower-cased and not
 // trimmed; an empty text lets every row through. The text search looks in the computed
-// description, the voucher number and the head's name; the date search in the stored date text.
+// description, the voucher number, the head's name and the amount (typed with or without
+// grouping: "12,000" finds 12000); the date search in the stored date text ("2026-06") and in the
+// date as shown ("06/2026").
 std::vector<int> filterTransactions(const TransactionsBrowserData& data, const QString& text,
                                     const QString& date);
+
+// An amount as the text search reads it: plain digits, two decimals when it has paise.
+std::string searchableAmount(double amount);

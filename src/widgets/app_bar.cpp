@@ -3,11 +3,51 @@
 #include "widgets/eliding_label.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
+
+namespace {
+
+// Whether a drop-down list (any popup) closed during the event being handled now. An Escape that
+// closes a list reaches the window's shortcuts only after the list is gone, so the back arrow asks
+// this instead of whether a list is open.
+class PopupWatch : public QObject {
+public:
+    static bool closedJustNow() { return instance().m_closed; }
+    // Watching starts with the first back arrow, before any list can close.
+    static PopupWatch& instance()
+    {
+        static PopupWatch* watch = [] {
+            auto* w = new PopupWatch(qApp);
+            qApp->installEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup && !m_closed) {
+            m_closed = true;
+            // Cleared once the event loop is back, so only the same key press is affected.
+            QTimer::singleShot(0, this, [this] { m_closed = false; });
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    bool m_closed = false;
+};
+
+} // namespace
 
 AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     : QWidget(parent)
@@ -26,14 +66,21 @@ AppBar::AppBar(const QString& title, bool withBack, QWidget* parent)
     if (withBack) {
         auto* back = new QPushButton(QStringLiteral("←"), this);
         back->setObjectName(QStringLiteral("backButton"));
-        back->setToolTip(QStringLiteral("Back"));
+        back->setToolTip(QStringLiteral("Back (Escape)"));
+        back->setAccessibleName(QStringLiteral("Back"));
         back->setStyleSheet(QStringLiteral("font-size: 18px;"));
         connect(back, &QPushButton::clicked, this, &AppBar::backRequested);
-        // Escape and Alt+Left work the back arrow while its page is the one shown.
+        // Escape and Alt+Left work the back arrow while its page is the one shown. An Escape that
+        // closes an open drop-down list, or answers a dialog open over the page, is theirs alone.
+        PopupWatch::instance();
         for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
             auto* shortcut = new QShortcut(keys, back);
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, back, &QPushButton::click);
+            connect(shortcut, &QShortcut::activated, back, [back] {
+                if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget() &&
+                    !PopupWatch::closedJustNow())
+                    back->click();
+            });
         }
         row->addWidget(back);
     }

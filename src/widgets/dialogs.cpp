@@ -124,9 +124,11 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     col->addLayout(buttons);
-    // Enter answers with the confirming button, Escape with "Cancel".
-    ok->setDefault(true);
-    ok->setFocus();
+    // Enter answers with the default button, Escape with "Cancel".
+    QPushButton* byDefault = o.destructive ? cancel : ok;
+    (o.destructive ? ok : cancel)->setAutoDefault(false);
+    byDefault->setDefault(true);
+    byDefault->setFocus();
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     const int result = co_await runDialog(dlg);
@@ -151,6 +153,7 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     scroll->setWidget(msg);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     // Sized to the message: as wide as its longest line (420 to 640), as tall as it needs up to
     // 400; beyond that it scrolls.
     const QFontMetrics fm(msg->font());

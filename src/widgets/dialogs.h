@@ -20,7 +20,8 @@ QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* column, const QString& titl
 QCoro::Task<int> runDialog(QDialog* dialog);
 
 // A confirmation: "Cancel" first, then one confirming button with a coloured background.
-// Only the confirming button answers yes; closing the dialog any other way answers no.
+// Only the confirming button answers yes; closing the dialog any other way answers no. Enter
+// answers with the default button: the confirming one, or "Cancel" for a destructive question.
 struct ConfirmOptions {
     QString title;
     QString message;
@@ -30,6 +31,9 @@ struct ConfirmOptions {
     QString icon;         // optional leading symbol in the title row, e.g. "⚠"
     QColor iconColor;     // its colour
     bool dismissible = true; // whether Escape / clicking away closes it (as no)
+    // Deletes, overwrites, erases or replaces something: "Cancel" is then the default answer, so
+    // a stray Enter never destroys anything.
+    bool destructive = false;
 };
 QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions options);
 

@@ -1,8 +1,11 @@
 #include "widgets/empty_page.h"
 
 #include "widgets/app_bar.h"
+#include "widgets/guarded_dialog.h"
 #include "widgets/page_navigator.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ScreenPage::ScreenPage(PageNavigator& navigator, const QString& title, QWidget* parent)
@@ -13,7 +16,7 @@ ScreenPage::ScreenPage(PageNavigator& navigator, const QString& title, QWidget* 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_appBar = new AppBar(title, true, this);
-    connect(m_appBar, &AppBar::backRequested, this, &ScreenPage::close);
+    connect(m_appBar, &AppBar::backRequested, this, [this] { requestClose(); });
     col->addWidget(m_appBar);
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("pageBody"));
@@ -21,6 +24,50 @@ ScreenPage::ScreenPage(PageNavigator& navigator, const QString& title, QWidget* 
 }
 
 void ScreenPage::close() { m_navigator.pop(this); }
+
+void ScreenPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the page is up; a page that fills itself later may move the focus on.
+    QPointer<ScreenPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        QWidget* target = firstField(self->body());
+        if (!target) {
+            for (QWidget* w = self->body()->nextInFocusChain(); w && w != self->body();
+                 w = w->nextInFocusChain()) {
+                if (self->body()->isAncestorOf(w) && w->isEnabled() && w->isVisible() &&
+                    (w->focusPolicy() & Qt::TabFocus)) {
+                    target = w;
+                    break;
+                }
+            }
+        }
+        if (target)
+            target->setFocus(Qt::TabFocusReason);
+    });
+}
+
+QCoro::Task<> ScreenPage::requestClose()
+{
+    if (m_asking)
+        co_return;
+    if (hasUnsavedChanges()) {
+        m_asking = true;
+        QPointer<ScreenPage> self(this);
+        const bool discard = co_await confirmDiscard(this);
+        if (!self)
+            co_return;
+        m_asking = false;
+        if (!discard)
+            co_return;
+    }
+    close();
+}
 
 EmptyPage::EmptyPage(PageNavigator& navigator, const QString& title, QWidget* parent)
     : ScreenPage(navigator, title, parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 class PageNavigator;
@@ -13,11 +14,22 @@ public:
     AppBar* appBar() const { return m_appBar; }
     QWidget* body() const { return m_body; }
     PageNavigator& navigator() const { return m_navigator; }
-    // Closes this page (as its back arrow does).
+    // Closes this page at once (after its own save, say).
     void close();
+    // What the back arrow, Escape and Alt+Left do: close the page, asking "Discard your changes?"
+    // first when it holds changes not saved.
+    QCoro::Task<> requestClose();
+    // Whether the page holds changes that leaving it would throw away.
+    virtual bool hasUnsavedChanges() const { return false; }
+
+protected:
+    // A page opens with the focus in its first field (or on its first control).
+    void showEvent(QShowEvent* event) override;
 
 private:
     PageNavigator& m_navigator;
+    bool m_asking = false;
+    bool m_shown = false;
     AppBar* m_appBar;
     QWidget* m_body;
 };

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <cmath>
 
 namespace form_checks {
@@ -13,6 +14,13 @@ namespace form_checks {
 void limitLength(QLineEdit* field, int maxLength)
 {
     field->setMaxLength(std::max(maxLength, int(field->text().size())));
+}
+
+void digitsOnly(QLineEdit* field)
+{
+    static const QRegularExpression digits(
+        QStringLiteral("\\d{0,%1}").arg(FieldLimits::kMaxCodeDigits));
+    field->setValidator(new QRegularExpressionValidator(digits, field));
 }
 
 std::optional<QString> textProblem(const QString& label, const QString& text, int maxLength)
@@ -37,12 +45,11 @@ std::optional<QString> textProblem(const QString& label, const QPlainTextEdit* f
 
 std::optional<double> parseNumber(const QString& text)
 {
-    // Spelled out so that words such as "nan" and "inf", hexadecimal and stray commas never
-    // count as numbers.
-    static const QRegularExpression plain(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    // Spelled out so that exponents ("1e5", a slip that would make one lakh), words such as
+    // "nan" and "inf", hexadecimal, a plus sign and stray commas never count as numbers.
+    static const QRegularExpression plain(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
     static const QRegularExpression grouped(
-        QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d{1,2}(,\\d{2})*,\\d{3})(\\.\\d*)?$"));
+        QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d{1,2}(,\\d{2})*,\\d{3})(\\.\\d*)?$"));
     QString t = text.trimmed();
     if (!plain.match(t).hasMatch()) {
         if (!grouped.match(t).hasMatch())
@@ -52,7 +59,7 @@ std::optional<double> parseNumber(const QString& text)
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
     if (!ok)
-        // The text is a number; it failed only by overflowing (an infinity) or underflowing (0).
+        // The text is a number; it failed only by overflowing (an infinity).
         return std::isinf(v) ? v : 0.0;
     return v;
 }

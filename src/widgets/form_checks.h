@@ -14,6 +14,10 @@ namespace form_checks {
 // holds when that is longer: opening a stored record in a form must never cut it.
 void limitLength(QLineEdit* field, int maxLength);
 
+// Lets only digits be typed into a code field (up to the 15 a code may have); what is set
+// from a stored record is shown as it is.
+void digitsOnly(QLineEdit* field);
+
 // "Description is too long: at most 32,767 characters." or "Description contains a control
 // character; remove it to save."; nullopt when the text may be stored.
 std::optional<QString> textProblem(const QString& label, const QString& text, int maxLength);
@@ -22,10 +26,10 @@ std::optional<QString> textProblem(const QString& label, const QLineEdit* field)
 // The same for a text box, which has no maximum length of its own.
 std::optional<QString> textProblem(const QString& label, const QPlainTextEdit* field, int maxLength);
 
-// A number as typed, blanks around it ignored: an optional sign and digits, either plain (with an
-// optional exponent) or grouped by commas in the Indian or the international style ("1,50,000",
-// "1,500,000"), with an optional decimal fraction. Too large to hold gives an infinity; nullopt
-// when the text is no number (words such as "nan" and "inf" included).
+// An amount as typed, blanks around it ignored: digits with an optional leading minus and one
+// decimal point, plain or grouped by commas in the Indian or the international style ("1,50,000",
+// "1,500,000"). Too many digits to hold gives an infinity; nullopt when the text is anything else
+// (an exponent, a plus sign, words such as "nan" and "inf", a misplaced comma).
 std::optional<double> parseNumber(const QString& text);
 
 // The amount's problem once parsed: not a number, or beyond the size the books hold.

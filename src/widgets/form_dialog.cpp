@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget* parent)
-    : QDialog(parent) {
+    : GuardedDialog(parent) {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(this);

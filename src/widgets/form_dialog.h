@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/guarded_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,8 +10,9 @@ class QVBoxLayout;
 // The add / edit dialog of the registers: a bold title, labelled fields top to bottom, then
 // "Cancel" and one dark purple button. The purple button only asks (submitRequested); the screen
 // checks the input, saves, and closes the dialog itself with accept() once the save went through,
-// so a refused save leaves the dialog open with what was typed.
-class FormDialog : public QDialog {
+// so a refused save leaves the dialog open with what was typed. "Cancel" and Escape ask before
+// they throw changes away.
+class FormDialog : public GuardedDialog {
     Q_OBJECT
 public:
     FormDialog(const QString& title, const QString& submitText, QWidget* parent = nullptr);

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,7 +16,7 @@
 #include <algorithm>
 
 ScrollingFormDialog::ScrollingFormDialog(const QString& objectName, const QString& title, QWidget* parent)
-    : QDialog(parent)
+    : GuardedDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -30,12 +29,19 @@ ScrollingFormDialog::ScrollingFormDialog(const QString& objectName, const QStrin
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The scrolling frame is no stop of its own for the keyboard; its fields are.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_content->setFixedWidth(520);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     outer->addWidget(m_scroll, 1);
+}
+
+void ScrollingFormDialog::setContentWidth(int width)
+{
+    m_content->setFixedWidth(width);
 }
 
 QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QString& submitObjectName)
@@ -62,12 +68,7 @@ QPushButton* ScrollingFormDialog::addButtons(const QString& submitText, const QS
     buttons->addWidget(m_submit);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
 
-    m_opened = fieldValues();
-
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     return m_submit;
 }
 
@@ -79,37 +80,7 @@ void ScrollingFormDialog::setBusy(bool busy)
 
 void ScrollingFormDialog::finish()
 {
-    m_closing = true;
     accept();
-}
-
-void ScrollingFormDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && fieldValues() == m_opened) {
-        m_closing = true;
-        QDialog::reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-QStringList ScrollingFormDialog::fieldValues() const
-{
-    QStringList values;
-    for (auto* e : m_content->findChildren<QLineEdit*>())
-        values << e->text();
-    for (auto* e : m_content->findChildren<QPlainTextEdit*>())
-        values << e->toPlainText();
-    for (auto* c : m_content->findChildren<QComboBox*>())
-        values << QString::number(c->currentIndex());
-    return values;
-}
-
-void ScrollingFormDialog::reject()
-{
-    // The window's close button, and Escape once something was typed, do nothing; "Cancel" closes.
-    if (m_closing)
-        QDialog::reject();
 }
 
 QLineEdit* ScrollingFormDialog::lineField(QWidget* parent, const QString& objectName, const QString& label,
@@ -130,6 +101,8 @@ QWidget* ScrollingFormDialog::labelled(QWidget* parent, const QString& label, QW
     col->setSpacing(2);
     auto* l = new QLabel(label, box);
     l->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    // The label names its field for a screen reader.
+    l->setBuddy(input);
     col->addWidget(l);
     col->addWidget(input);
     return box;

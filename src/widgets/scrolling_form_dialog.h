@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
+#include "widgets/guarded_dialog.h"
+
 #include <optional>
 
 class QLineEdit;
@@ -11,10 +11,10 @@ class QVBoxLayout;
 
 // The registers' longer forms (a donor, a voucher being corrected): a bold title, a scrolling
 // column of labelled fields, then "Cancel" and one dark purple button. Enter saves like the purple
-// button. The form closes by "Cancel", by the screen once a save went through (finish()), or by
-// Escape while nothing has been changed yet, so typed details are never lost to a stray Escape or a
-// refused save.
-class ScrollingFormDialog : public QDialog {
+// button. The form closes by the screen once a save went through (finish()); "Cancel", Escape and
+// the window's close button ask before they throw changes away, so typed details are never lost to
+// a stray key or a refused save.
+class ScrollingFormDialog : public GuardedDialog {
     Q_OBJECT
 public:
     // Disables the purple button while a save runs, so a double click saves once.
@@ -25,15 +25,14 @@ public:
 protected:
     ScrollingFormDialog(const QString& objectName, const QString& title, QWidget* parent);
 
+    // The fields' width (520 unless a form needs more); call before addButtons().
+    void setContentWidth(int width);
     // Where the fields go, top to bottom.
     QWidget* content() const { return m_content; }
     QVBoxLayout* column() const { return m_column; }
     // Call once the fields are in: sizes the scrolling part and adds the buttons. Returns the
     // purple button; connect its clicked() to the form's request.
     QPushButton* addButtons(const QString& submitText, const QString& submitObjectName);
-
-    void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
     // A one-line field with its label as placeholder and tooltip.
     static QLineEdit* lineField(QWidget* parent, const QString& objectName, const QString& label, const QString& text);
@@ -43,14 +42,8 @@ protected:
     static std::optional<QString> trimmedOrNone(const QString& text);
 
 private:
-    // What the fields hold now, to tell whether anything was changed since the form opened.
-    QStringList fieldValues() const;
-
     QScrollArea* m_scroll;
     QWidget* m_content;
     QVBoxLayout* m_column;
     QPushButton* m_submit = nullptr;
-    bool m_closing = false;
-    QStringList m_opened; // the fields' values when the form opened
-
 };

@@ -24,6 +24,9 @@ void apply(QApplication& app)
         "QLineEdit, QComboBox, QPlainTextEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 4px 6px; "
         "background: white; min-height: 22px; }"
         "QLineEdit:focus, QComboBox:focus { border: 2px solid #7B1FA2; }"
+        // The field a message is about (widgets/field_marks.h), focused or not.
+        "QLineEdit[problem=\"true\"], QComboBox[problem=\"true\"], QPlainTextEdit[problem=\"true\"] "
+        "{ border: 2px solid #D32F2F; }"
         // Drop-down lists: a plain list whose highlighted entry reads white on purple (the menu-like
         // popup would draw it as an empty white box under these rules), and a flat arrow without
         // the dark bevel.

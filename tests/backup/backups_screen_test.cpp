@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
 #include <QTableWidget>
 
 #include <SQLiteCpp/Database.h>
@@ -176,7 +177,33 @@ TEST_F(BackupsScreenTest, RestoreFromTheTileReplacesTheBooksAndReloadsTheHomeScr
     EXPECT_EQ(snapshot(*AppDatabase::file(page->copies()[0].path)), changed);
 
     page->findChild<QPushButton*>("showInFolderButton")->click();
-    EXPECT_EQ(opened, QStringList{BackupCopies::folderFor(dbPath())});
+    EXPECT_TRUE(waitUntil([&] { return opened == QStringList{BackupCopies::folderFor(dbPath())}; }));
+}
+
+// Books that equal the newest copy need no safety copy, and the result says so rather than
+// promise one; a folder no file manager can open is named where it can be copied from.
+TEST_F(BackupsScreenTest, NoSafetyCopyForBooksEqualToTheNewestAndAFolderNoneCouldOpen)
+{
+    takeCopy();
+    clock = FixedClock(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    BackupsScreen* page = openBackups();
+    restoreRow(page, 0);
+    confirm("Restore This Copy");
+    confirm("Are you absolutely sure?");
+    const auto [title, message] = result();
+    EXPECT_EQ(title, "Restore Successful");
+    EXPECT_TRUE(message.endsWith(
+        "The current books equal the copy of 15/12/2026 09:30, so no new copy was needed."))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("before the restore are in"));
+
+    DesktopOpener::setOpener([](const QString&) { return false; });
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QPushButton*>("showInFolderButton")->isEnabled(); }));
+    page->findChild<QPushButton*>("showInFolderButton")->click();
+    const auto [noneTitle, noneMessage] = result();
+    EXPECT_EQ(noneTitle, "Open Folder");
+    EXPECT_EQ(noneMessage, "No file manager could open the folder. It is: " +
+                               QDir::toNativeSeparators(BackupCopies::folderFor(dbPath())));
 }
 
 TEST_F(BackupsScreenTest, ARestoreThatFailsHalfWayLeavesTheBooksAndSaysWhy)

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace books;
 using testing_support::await;
@@ -220,6 +221,36 @@ TEST_F(BooksTest, RefusalsChangeNothingAndSayWhy)
         {"amount beyond the books",
          [&] { return vouchers::add(books, withAmount(1e14), Source::entryForm()); },
          Outcome::Status::Invalid, QStringLiteral("The amount is larger than the books keep.")},
+        {"amount that is no number",
+         [&] {
+             return vouchers::add(books, withAmount(std::numeric_limits<double>::quiet_NaN()),
+                                  Source::entryForm());
+         },
+         Outcome::Status::Invalid, QStringLiteral("Please enter the amount as a number.")},
+        {"donor code of nobody",
+         [&] {
+             auto v = voucher(usedHead);
+             v.donorCode = 99;
+             return vouchers::add(books, v, Source::entryForm());
+         },
+         Outcome::Status::Missing, QStringLiteral("Donor code not found.")},
+        {"donor code of another donor than the one chosen",
+         [&] {
+             auto v = voucher(usedHead);
+             v.memberId = QStringLiteral("someone-else");
+             v.donorCode = 5;
+             return vouchers::add(books, v, Source::entryForm());
+         },
+         Outcome::Status::Invalid,
+         QStringLiteral("The donor code names another donor than the one chosen. Clear the code "
+                        "or choose the donor again.")},
+        {"head named as another, in other letters and blanks",
+         [&] {
+             return heads::add(books, QStringLiteral(" donation "), QStringLiteral("Expense"), 0,
+                               Source::accountHeads());
+         },
+         Outcome::Status::Duplicate,
+         QStringLiteral("A head named \"Donation\" already exists. Add another?")},
         {"head gone",
          [&] {
              return vouchers::add(books, voucher(QStringLiteral("no-such-head")),
@@ -273,6 +304,36 @@ TEST_F(BooksTest, RefusalsChangeNothingAndSayWhy)
     EXPECT_EQ(count("regions"), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(announced.size(), 0);
+}
+
+// A typed donor code links the voucher to its donor; a head may share a name once the user chose
+// to keep both, and a head keeps its own name (in other letters) without being asked.
+TEST_F(BooksTest, DonorCodesAndHeadNamesAsTheUserMeantThem)
+{
+    seed();
+    auto v = voucher(head);
+    v.donorCode = 5;
+    const Outcome saved = await(vouchers::add(books, v, Source::entryForm()));
+    ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
+    const auto stored = await(db->run([](Sql& sql) { return sql.select<Transaction>(); }));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].memberId, std::optional<QString>(donorId));
+
+    const Outcome both = await(heads::add(books, QStringLiteral("DONATION"), QStringLiteral("Income"),
+                                          0, Source::accountHeads(), heads::SameName::Allow));
+    EXPECT_TRUE(both.ok());
+    const QString rent = await(heads::add(books, QStringLiteral("Rent"), QStringLiteral("Expense"),
+                                          0, Source::accountHeads()))
+                             .id;
+    EXPECT_TRUE(await(heads::edit(books, rent, QStringLiteral("RENT"), QStringLiteral("Expense"), 1,
+                                  Source::accountHeads()))
+                    .ok());
+    const Outcome renamed = await(heads::edit(books, rent, QStringLiteral("donation"),
+                                              QStringLiteral("Expense"), 1, Source::accountHeads()));
+    EXPECT_EQ(renamed.status, Outcome::Status::Duplicate);
+    EXPECT_EQ(renamed.message,
+              QStringLiteral("A head named \"Donation\" already exists. Add another?"));
+    EXPECT_EQ(count("account_heads"), 3);
 }
 
 // A donor saved with a member the books refuse is not stored either: the whole save goes back.

@@ -9,6 +9,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/eliding_label.h"
+#include "widgets/field_marks.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractItemModelTester>
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
@@ -89,7 +91,7 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
         {"voucherField", "voucherInput", "Voucher No"},
         {"descriptionField", "descriptionInput", "Description"},
         {"amountField", "amountInput", "0.00"},
-        {"donorCodeField", "donorCodeInput", "Code (if applicable)"},
+        {"donorCodeField", "donorCodeInput", "Code, digits only (if applicable)"},
         {"remarksField", "remarksInput", "Remarks (optional)"},
         {"manualRefField", "manualRefInput", "Manual Ledger Reference"},
     };
@@ -107,7 +109,8 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
               QStringLiteral("Account Head"));
     EXPECT_EQ(heads()->placeholderText(), QStringLiteral("-- Select --"));
     EXPECT_EQ(heads()->currentIndex(), -1);
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    // In the organisation's format (dd/MM/yyyy by default).
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025"));
     // A date may be typed as well as picked.
     EXPECT_FALSE(field("dateInput")->isReadOnly());
     // The drop-down offers the heads in the order the database returned them.
@@ -116,21 +119,28 @@ TEST_F(EntryFormTest, FieldsLabelsAndHints)
     EXPECT_EQ(heads()->itemData(1).toString(), rent);
 }
 
+// One message for the first failing check, at the field it is about: marked and focused.
 TEST_F(EntryFormTest, ValidationStopsAtTheFirstFailingCheck)
 {
     struct Case {
         bool head;
         QString amount, voucherNo, message;
+        const char* field; // nullptr: the head list
     };
     const std::vector<Case> cases = {
-        {false, "", "", "Please select an Account Head."},
-        {false, "100", "V1", "Please select an Account Head."},
-        {true, "   ", "", "Please enter an amount."},
-        {true, "abc", "", "Please enter the amount as a number."},
-        {true, "1e14", "", "Amount must lie between -10,000,000,000,000 and 10,000,000,000,000."},
-        {true, "100", "   ", "Please enter a Voucher / Receipt No."},
+        {false, "", "", "Please select an Account Head.", nullptr},
+        {false, "100", "V1", "Please select an Account Head.", nullptr},
+        {true, "   ", "", "Please enter an amount.", "amountInput"},
+        {true, "abc", "", "Please enter the amount as a number.", "amountInput"},
+        {true, "1e14", "", "Please enter the amount as a number.", "amountInput"},
+        {true, "100000000000000", "",
+         "Amount must lie between -10,000,000,000,000 and 10,000,000,000,000.", "amountInput"},
+        {true, "100", "   ", "Please enter a Voucher / Receipt No.", "voucherInput"},
     };
+    stack->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stack.get()));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
         form->resetForm();
         if (c.head)
             chooseHead(QStringLiteral("Rent"));
@@ -140,9 +150,12 @@ TEST_F(EntryFormTest, ValidationStopsAtTheFirstFailingCheck)
         const size_t before = SnackBarHost::forWidget(dash)->history().size();
         save();
         const auto& history = SnackBarHost::forWidget(dash)->history();
-        ASSERT_EQ(history.size(), before + 1) << c.message.toStdString();
+        ASSERT_EQ(history.size(), before + 1);
         EXPECT_EQ(history.back().text, c.message);
         EXPECT_EQ(history.back().background, kStandard);
+        QWidget* about = c.field ? static_cast<QWidget*>(field(c.field)) : heads();
+        EXPECT_TRUE(field_marks::isMarked(about));
+        EXPECT_TRUE(waitUntil([&] { return about->hasFocus(); }));
         // Nothing written, nothing cleared.
         EXPECT_EQ(field("amountInput")->text(), c.amount);
         EXPECT_EQ(field("donorCodeInput")->text(), QStringLiteral("12a"));
@@ -178,7 +191,7 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
 
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
                              "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
@@ -203,7 +216,6 @@ TEST_F(EntryFormTest, AmountsAndReferencesThatAreStored)
         {"1,500.50", 1500.5, "-7", -7},
         {"-50", -50, "+5", 5},
         {" 250.5 ", 250.5, "999999999999999", 999999999999999},
-        {"1e3", 1000, "   ", std::nullopt},
         {".5", 0.5, "", std::nullopt},
         {"-10000000000000", -1e13, "", std::nullopt},
     };
@@ -237,7 +249,9 @@ TEST_F(EntryFormTest, WhatTheBooksCannotKeepIsRefusedAndNothingIsSaved)
         {"amountInput", "1.500,50", notANumber},
         {"amountInput", "nan", notANumber},
         {"amountInput", "Infinity", notANumber},
-        {"amountInput", "1e999", tooLarge},
+        {"amountInput", "1e5", notANumber},
+        {"amountInput", "1e999", notANumber},
+        {"amountInput", "+500", notANumber},
         {"amountInput", "10000000000001", tooLarge},
         {"manualRefInput", "A12", notWhole},
         {"manualRefInput", "12b", notWhole},
@@ -266,31 +280,74 @@ TEST_F(EntryFormTest, WhatTheBooksCannotKeepIsRefusedAndNothingIsSaved)
         EXPECT_EQ(field(name)->maxLength(), 100) << name;
 }
 
-TEST_F(EntryFormTest, DonorCodeLookUpDuringSave)
+// A typed donor code must name a donor: one that is no number, too long or of nobody stops the
+// save with its message, marks the code and keeps the form; cleared, the voucher saves without.
+TEST_F(EntryFormTest, ADonorCodeThatNamesNoDonorStopsTheSave)
 {
     const QString ravi = donor(12, QStringLiteral("Ravi"), QStringLiteral("Menon"));
     struct Case {
         QString code;
-        QStringList snacks;
+        QString message; // empty: saved
         std::optional<QString> member;
     };
     const std::vector<Case> cases = {
-        {"12a", {"Donor code must be a number.", "Transaction saved successfully."}, std::nullopt},
-        {"99", {"Donor code not found.", "Transaction saved successfully."}, std::nullopt},
-        {"1234567890123456",
-         {"Donor Code may have at most 15 digits.", "Transaction saved successfully."},
-         std::nullopt},
-        {" 12 ", {"Transaction saved successfully."}, ravi},
+        {"12a", "Donor code must be a number.", std::nullopt},
+        {"99", "Donor code not found.", std::nullopt},
+        {"1234567890123456", "Donor Code may have at most 15 digits.", std::nullopt},
+        {"", "", std::nullopt},
+        {" 12 ", "", ravi},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.code.toStdString());
         const qsizetype before = snacks().size();
+        const size_t rows = stored().size();
         fill(QStringLiteral("10"), QStringLiteral("D%1").arg(i));
-        field("donorCodeInput")->setText(cases[i].code);
+        field("donorCodeInput")->setText(c.code);
         save();
-        EXPECT_EQ(snacks().mid(before), cases[i].snacks) << cases[i].code.toStdString();
-        EXPECT_EQ(stored().back().memberId, cases[i].member);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(snacks().mid(before), QStringList{c.message});
+            EXPECT_EQ(stored().size(), rows);
+            EXPECT_EQ(field("donorCodeInput")->text(), c.code);
+            EXPECT_EQ(field("voucherInput")->text(), QStringLiteral("D%1").arg(i));
+            EXPECT_TRUE(field_marks::isMarked(field("donorCodeInput")));
+            EXPECT_TRUE(waitUntil([&] { return field("donorCodeInput")->hasFocus(); }));
+            form->resetForm();
+            continue;
+        }
+        EXPECT_EQ(snacks().mid(before), QStringList{"Transaction saved successfully."});
+        ASSERT_EQ(stored().size(), rows + 1);
+        EXPECT_EQ(stored().back().memberId, c.member);
         EXPECT_FALSE(form->foundDonor());
     }
+    // The code field takes digits only, as its hint says.
+    QLineEdit* code = field("donorCodeInput");
+    code->clear();
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("D0x01"));
+    EXPECT_EQ(code->text(), QStringLiteral("001"));
+}
+
+// Leaving the code field says at once whether it names a donor.
+TEST_F(EntryFormTest, LeavingTheDonorCodeSaysWhetherItNamesADonor)
+{
+    donor(12, QStringLiteral("Ravi"));
+    stack->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stack.get()));
+    QLineEdit* code = field("donorCodeInput");
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("77"));
+    field("remarksInput")->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return snacks().contains("Donor code not found."); }));
+    EXPECT_TRUE(field_marks::isMarked(code));
+    EXPECT_TRUE(field("remarksInput")->hasFocus()) << "the focus stays where the user took it";
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QTest::keyClicks(code, QStringLiteral("12"));
+    field("remarksInput")->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
+    EXPECT_FALSE(field_marks::isMarked(code));
 }
 
 TEST_F(EntryFormTest, PickedDonorStaysLinkedWhenTheCodeIsEdited)
@@ -410,11 +467,12 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     // Cancelled from the keyboard: nothing changes.
     QTest::keyClick(field("dateInput"), Qt::Key_F4);
     ASSERT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
-    // A tap on the field picks a date outside the period.
-    QTest::mouseClick(field("dateInput"), Qt::LeftButton);
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025"));
+    EXPECT_EQ(picker.requests.at(0).dateFormat, QStringLiteral("dd/MM/yyyy"));
+    // Alt+Down picks a date outside the period.
+    QTest::keyClick(field("dateInput"), Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(
-        waitUntil([&] { return field("dateInput")->text() == QStringLiteral("2024-12-31"); }));
+        waitUntil([&] { return field("dateInput")->text() == QStringLiteral("31/12/2024"); }));
     // Today is preselected, not the date in the field.
     EXPECT_EQ(picker.requests.at(1).initial, QDate(2025, 6, 15));
     EXPECT_EQ(picker.requests.at(1).first, QDate(2000, 1, 1));
@@ -428,7 +486,7 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::title)->text(),
               QStringLiteral("Date Outside Accounting Period"));
     EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::message)->text(),
-              QStringLiteral("The transaction date 2024-12-31 is outside the current accounting "
+              QStringLiteral("The transaction date 31/12/2024 is outside the current accounting "
                              "period\n(01/04/2025 — "
                              "31/03/2026).\n\nDo you want to save it anyway?"));
     EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::cancelButton)->text(),
@@ -442,7 +500,7 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(field("amountInput")->text(), QStringLiteral("75"));
     EXPECT_EQ(field("voucherInput")->text(), QStringLiteral("OUT-1"));
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2024-12-31"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("31/12/2024"));
     ASSERT_TRUE(form->foundDonor());
     EXPECT_EQ(form->foundDonor()->donorCode, 12);
     EXPECT_TRUE(form->findChild<QFrame*>(QStringLiteral("foundDonorBadge"))->isVisibleTo(form));
@@ -457,7 +515,7 @@ TEST_F(EntryFormTest, OutOfPeriodDateAnsweredBothWays)
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     // Outside the period: saved but not listed; the date stays for the next voucher.
     EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2024-12-31"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("31/12/2024"));
 }
 
 TEST_F(EntryFormTest, SavePressedTwiceWritesOneVoucher)
@@ -489,8 +547,9 @@ TEST_F(EntryFormTest, AHeadOrDonorGoneMeanwhileIsRefusedAndTheFormKeepsItsFields
     };
     for (const auto& c : cases) {
         fill(QStringLiteral("10"), QStringLiteral("GONE"));
-        QTest::keyClicks(field("donorCodeInput"), QStringLiteral("12"));
+        // Only the donor's case links one: a typed code that names no donor stops the save itself.
         if (QLatin1String(c.table) == QLatin1String("donors")) {
+            QTest::keyClicks(field("donorCodeInput"), QStringLiteral("12"));
             ASSERT_TRUE(waitUntil([&] { return form->foundDonor().has_value(); }));
         }
         db->runSync([&](Sql& sql) {
@@ -522,7 +581,7 @@ TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
                              "remarksInput", "manualRefInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("2025-06-15"));
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
     EXPECT_FALSE(form->selectedHeadId());
     EXPECT_FALSE(form->foundDonor());
     EXPECT_TRUE(stored().empty());
@@ -557,6 +616,35 @@ TEST_F(EntryFormTest, AddAccountHeadDialog)
     EXPECT_NE(heads()->findText(QStringLiteral("Building Fund")), -1);
     EXPECT_EQ(heads()->currentIndex(), -1);
     EXPECT_FALSE(form->selectedHeadId());
+}
+
+// A head named as one that exists (trimmed, in any letter case) is asked about; "No", the
+// default, writes nothing and keeps the dialog; "Yes" adds the second head.
+TEST_F(EntryFormTest, AHeadNamedAsAnotherIsAskedAbout)
+{
+    form->showAddAccountHeadDialog();
+    auto* dlg = qobject_cast<AddAccountHeadDialog*>(waitForDialog("addHeadDialog"));
+    ASSERT_NE(dlg, nullptr);
+    dlg->nameField()->setText(QStringLiteral(" rent "));
+    clickButton(dlg, "addButton");
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel*>(dialog_names::message)->text(),
+              QStringLiteral("A head named \"Rent\" already exists. Add another?"));
+    ASSERT_TRUE(waitUntil([&] { return ask->focusWidget() != nullptr; }));
+    QTest::keyClick(ask->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return field_marks::isMarked(dlg->nameField()); }));
+    EXPECT_EQ(db->runSync([](Sql& sql) { return sql.select<AccountHead>(); }).size(), 2u);
+
+    QSignalSpy spy(dash, &DashboardScreen::reloaded);
+    clickButton(dlg, "addButton");
+    ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::confirmButton);
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    EXPECT_EQ(db->runSync([](Sql& sql) { return sql.select<AccountHead>(); }).size(), 3u);
 }
 
 TEST_F(EntryFormTest, AddHeadCancelWritesNothing)

@@ -8,8 +8,14 @@
 #include "services/period_ledger.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/row_menu.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -162,12 +168,13 @@ TEST_F(HomeFixture, TableIsLaidOutAtFullHeightInsideThePageScroll)
               QStringLiteral("Acct Head"));
 }
 
-TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
+// Dates show in the organisation's format on screen, in the list as in the period bar.
+TEST_F(HomeFixture, DateColumnAndThePeriodBarFollowTheDateFormat)
 {
     voucher(head(QStringLiteral("Donations")), 10, QStringLiteral("2025-04-01"));
     open();
     EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
-              QStringLiteral("2025-04-01"));
+              QStringLiteral("01/04/2025"));
     auto* start =
         dash->periodBar()->startBox()->findChild<QLabel*>(QStringLiteral("periodStartBoxDate"));
     EXPECT_EQ(start->text(), QStringLiteral("01/04/2025"));
@@ -177,6 +184,8 @@ TEST_F(HomeFixture, DateColumnIsStoredTextWhileThePeriodBarFollowsTheDateFormat)
     s.currencySymbol = QStringLiteral("$");
     scope().globalSettings().save(s);
     EXPECT_EQ(start->text(), QStringLiteral("2025.04.01"));
+    EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Date),
+              QStringLiteral("2025.04.01"));
     // Amounts follow the settings at once, without a reload.
     EXPECT_EQ(cell(dash->voucherTable()->model(), 0, VoucherTableModel::Amount),
               QStringLiteral("$10"));
@@ -335,4 +344,50 @@ TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     ASSERT_EQ(dash->ledger().size(), 1u);
     EXPECT_EQ(dash->ledger().transaction(0).id, QStringLiteral("t1"));
+}
+
+// A right-click on a voucher of the home list offers what the browser's row icons do; "Delete…"
+// names the voucher's amount and Cancel (the default) keeps it.
+TEST_F(HomeFixture, ARightClickOnAVoucherOffersItsActions)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    voucher(h, 6250.5, QStringLiteral("2025-06-10"), QStringLiteral("R-9"));
+    open();
+    RowMenu* menuOf = dash->rowMenu();
+    ASSERT_NE(menuOf, nullptr);
+    qRegisterMetaType<QMenu*>();
+    QSignalSpy opened(menuOf, &RowMenu::opened);
+    QTableView* view = dash->voucherTable()->view();
+    const QPoint at = view->visualRect(view->model()->index(0, VoucherTableModel::Voucher)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    ASSERT_EQ(opened.count(), 1);
+    auto* menu = opened[0][0].value<QMenu*>();
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…"}));
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        std::unique_ptr<QMenu> again(menuOf->menuFor(0, dash));
+        again->findChild<QAction*>(QStringLiteral("deleteRowAction"))->trigger();
+        QDialog* confirm = waitForDialog(dialog_names::confirm);
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(confirm->findChild<QLabel*>(QLatin1String(dialog_names::message))
+                        ->text()
+                        .contains(QStringLiteral("\"R-9\" dated 10/06/2025 for ₹6,251")));
+        EXPECT_TRUE(
+            confirm->findChild<QPushButton*>(QLatin1String(dialog_names::cancelButton))->isDefault());
+        if (!yes) {
+            clickButton(confirm, dialog_names::cancelButton);
+            ASSERT_TRUE(waitUntil([&] { return !confirm->isVisible(); }));
+            EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 1);
+            continue;
+        }
+        QSignalSpy reloaded(dash, &DashboardScreen::reloaded);
+        clickButton(confirm, dialog_names::confirmButton);
+        ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
+        EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
+    }
 }

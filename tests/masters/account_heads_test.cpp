@@ -1,6 +1,7 @@
 #include "masters_harness.h"
 
 #include "screens/manage_account_heads_screen.h"
+#include "widgets/dialogs.h"
 #include "widgets/flex_table_view.h"
 #include "widgets/form_dialog.h"
 #include "widgets/theme.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUuid>
+#include <functional>
 
 using namespace masters_test;
 
@@ -212,7 +214,7 @@ TEST_F(AccountHeadsScreenTest, EmptyRegisterOffersTheFirstHeadEvenWhileSearching
               QStringLiteral("Income"));
     EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("sequenceField"))->text(),
               QStringLiteral("0"));
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
     settle();
     EXPECT_TRUE(stored().empty());
 }
@@ -254,7 +256,7 @@ TEST_F(AccountHeadsScreenTest, EmptyNameKeepsTheDialogOpenAndSavesNothing) {
     EXPECT_EQ(visibleDialog("accountHeadForm"), d);
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(h.snacks().empty());
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
 }
 
 TEST_F(AccountHeadsScreenTest, ControlCharacterInTheNameIsRefusedAndTheNameIsCapped) {
@@ -273,7 +275,7 @@ TEST_F(AccountHeadsScreenTest, ControlCharacterInTheNameIsRefusedAndTheNameIsCap
     ASSERT_EQ(h.snacks().size(), 1u);
     EXPECT_EQ(h.snacks()[0].text,
               QStringLiteral("Account Head Name contains a control character; remove it to save."));
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
 }
 
 TEST_F(AccountHeadsScreenTest, EditWritesNameCategoryAndSequenceOnlyOfThatHead) {
@@ -299,6 +301,55 @@ TEST_F(AccountHeadsScreenTest, EditWritesNameCategoryAndSequenceOnlyOfThatHead) 
     EXPECT_EQ(rows[0], head("h1", "Gifts", "Expense", 9));
     EXPECT_EQ(rows[1], head("h2", "Rent", "Expense", 1));
     EXPECT_EQ(lines(s), (QStringList{"[EXPENSE]", "Rent", "Gifts"}));
+}
+
+// Adding or renaming a head to a name another head has (trimmed, any case) asks first; "No", the
+// default, keeps the form and its name; "Yes" keeps both heads.
+TEST_F(AccountHeadsScreenTest, ANameAnotherHeadHasIsAskedAbout) {
+    seed({head("h1", "Office Rent", "Expense"), head("h2", "Donations", "Income")});
+    auto* s = open();
+    struct Case {
+        const char* what;
+        std::function<void()> openForm;
+        bool keepBoth;
+        size_t heads;
+    };
+    const Case cases[] = {
+        {"add, no", [&] { clickButton(s, "addNewButton"); }, false, 2},
+        {"add, yes", [&] { clickButton(s, "addNewButton"); }, true, 3},
+        {"rename, yes",
+         [&] {
+             clickAction(s->table(), 1, AccountHeadsModel::ActionsColumn,
+                         RowActionsDelegate::Button::Edit);
+         },
+         true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.openForm();
+        QDialog* d = waitForDialog("accountHeadForm");
+        ASSERT_TRUE(d);
+        fillForm(d, QStringLiteral(" office RENT "), QStringLiteral("0"));
+        clickButton(d, form_names::submit);
+        QDialog* ask = waitForDialog(dialog_names::confirm);
+        ASSERT_TRUE(ask);
+        EXPECT_EQ(ask->findChild<QLabel*>(QLatin1String(dialog_names::message))->text(),
+                  QStringLiteral("A head named \"Office Rent\" already exists. Add another?"));
+        EXPECT_TRUE(ask->findChild<QPushButton*>(QLatin1String(dialog_names::cancelButton))->isDefault());
+        if (!c.keepBoth) {
+            clickButton(ask, dialog_names::cancelButton);
+            settle();
+            EXPECT_EQ(visibleDialog("accountHeadForm"), d);
+            QPointer<QDialog> form(d);
+            cancelForm(d);
+            ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
+        } else {
+            andReload(s, [&] { clickButton(ask, dialog_names::confirmButton); });
+        }
+        EXPECT_EQ(stored().size(), c.heads);
+    }
+    const auto rows = stored();
+    EXPECT_EQ(rows[2].headName, QStringLiteral("office RENT"));
 }
 
 TEST_F(AccountHeadsScreenTest, AnUnusualStoredCategoryIsShownAndWrittenBackUnchanged) {

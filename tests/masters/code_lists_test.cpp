@@ -220,7 +220,7 @@ TEST_P(CodeListTest, CodeLengthLimitAndCounter) {
         EXPECT_EQ(stored(), (QList<QPair<QString, QString>>{{"M", "Mother"}}));
         return;
     }
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
 }
 
 TEST_P(CodeListTest, MissingCodeOrNameDoesNothing) {
@@ -238,7 +238,7 @@ TEST_P(CodeListTest, MissingCodeOrNameDoesNothing) {
         clickButton(d, form_names::submit);
         settle();
         EXPECT_EQ(visibleDialog("codeForm"), d) << c.code << "/" << c.name;
-        clickButton(d, form_names::cancel);
+        cancelForm(d);
         waitUntil([] { return visibleDialog("codeForm") == nullptr; });
     }
     EXPECT_TRUE(stored().isEmpty());
@@ -268,7 +268,7 @@ TEST_P(CodeListTest, ControlCharactersAreRefusedByFieldAndLengthsAreCapped) {
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(field(d, "codeField")->maxLength(), regions ? 20 : 2);
     EXPECT_EQ(field(d, "nameField")->maxLength(), 200);
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
 }
 
 TEST_P(CodeListTest, SecondRowWithAnExistingCodeIsRefusedAndSaysWhy) {
@@ -359,7 +359,7 @@ TEST_P(CodeListTest, KeyboardEditsAndDeletesTheChosenLine) {
     QDialog* d = form();
     ASSERT_TRUE(d);
     EXPECT_EQ(field(d, "codeField")->text(), QStringLiteral("R2"));
-    clickButton(d, form_names::cancel);
+    cancelForm(d);
     waitUntil([] { return visibleDialog("codeForm") == nullptr; });
 
     QTest::keyClick(t, Qt::Key_Delete);

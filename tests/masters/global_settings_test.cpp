@@ -5,6 +5,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/theme.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -262,6 +263,46 @@ TEST_F(GlobalSettingsTest, SaveStoresTrimmedValuesKeepsThePeriodAndCloses) {
     EXPECT_EQ(h.snacks()[0].text, QStringLiteral("Settings saved successfully."));
     EXPECT_EQ(h.snacks()[0].background, QColor(0x4C, 0xAF, 0x50));
     EXPECT_EQ(h.navigator.depth(), 0);
+}
+
+// "Show paise": off by default, previewed at once, stored and honoured by every amount.
+TEST_F(GlobalSettingsTest, ShowPaiseIsPreviewedAndStored) {
+    auto* s = open();
+    auto* paise = s->findChild<QCheckBox*>(QStringLiteral("showPaiseField"));
+    ASSERT_NE(paise, nullptr);
+    EXPECT_FALSE(paise->isChecked());
+    EXPECT_EQ(s->amountPreview(), QStringLiteral("₹12,34,567"));
+    paise->setChecked(true);
+    EXPECT_EQ(s->amountPreview(), QStringLiteral("₹12,34,567.00"));
+    clickButton(s, "saveSettingsButton");
+    EXPECT_EQ(h.ts.prefs->values["show_paise"], QStringLiteral("true"));
+    EXPECT_TRUE(h.ts.scope->settings().showPaise);
+    EXPECT_EQ(h.ts.scope->settings().formatCurrency(6250.5), QStringLiteral("₹6,250.50"));
+}
+
+// Leaving with changes not saved asks; nothing is stored unless the user saves.
+TEST_F(GlobalSettingsTest, LeavingWithChangesAsksAndStoresNothing) {
+    auto* s = open();
+    clickButton(s, "backButton");
+    EXPECT_EQ(h.navigator.depth(), 0) << "no changes: it closes at once";
+    s = open();
+    choose(s, "dateFormatField", QStringLiteral("yyyy-MM-dd"));
+    clickButton(s, "backButton");
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->windowTitle(), QStringLiteral("Discard your changes?"));
+    clickButton(ask, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
+    EXPECT_EQ(h.navigator.depth(), 1);
+    EXPECT_EQ(combo(s, "dateFormatField")->currentText(), QStringLiteral("yyyy-MM-dd"));
+    settle(); // the answer reaches the page once the question has closed
+    clickButton(s, "backButton");
+    ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return h.navigator.depth() == 0; }));
+    EXPECT_EQ(h.ts.scope->settings().dateFormat, QStringLiteral("dd/MM/yyyy"));
+    EXPECT_FALSE(h.ts.prefs->writes.contains(QStringLiteral("date_format")));
 }
 
 TEST_F(GlobalSettingsTest, UnknownStoredPatternOrGroupingIsShownAndKept) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-const QStringList kKeysInOrder = {"org_name",      "date_format",  "currency_symbol",
-                                  "thousands_sep", "period_start", "period_end"};
+const QStringList kKeysInOrder = {"org_name",     "date_format", "currency_symbol", "thousands_sep",
+                                  "period_start", "period_end",  "show_paise"};
 
 QDateTime midnight(int y, int m, int d) {
     return QDate(y, m, d).startOfDay();
@@ -55,13 +55,16 @@ TEST_F(GlobalSettingsNotifierTest, Load) {
           {"currency_symbol", "$"},
           {"thousands_sep", "international"},
           {"period_start", "2024-07-01T00:00:00.000"},
-          {"period_end", "2025-06-30T00:00:00.000"}},
+          {"period_end", "2025-06-30T00:00:00.000"},
+          {"show_paise", "true"}},
          {.orgName = QStringLiteral("Hope Trust"),
           .dateFormat = QStringLiteral("dd-MMM-yyyy"),
           .currencySymbol = QStringLiteral("$"),
           .thousandsSep = QStringLiteral("international"),
           .periodStart = midnight(2024, 7, 1),
-          .periodEnd = midnight(2025, 6, 30)}},
+          .periodEnd = midnight(2025, 6, 30),
+          .showPaise = true}},
+        {"paise only for \"true\"", {{"show_paise", "yes"}}, {}},
         {"empty texts are kept",
          {{"org_name", ""}, {"date_format", ""}, {"currency_symbol", ""}, {"thousands_sep", ""}},
          {.orgName = QString(),
@@ -110,7 +113,7 @@ TEST_F(GlobalSettingsNotifierTest, CurrentIsTheDefaultsBeforeLoading) {
     EXPECT_EQ(notifier.current(), defaults());
 }
 
-TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes) {
+TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSevenKeysInOrderThenPublishes) {
     GlobalSettingsNotifier notifier(store);
     notifier.build();
     const GlobalSettings next =
@@ -119,7 +122,8 @@ TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes) {
                              .currencySymbol = QStringLiteral("Rs. "),
                              .thousandsSep = QStringLiteral("international"),
                              .periodStart = midnight(2025, 4, 1),
-                             .periodEnd = midnight(2026, 3, 31)});
+                             .periodEnd = midnight(2026, 3, 31),
+                             .showPaise = true});
     // When watchers hear of the change, every key is already stored.
     std::map<QString, QString> storedAtSignal;
     QObject::connect(&notifier, &GlobalSettingsNotifier::changed,
@@ -135,6 +139,7 @@ TEST_F(GlobalSettingsNotifierTest, SaveWritesTheSixKeysInOrderThenPublishes) {
         {"thousands_sep", "international"},
         {"period_start", "2025-04-01T00:00:00.000"},
         {"period_end", "2026-03-31T00:00:00.000"},
+        {"show_paise", "true"},
     };
     EXPECT_EQ(store.values, expected);
     EXPECT_EQ(storedAtSignal, expected);

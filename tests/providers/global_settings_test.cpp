@@ -167,6 +167,28 @@ TEST(GlobalSettingsFormat, AmountAndCurrency) {
     }
 }
 
+// With "Show paise" every amount has two decimals, rounded half away from zero, so a report
+// matches a bank passbook to the paisa.
+TEST(GlobalSettingsFormat, AmountsWithPaise) {
+    const AmountCase cases[] = {
+        {"indian", "₹", 6250.5, "6,250.50", "₹6,250.50"},
+        {"indian", "₹", 1234567.891, "12,34,567.89", "₹12,34,567.89"},
+        {"international", "$", 1234567, "1,234,567.00", "$1,234,567.00"},
+        {"indian", "₹", 0, "0.00", "₹0.00"},
+        {"indian", "₹", 0.125, "0.13", "₹0.13"},
+        {"indian", "₹", -1234.5, "-1,234.50", "-₹1,234.50"},
+        {"indian", "₹", -0.004, "0.00", "₹0.00"},
+        {"indian", "₹", 999.999, "1,000.00", "₹1,000.00"},
+    };
+    for (const AmountCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sep << " " << c.amount);
+        const GlobalSettings s = settingsWith(QString::fromUtf8(c.sep), QString::fromUtf8(c.symbol))
+                                     .copyWith({.showPaise = true});
+        EXPECT_EQ(s.formatAmount(c.amount).toStdString(), c.amountText);
+        EXPECT_EQ(s.formatCurrency(c.amount).toStdString(), c.currencyText);
+    }
+}
+
 TEST(GlobalSettingsFormat, AmountsThatAreNoNumberStillGiveText) {
     const GlobalSettings s = settingsWith(QStringLiteral("indian"), QStringLiteral("₹"));
     for (double v :

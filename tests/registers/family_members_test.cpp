@@ -6,6 +6,7 @@
 #include "screens/manage_donors_screen.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -83,7 +84,7 @@ protected:
         form->findChild<QComboBox*>(QStringLiteral("memberRelationCombo"))->setCurrentIndex(m.relation);
         if (m.dob) {
             picker.answers.push_back(*m.dob);
-            clickButton(form, "memberDobButton");
+            QTest::keyClick(edit(form, "memberDobField"), Qt::Key_F4);
             waitUntil([&] { return picker.answers.empty(); });
         }
         edit(form, "memberPhoneField")->setText(m.phone);
@@ -179,9 +180,9 @@ TEST_F(FamilyMembersTest, EditAndDeleteAreWrittenWithTheDonorOnUpdate)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Edit Family Member");
     EXPECT_EQ(edit(form, "memberCodeField")->text(), "1201");
-    EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("memberDobButton"))->text(), "30 Jun 1984");
+    EXPECT_EQ(edit(form, "memberDobField")->text(), "30 Jun 1984");
     EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("memberRelationCombo"))->currentText(), "Son");
-    clickButton(form, "memberDobClear");
+    edit(form, "memberDobField")->clear();
     edit(form, "memberNameField")->setText(" Jose Benny ");
     form->findChild<QComboBox*>(QStringLiteral("memberRelationCombo"))->setCurrentIndex(0);
     QPointer<QDialog> shown(form);
@@ -208,6 +209,39 @@ TEST_F(FamilyMembersTest, EditAndDeleteAreWrittenWithTheDonorOnUpdate)
     EXPECT_EQ(stored[0].relationCode, std::nullopt);
     EXPECT_EQ(stored[0].phoneNumber, QStringLiteral("555"));
     EXPECT_EQ(cell(s->view(), rowOf(s, 12), Col::Members), "1");
+}
+
+// A new member starts with the next free code; a date of birth may be typed in any accepted form,
+// and one that is no date is refused at its field.
+TEST_F(FamilyMembersTest, TheNextFreeCodeAndATypedDateOfBirth)
+{
+    auto* s = open<ManageDonorsScreen>();
+    clickAction(s->view(), rowOf(s, 12), Col::Actions, 0, 2);
+    QDialog* dlg = waitForDialog("donorFormDialog");
+    ASSERT_NE(dlg, nullptr);
+    clickButton(dlg, "addMemberButton");
+    QDialog* form = waitForDialog("familyMemberForm");
+    ASSERT_NE(form, nullptr);
+    const qint64 highest = db->runSync([](Sql& sql) {
+        return sql.scalarInt(QStringLiteral("SELECT max(family_member_code) FROM donor_families")).value_or(0);
+    });
+    EXPECT_EQ(edit(form, "memberCodeField")->text(), QString::number(highest + 1));
+    EXPECT_EQ(edit(form, "memberCodeField")->placeholderText(), "Digits only");
+    edit(form, "memberNameField")->setText("Anu");
+    edit(form, "memberDobField")->setText("31/02/1978");
+    const size_t before = snacks(s).size();
+    clickButton(form, "submitButton");
+    ASSERT_EQ(snacks(s).size(), before + 1);
+    EXPECT_TRUE(snacks(s).back().text.startsWith("Date of Birth \"31/02/1978\" is not a real date."));
+    EXPECT_TRUE(field_marks::isMarked(edit(form, "memberDobField")));
+    EXPECT_TRUE(form->isVisible());
+    edit(form, "memberDobField")->setText("1978-08-15");
+    QPointer<QDialog> shown(form);
+    clickButton(form, "submitButton");
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    QTableView* list = section(dlg)->view();
+    EXPECT_EQ(cell(list, list->model()->rowCount() - 1, DateOfBirth), "15 Aug 1978");
+    cancelForm(dlg);
 }
 
 TEST_F(FamilyMembersTest, ATakenCodeOrAMissingNameIsRefusedAndTheFormKeepsItsContents)
@@ -242,7 +276,7 @@ TEST_F(FamilyMembersTest, ATakenCodeOrAMissingNameIsRefusedAndTheFormKeepsItsCon
         EXPECT_EQ(edit(form, "memberPhoneField")->text(), "777");
         EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("memberRelationCombo"))->currentIndex(), 2);
     }
-    clickButton(visibleDialog("familyMemberForm"), "cancelButton");
+    cancelForm(visibleDialog("familyMemberForm"));
     EXPECT_EQ(section(dlg)->members().size(), 2u);
 
     // A code freed in this form may be taken again: Mary's code goes to a new member once she is gone.
@@ -272,7 +306,7 @@ TEST_F(FamilyMembersTest, ACodeTakenMeanwhileKeepsTheDonorFormAndWritesNothing)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(donor("d-7")->donorName, "Asha Menon"); // the donor's change went back with it
     EXPECT_TRUE(members("d-7").empty());
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(FamilyMembersTest, CancelWritesNothing)
@@ -287,7 +321,7 @@ TEST_F(FamilyMembersTest, CancelWritesNothing)
     clickButton(waitForDialog(dialog_names::confirm), dialog_names::confirmButton);
     ASSERT_TRUE(waitUntil([&] { return section(dlg)->members().size() == 2; }));
     QPointer<QDialog> shown(dlg);
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
     ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
     QTest::qWait(50);
     EXPECT_EQ(allMembers(), before);
@@ -299,7 +333,7 @@ TEST_F(FamilyMembersTest, CancelWritesNothing)
     edit(dlg, "donorCodeField")->setText("46");
     edit(dlg, "donorNameField")->setText("Never Saved");
     ASSERT_TRUE(addMemberInForm(dlg, {"4601", "Ghost", 0, std::nullopt, ""}));
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
     QTest::qWait(50);
     EXPECT_EQ(allMembers(), before);
     EXPECT_EQ(count("donors"), 2);

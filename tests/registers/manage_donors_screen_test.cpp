@@ -178,7 +178,7 @@ TEST_F(ManageDonorsTest, InvalidCodeOrNameKeepsTheFormAndSavesNothing)
         EXPECT_EQ(edit(dlg, "donorNameField")->text(), name);
     }
     EXPECT_EQ(count("donors"), 4);
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(ManageDonorsTest, WhatTheBooksCannotKeepIsRefusedByField)
@@ -248,7 +248,7 @@ TEST_F(ManageDonorsTest, DuplicateCodeIsReportedWithTheParsedNumber)
     EXPECT_EQ(edit(dlg, "phoneField")->text(), "123");
     EXPECT_TRUE(dlg->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
     EXPECT_EQ(count("donors"), 4);
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(ManageDonorsTest, EditLocksTheCodeAndWritesOnlyTheEditableColumns)
@@ -294,7 +294,7 @@ TEST_F(ManageDonorsTest, StoredNegativeCodeCannotBeSaved)
     ASSERT_TRUE(waitUntil([&] { return !snacks(s).empty(); }));
     EXPECT_EQ(snacks(s).back().text, "Donor Code (number) and Name are required.");
     EXPECT_EQ(donor("d-neg")->donorName, "Imported");
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(ManageDonorsTest, DeleteTakesFamilyMembersAlong)
@@ -372,7 +372,7 @@ TEST_F(ManageDonorsTest, SaveRefusedForAVanishedRegionKeepsTheFormAndSaysWhy)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(edit(dlg, "donorNameField")->text(), "Late Comer");
     EXPECT_EQ(count("donors"), 4);
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(ManageDonorsTest, ARegionCodeWithoutItsRegionSurvivesAnEdit)

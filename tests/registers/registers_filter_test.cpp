@@ -29,9 +29,10 @@ std::shared_ptr<const TransactionsBrowserData> browserRows()
     ledger.heads = {{"h1", "Building Rent", "Expense", 0}, {"h2", "Donations", "Income", 0}};
     ledger.donors = {makeDonor("d1", 17, "Parent Trust", QStringLiteral("Kallada"))};
     auto add = [&](const QString& id, const QString& date, const QString& voucherNo, const AccountHead& head,
-                   std::optional<QString> desc, const Donor* donor) {
+                   std::optional<QString> desc, const Donor* donor, double amount) {
         Transaction tx;
         tx.id = id;
+        tx.amount = amount;
         tx.headId = head.id;
         tx.transactionDate = date;
         tx.voucherNo = voucherNo;
@@ -40,11 +41,11 @@ std::shared_ptr<const TransactionsBrowserData> browserRows()
             tx.memberId = donor->id;
         ledger.append(tx);
     };
-    add("t1", "2026-06-15", "V-1", ledger.heads[0], QStringLiteral("June rent"), nullptr);
-    add("t2", "2026-06-02", "R-2", ledger.heads[1], QStringLiteral("Gift"), &ledger.donors[0]);
-    add("t3", "2026-05-20", "V-3", AccountHead::placeholder(), QStringLiteral("Stationery"), nullptr);
-    add("t4", "2026-05-01", "RENT-4", ledger.heads[1], std::nullopt, nullptr);
-    add("t5", "2027-01-06", "V-5", ledger.heads[1], QStringLiteral("Ünïcode Ärt"), nullptr);
+    add("t1", "2026-06-15", "V-1", ledger.heads[0], QStringLiteral("June rent"), nullptr, 12000);
+    add("t2", "2026-06-02", "R-2", ledger.heads[1], QStringLiteral("Gift"), &ledger.donors[0], 6250.5);
+    add("t3", "2026-05-20", "V-3", AccountHead::placeholder(), QStringLiteral("Stationery"), nullptr, -500);
+    add("t4", "2026-05-01", "RENT-4", ledger.heads[1], std::nullopt, nullptr, 1500);
+    add("t5", "2027-01-06", "V-5", ledger.heads[1], QStringLiteral("Ünïcode Ärt"), nullptr, 99);
     return makeTransactionsBrowserData(std::move(ledger));
 }
 
@@ -101,7 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
         TxCase{"date_leading_space", "", " 2026", {}},
         TxCase{"both_searches", "rent", "2026-06", {"t1", "t2"}},
         TxCase{"both_searches_narrow", "june", "2026-06", {"t1"}},
-        TxCase{"both_searches_none", "gift", "2026-05", {}}),
+        TxCase{"both_searches_none", "gift", "2026-05", {}},
+        // The amount, typed with or without grouping.
+        TxCase{"amount_plain", "12000", "", {"t1"}},
+        TxCase{"amount_grouped", "12,000", "", {"t1"}},
+        TxCase{"amount_paise", "6,250.50", "", {"t2"}},
+        TxCase{"amount_paise_short", "6250.5", "", {"t2"}},
+        TxCase{"amount_part", "500", "", {"t3", "t4"}},
+        TxCase{"amount_negative", "-500", "", {"t3"}},
+        TxCase{"amount_and_text", "99", "", {"t5"}},
+        // The date also as shown, in the organisation's format (dd/MM/yyyy here).
+        TxCase{"shown_date", "", "15/06/2026", {"t1"}},
+        TxCase{"shown_month", "", "06/2026", {"t1", "t2"}},
+        TxCase{"shown_and_text", "gift", "02/06", {"t2"}}),
     [](const ::testing::TestParamInfo<TxCase>& info) { return std::string(info.param.name); });
 
 // A period large enough to have its search texts built in two halves finds exactly what a
@@ -158,25 +171,43 @@ TEST(CountLines, RecordsAndDonors)
     EXPECT_EQ(donorCountText(12, true), "12 donors found");
 }
 
-TEST(BrowserAmount, WholeUnitsNoGroupingHalvesAwayFromZero)
+// The browser writes amounts and dates as the home screen does: the organisation's grouping, sign
+// placement and date format; the search reads an amount as plain digits.
+TEST(BrowserCells, OneMoneyFormatAndTheOrganisationsDates)
 {
-    const std::pair<double, const char*> cases[] = {
-        {150.75, "₹151"}, {99.5, "₹100"}, {1234567.0, "₹1234567"}, {0.4, "₹0"},
-        {-0.4, "₹0"},     {-2.5, "₹-3"},  {2.5, "₹3"},             {0, "₹0"},
+    const auto data = browserRows();
+    TransactionsTableModel model;
+    GlobalSettings s = GlobalSettings::defaultSettings();
+    s.dateFormat = QStringLiteral("dd-MMM-yyyy");
+    model.setSettings(s);
+    model.show(data, filterTransactions(*data, {}, {}));
+    const auto cell = [&](int row, int column) {
+        return model.data(model.index(row, column)).toString();
     };
-    for (const auto& [amount, text] : cases)
-        EXPECT_EQ(browserAmountText(amount, QStringLiteral("₹")), QString::fromUtf8(text)) << amount;
-    // The organisation's own symbol, whatever it is.
-    EXPECT_EQ(browserAmountText(1500.4, QStringLiteral("$")), QStringLiteral("$1500"));
-    EXPECT_EQ(browserAmountText(20, QStringLiteral("AED")), QStringLiteral("AED20"));
+    EXPECT_EQ(cell(0, TransactionsTableModel::Amount), QStringLiteral("₹12,000"));
+    EXPECT_EQ(cell(2, TransactionsTableModel::Amount), QStringLiteral("-₹500"));
+    EXPECT_EQ(cell(1, TransactionsTableModel::Amount), QStringLiteral("₹6,251"));
+    EXPECT_EQ(cell(0, TransactionsTableModel::Date), QStringLiteral("15/06/2026"))
+        << "dates are made with the settings of the load";
+    model.setSettings(s.copyWith({.showPaise = true}));
+    EXPECT_EQ(cell(1, TransactionsTableModel::Amount), QStringLiteral("₹6,250.50"));
+
+    const std::pair<double, const char*> texts[] = {
+        {12000, "12000"}, {6250.5, "6250.50"}, {-500, "-500"}, {0.004, "0"}, {99.999, "100"}};
+    for (const auto& [amount, text] : texts)
+        EXPECT_EQ(searchableAmount(amount), std::string(text)) << amount;
 }
 
-TEST(EditSummary, AmountWithTwoDecimals)
+TEST(EditSummary, TheAmountToThePaisaInTheMoneyFormat)
 {
     Transaction tx;
     tx.amount = 99.5;
-    EXPECT_EQ(TransactionEditDialog::summaryText(tx, {"h", "Rent", "Expense", 0}),
-              "Type: Expense  |  Account Head: Rent  |  Amount: 99.50");
+    const GlobalSettings s = GlobalSettings::defaultSettings();
+    EXPECT_EQ(TransactionEditDialog::summaryText(tx, {"h", "Rent", "Expense", 0}, s),
+              "Type: Expense  |  Account Head: Rent  |  Amount: ₹99.50");
+    tx.amount = -150000;
+    EXPECT_EQ(TransactionEditDialog::summaryText(tx, {"h", "Rent", "Expense", 0}, s),
+              "Type: Expense  |  Account Head: Rent  |  Amount: -₹1,50,000.00");
 }
 
 TEST(Parsing, LedgerRefAndDonorCode)

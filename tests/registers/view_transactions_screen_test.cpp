@@ -2,17 +2,24 @@
 // narrow it, and edits and deletes through the real dialogs, checked in the database afterwards.
 #include "registers_fixture.h"
 
+#include "providers/global_settings.h"
 #include "screens/transaction_edit_dialog.h"
 #include "screens/view_transactions_screen.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
+#include "widgets/row_menu.h"
 #include "platform/clock.h"
 #include "widgets/theme.h"
 
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace testing_support;
 using Col = TransactionsTableModel::Column;
@@ -86,10 +93,10 @@ TEST_F(ViewTransactionsTest, ListsThePeriodNewestFirstWithItsCells)
     EXPECT_EQ(cell(v, gift, Col::Type), "Income");
     EXPECT_EQ(cell(v, rent, Col::Type), "Expense");
     EXPECT_EQ(v->model()->index(rent, Col::Type).data(register_table::BadgeRole).value<QColor>(), QColor(0xFFCDD2));
-    EXPECT_EQ(cell(v, gift, Col::Date), "2026-06-15");
+    EXPECT_EQ(cell(v, gift, Col::Date), "15/06/2026");
     EXPECT_EQ(cell(v, gift, Col::Description), "Monthly gift Donor One Family One (17)");
     EXPECT_EQ(cell(v, gift, Col::Amount), QStringLiteral("₹100"));
-    EXPECT_EQ(cell(v, rent, Col::Amount), QStringLiteral("₹1500"));
+    EXPECT_EQ(cell(v, rent, Col::Amount), QStringLiteral("₹1,500"));
     EXPECT_EQ(v->model()->index(rent, Col::Amount).data(Qt::ForegroundRole).value<QColor>(), QColor(0xD32F2F));
     EXPECT_EQ(cell(v, gift, Col::DonorId), "17");
     EXPECT_EQ(cell(v, rent, Col::DonorId), QStringLiteral("–"));
@@ -114,7 +121,7 @@ TEST_F(ViewTransactionsTest, AmountColumnUsesTheOrganisationsCurrencySymbol)
     dollars.currencySymbol = QStringLiteral("$");
     ts.scope->globalSettings().save(dollars);
     auto* s = open<ViewTransactionsScreen>();
-    EXPECT_EQ(cell(s->view(), rowOf(s, "t-rent"), Col::Amount), QStringLiteral("$1500"));
+    EXPECT_EQ(cell(s->view(), rowOf(s, "t-rent"), Col::Amount), QStringLiteral("$1,500"));
     EXPECT_EQ(cell(s->view(), rowOf(s, "t-gift"), Col::Amount), QStringLiteral("$100"));
 }
 
@@ -160,8 +167,8 @@ TEST_F(ViewTransactionsTest, EditWritesTrimmedFieldsAndNullsAndLeavesTheRestAlon
     QDialog* dlg = waitForDialog("editTransactionDialog");
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
-              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
-    EXPECT_EQ(edit(dlg, "editDate")->text(), "2026-06-15");
+              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: ₹1,500.25"));
+    EXPECT_EQ(edit(dlg, "editDate")->text(), "15/06/2026") << "in the organisation's format";
     EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
     EXPECT_EQ(edit(dlg, "editLedgerRef")->text(), "42");
 
@@ -225,25 +232,70 @@ TEST_F(ViewTransactionsTest, EditKeepsTheDonorLinkAndAcceptsASignedRef)
     EXPECT_EQ(tx->remarks, std::nullopt);
 }
 
-TEST_F(ViewTransactionsTest, EmptyRequiredFieldKeepsTheDialogOpenSilently)
+// An empty voucher number or a date that is none keeps the dialog open, says so and marks the
+// field; Escape and Cancel ask before they throw the corrections away.
+TEST_F(ViewTransactionsTest, WhatCannotBeWrittenKeepsTheDialogAtItsField)
 {
     seedLedger();
     auto* s = open<ViewTransactionsScreen>();
     clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
     QDialog* dlg = waitForDialog("editTransactionDialog");
     ASSERT_NE(dlg, nullptr);
-    edit(dlg, "editVoucher")->setText("   ");
-    clickButton(dlg, "updateButton");
-    QTest::qWait(50);
-    EXPECT_TRUE(dlg->isVisible());
+    struct Case {
+        const char* field;
+        QString typed, message;
+    };
+    const std::vector<Case> cases = {
+        {"editVoucher", "   ", "Please enter a Voucher / Receipt No."},
+        {"editDate", "31-Feb-2026",
+         "Date \"31-Feb-2026\" is not a real date. Please enter it as dd/MM/yyyy, d/M/yyyy, "
+         "dd-MMM-yyyy or yyyy-MM-dd."},
+    };
+    for (const Case& c : cases) {
+        const QString kept = edit(dlg, c.field)->text();
+        edit(dlg, c.field)->setText(c.typed);
+        const size_t before = snacks(s).size();
+        clickButton(dlg, "updateButton");
+        QTest::qWait(50);
+        EXPECT_TRUE(dlg->isVisible());
+        ASSERT_EQ(snacks(s).size(), before + 1);
+        EXPECT_EQ(snacks(s).back().text, c.message);
+        EXPECT_TRUE(field_marks::isMarked(edit(dlg, c.field)));
+        EXPECT_EQ(edit(dlg, c.field)->text(), c.typed) << "never replaced";
+        edit(dlg, c.field)->setText(kept);
+    }
     EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
-    EXPECT_TRUE(snacks(s).empty());
-    // Escape does not throw the corrections away; Cancel closes and writes nothing.
+    edit(dlg, "editVoucher")->setText("V-77");
+    // Escape goes to the dialog as the active window, as it does at the desk.
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
     QTest::keyClick(dlg, Qt::Key_Escape);
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
+    QTest::qWait(100); // the answer reaches the dialog once the question has closed
     EXPECT_TRUE(dlg->isVisible());
     clickButton(dlg, "cancelButton");
+    ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::confirmButton);
     EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
     EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
+}
+
+// A date typed in any accepted form is taken; the stored text stays yyyy-MM-dd.
+TEST_F(ViewTransactionsTest, ATypedDateIsTaken)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(edit(dlg, "editDate")->text(), "15/06/2026");
+    edit(dlg, "editDate")->setText("1/7/2026");
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_EQ(voucher("t-rent")->transactionDate, "2026-07-01");
 }
 
 TEST_F(ViewTransactionsTest, DatePickerFillsTheDateAndMovingOutOfThePeriodDropsTheRow)
@@ -256,15 +308,16 @@ TEST_F(ViewTransactionsTest, DatePickerFillsTheDateAndMovingOutOfThePeriodDropsT
     QLineEdit* date = edit(dlg, "editDate");
 
     picker.answers = {std::nullopt, QDate(2027, 5, 2)};
-    QTest::mouseClick(date, Qt::LeftButton);
+    QTest::keyClick(date, Qt::Key_F4);
     EXPECT_TRUE(waitUntil([&] { return picker.requests.size() == 1; }));
-    EXPECT_EQ(date->text(), "2026-06-15"); // cancelled
+    EXPECT_EQ(date->text(), "15/06/2026"); // cancelled
     ASSERT_EQ(picker.requests.size(), 1u);
     EXPECT_EQ(picker.requests[0].initial, QDate(2026, 6, 15));
     EXPECT_EQ(picker.requests[0].first, QDate(2000, 1, 1));
     EXPECT_EQ(picker.requests[0].last, QDate(2100, 1, 1));
-    QTest::mouseClick(date, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return date->text() == "2027-05-02"; }));
+    EXPECT_EQ(picker.requests[0].dateFormat, "dd/MM/yyyy");
+    QTest::keyClick(date, Qt::Key_F4);
+    EXPECT_TRUE(waitUntil([&] { return date->text() == "02/05/2027"; }));
 
     waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
     EXPECT_EQ(voucher("t-rent")->transactionDate, "2027-05-02");
@@ -291,7 +344,7 @@ TEST_F(ViewTransactionsTest, RefusedUpdateKeepsTheDialogAndSaysWhy)
     EXPECT_TRUE(snacks(s).back().text.contains("books are closed"));
     EXPECT_EQ(voucher("t-rent")->voucherNo, "V-1");
     EXPECT_TRUE(dlg->findChild<QPushButton*>(QStringLiteral("updateButton"))->isEnabled());
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
 }
 
 TEST_F(ViewTransactionsTest, DeleteAsksFirstAndOnlyTheConfirmButtonDeletes)
@@ -305,7 +358,9 @@ TEST_F(ViewTransactionsTest, DeleteAsksFirstAndOnlyTheConfirmButtonDeletes)
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLabel*>(QLatin1String(dialog_names::title))->text(), "Delete Transaction");
     EXPECT_EQ(dlg->findChild<QLabel*>(QLatin1String(dialog_names::message))->text(),
-              "Delete voucher \"R-2\" dated 2026-06-15?\n\nThis cannot be undone.");
+              "Delete voucher \"R-2\" dated 15/06/2026 for ₹100?\n\nThis cannot be undone.");
+    // "Cancel" is the default answer.
+    EXPECT_TRUE(dlg->findChild<QPushButton*>(dialog_names::cancelButton)->isDefault());
     clickButton(dlg, dialog_names::cancelButton);
     QTest::qWait(50);
     EXPECT_TRUE(voucher("t-gift"));
@@ -344,10 +399,10 @@ TEST_F(ViewTransactionsTest, EditAndDeleteAfterANarrowingSearchActOnTheShownRow)
     QDialog* dlg = waitForDialog("editTransactionDialog");
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lockedSummary"))->text(),
-              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: 1500.25"));
+              QStringLiteral("Type: Expense  |  Account Head: Building Rent  |  Amount: ₹1,500.25"));
     EXPECT_EQ(edit(dlg, "editVoucher")->text(), "V-1");
     EXPECT_EQ(edit(dlg, "editRemarks")->text(), "paid by cheque");
-    clickButton(dlg, "cancelButton");
+    cancelForm(dlg);
     EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
 
     edit(s, "textSearch")->clear();
@@ -357,11 +412,45 @@ TEST_F(ViewTransactionsTest, EditAndDeleteAfterANarrowingSearchActOnTheShownRow)
     QDialog* confirm = waitForDialog(dialog_names::confirm);
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->findChild<QLabel*>(QLatin1String(dialog_names::message))->text(),
-              "Delete voucher \"R-2\" dated 2026-06-15?\n\nThis cannot be undone.");
+              "Delete voucher \"R-2\" dated 15/06/2026 for ₹100?\n\nThis cannot be undone.");
     waitForLoad(s, [&] { clickButton(confirm, dialog_names::confirmButton); });
     EXPECT_FALSE(voucher("t-gift"));
     EXPECT_TRUE(voucher("t-last"));
     EXPECT_TRUE(shownIds(s).empty());
+}
+
+// A right-click on a line offers what its icons do, and what is listed later joins them.
+TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
+{
+    seedLedger();
+    auto* s = open<ViewTransactionsScreen>();
+    qRegisterMetaType<QMenu*>();
+    QSignalSpy opened(s->rowMenu(), &RowMenu::opened);
+    const int gift = rowOf(s, "t-gift");
+    const QPoint at = s->view()->visualRect(s->view()->model()->index(gift, 3)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, s->view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(s->view()->viewport(), &click);
+    ASSERT_EQ(opened.count(), 1);
+    auto* menu = opened[0][0].value<QMenu*>();
+    EXPECT_EQ(opened[0][1].toInt(), gift);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…"}));
+    menu->findChild<QAction*>(QStringLiteral("deleteRowAction"))->trigger();
+    menu->close();
+    QDialog* confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->findChild<QLabel*>(QLatin1String(dialog_names::message))->text().contains("R-2"));
+    clickButton(confirm, dialog_names::cancelButton);
+
+    int corrected = -1;
+    s->rowMenu()->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"),
+                       [&](int row) { corrected = row; }, {}});
+    std::unique_ptr<QMenu> later(s->rowMenu()->menuFor(gift, s));
+    ASSERT_EQ(later->actions().size(), 3);
+    later->actions().back()->trigger();
+    EXPECT_EQ(corrected, gift);
 }
 
 TEST_F(ViewTransactionsTest, RefusedDeleteLeavesTheRowAndSaysWhy)
@@ -393,24 +482,34 @@ TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
     DatePicker::setCurrent(&picker);
     FixedClock clock(QDateTime(QDate(2026, 8, 9), QTime(10, 0)));
     Clock::setCurrent(&clock);
-    const std::pair<const char*, QDate> cases[] = {
-        {"1999-05-01", QDate(2000, 1, 1)},
-        {"2150-01-01", QDate(2100, 1, 1)},
-        {"not a date", QDate(2026, 8, 9)},
-        {"2026-07-04", QDate(2026, 7, 4)},
+    struct Case {
+        const char* stored;
+        QDate initial;
+        const char* shown;
     };
-    for (const auto& [stored, initial] : cases) {
+    const Case cases[] = {
+        {"1999-05-01", QDate(2000, 1, 1), "01/05/1999"},
+        {"2150-01-01", QDate(2100, 1, 1), "01/01/2150"},
+        {"not a date", QDate(2026, 8, 9), "not a date"},
+        {"2026-07-04", QDate(2026, 7, 4), "04/07/2026"},
+    };
+    for (const Case& c : cases) {
         Transaction tx;
-        tx.transactionDate = QString::fromUtf8(stored);
+        tx.transactionDate = QString::fromUtf8(c.stored);
         tx.voucherNo = "V";
-        TransactionEditDialog dlg(tx, AccountHead::placeholder(), nullptr);
+        TransactionEditDialog dlg(tx, AccountHead::placeholder(), GlobalSettings::defaultSettings(), nullptr);
         dlg.setAttribute(Qt::WA_DeleteOnClose, false);
         dlg.show();
         picker.requests.clear();
-        QTest::mouseClick(dlg.findChild<QLineEdit*>(QStringLiteral("editDate")), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !picker.requests.empty(); })) << stored;
-        EXPECT_EQ(picker.requests[0].initial, initial) << stored;
-        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("editDate"))->text(), QString::fromUtf8(stored));
+        QTest::keyClick(dlg.findChild<QLineEdit*>(QStringLiteral("editDate")), Qt::Key_F4);
+        ASSERT_TRUE(waitUntil([&] { return !picker.requests.empty(); })) << c.stored;
+        EXPECT_EQ(picker.requests[0].initial, c.initial) << c.stored;
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("editDate"))->text(), QString::fromUtf8(c.shown));
+        // Left as it was, a stored date is written back as stored.
+        ASSERT_TRUE(dlg.change() || std::string(c.stored) == "not a date") << c.stored;
+        if (dlg.change()) {
+            EXPECT_EQ(dlg.change()->transactionDate, QString::fromUtf8(c.stored));
+        }
     }
     Clock::setCurrent(nullptr);
     DatePicker::setCurrent(nullptr);

@@ -251,7 +251,11 @@ TEST(CashBookLayout, ShadingTypeAndBalanceColoursAndPlainBands) {
     const auto bands = rows(blocks, 6);
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0]->cells[0].text, "Total of 01/04/2026");
-    EXPECT_EQ(bands[0]->cells[0].flex, 16);
+    // The band's label spans the six columns before the amounts.
+    int spanned = 0;
+    for (int i = 0; i < 6; ++i)
+        spanned += dataRows[0]->cells[size_t(i)].flex;
+    EXPECT_EQ(bands[0]->cells[0].flex, spanned);
     EXPECT_EQ(bands[0]->cells[5].text, "-200");
     for (const auto& c : bands[0]->cells)
         EXPECT_EQ(c.color, headerPurple) << "band amounts are never coloured by sign";

@@ -4,6 +4,7 @@
 #include "platform/report_faces.h"
 #include "services/pdf_helper.h"
 #include "services/pdf_paginator.h"
+#include "services/pdf_text.h"
 #include "support/test_support.h"
 
 #include <functional>
@@ -301,4 +302,68 @@ TEST(PdfKit, BlocksTallerThanAPageGoOnBelowTheHeaderOfTheNextPages) {
     body.push_back(std::make_unique<GapBlock>(2000));
     EXPECT_THROW(renderPdf(pagedDocument(std::move(body))), std::runtime_error)
         << "a block without lines to cut still fails, and says so";
+}
+
+// A table that goes on to a new page begins it with its column headers again; the header never
+// stands alone at the foot of a page; a block that is not a row ends the table.
+TEST(PdfKit, ATableGoingOnToANewPageRepeatsItsColumnHeaders) {
+    loadFonts();
+    const qreal row = PdfHelper::dataRow({"r", "1"}, 0, {4, 2})->layout(531);
+    const qreal bodyHeight = kA4Height - 64 - PdfHelper::sectionTitle("Header of page 1")->layout(531);
+    // The first table's header lands on the page's last line but one: its rows go over.
+    const int before = int(bodyHeight / row) - 1;
+    std::vector<BlockPtr> body;
+    for (int i = 0; i < before; ++i)
+        body.push_back(PdfHelper::dataRow({QStringLiteral("lead %1").arg(i), "1"}, i, {4, 2}));
+    body.push_back(PdfHelper::tableHeader({"Column A", "Column B"}, {4, 2}));
+    for (int i = 0; i < 150; ++i)
+        body.push_back(PdfHelper::dataRow({QStringLiteral("row %1").arg(i), "1"}, i, {4, 2}));
+    body.push_back(PdfHelper::sectionTitle("After the table"));
+    for (int i = 0; i < 80; ++i)
+        body.push_back(PdfHelper::dataRow({QStringLiteral("tail %1").arg(i), "1"}, i, {4, 2}));
+    const QStringList pages = pageTexts(renderPdf(pagedDocument(std::move(body))));
+    ASSERT_GE(pages.size(), 4);
+    EXPECT_FALSE(pages[0].contains("Column A")) << "no header alone at the foot of page 1";
+    int rows = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const bool holdsTable = pages[p].contains("row ");
+        EXPECT_EQ(pages[p].count("Column A"), holdsTable ? 1 : 0);
+        if (holdsTable) {
+            EXPECT_LT(pages[p].indexOf("Column A"), pages[p].indexOf("row "))
+                << "the header heads the page's part of the table";
+        }
+        rows += pages[p].count("row ");
+    }
+    EXPECT_EQ(rows, 150);
+    EXPECT_FALSE(pages.back().contains("Column A")) << "the table ended with the title after it";
+}
+
+// A figure never breaks over lines: in a cell too narrow it is set smaller, whole.
+TEST(PdfKit, FiguresNeverWrapAndColumnsAreSizedForTheLargest) {
+    loadFonts();
+    EXPECT_TRUE(isFigure("12,63,45,678"));
+    EXPECT_TRUE(isFigure("-6,250.50"));
+    EXPECT_FALSE(isFigure("05/04/2026"));
+    EXPECT_FALSE(isFigure("Total Income"));
+    auto narrow = PdfHelper::dataRow({"a", "12,63,45,67,890"}, 0, {10, 1});
+    auto plain = PdfHelper::dataRow({"a", "1"}, 0, {10, 1});
+    EXPECT_EQ(narrow->layout(300), plain->layout(300)) << "one line, however narrow";
+    std::vector<BlockPtr> body;
+    body.push_back(PdfHelper::dataRow({"a", "12,63,45,67,890"}, 0, {10, 1}));
+    const QString text = pageTexts(renderPdf(pagedDocument(std::move(body)))).join('\n');
+    EXPECT_TRUE(text.contains("12,63,45,67,890")) << text.toStdString();
+
+    // The planned weights give a column of figures room for the widest one, and a header word
+    // its whole width; the other columns give what that takes.
+    const QString widest = QStringLiteral("-12,63,45,67,890.00");
+    const std::vector<int> w = PdfHelper::columnWeights(
+        {1, 6, 2}, {"Line", "Description", "Amount"}, {false, false, true}, widest, 300);
+    ASSERT_EQ(w.size(), 3u);
+    const qreal total = w[0] + w[1] + w[2];
+    const auto widthOf = [&](int i) { return 300.0 * w[size_t(i)] / total; };
+    const pdf_text::Face& bold = pdfStyle(ink, 9, {.bold = true}).measured();
+    EXPECT_GE(widthOf(2), pdf_text::advance(bold, widest) + 12);
+    EXPECT_GE(widthOf(0), pdf_text::advance(bold, "Line") + 12);
+    EXPECT_NEAR(total / 100, 300, 0.1);
 }

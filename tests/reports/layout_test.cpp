@@ -211,3 +211,59 @@ TEST(ReportTable, EveryReportHasOneRowAndNamesOfItsOwn)
         EXPECT_EQ(QStringList(names).removeDuplicates(), 0) << names.join(u' ').toStdString();
     EXPECT_EQ(reportByCommand(QStringLiteral("summary")), nullptr);
 }
+
+// The manual-ledger cash book of a period whose vouchers carry no paper reference says so, and
+// its columns keep every header word and the largest figure whole; a table of the body that goes
+// on to a new page repeats its headers there.
+TEST(ReportLayout, CashBookColumnsHoldTheirWordsAndFigures) {
+    PinnedToday today;
+    auto plain = testing_support::emptyDatabase();
+    write(*plain, [](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income");
+        w.voucher("v1", "gift", 500, "2026-05-01");
+    });
+    const QString none = all(pageTexts(*build({ReportKind::CashBookManual}, plain, settings()).pdf));
+    EXPECT_TRUE(none.contains("No voucher of this period has a Pre-Digitization Ref."));
+    EXPECT_FALSE(none.contains("Balance")) << "no empty table and no box of zeros";
+
+    auto big = testing_support::emptyDatabase();
+    write(*big, [](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income");
+        w.head("rent", "Rent", "Expense");
+        w.voucher("v1", "gift", 126345678, "2026-05-01", "1", {}, {}, 1201);
+        w.voucher("v2", "gift", 1000000000, "2026-05-02", "2", {}, {}, 1202);
+        w.voucher("v3", "rent", 87654321.5, "2026-05-03", "3", {}, {}, 1203);
+    });
+    for (const bool paise : {false, true}) {
+        const GlobalSettings s = settings().copyWith({.showPaise = paise});
+        for (ReportKind kind : {ReportKind::CashBookDate, ReportKind::CashBookManual}) {
+            const QString text = all(pageTexts(*build({kind}, big, s).pdf));
+            SCOPED_TRACE(::testing::Message() << int(kind) << " paise " << paise);
+            // Income so far: 1,00,00,00,000 + 12,63,45,678.
+            const QStringList figures =
+                paise ? QStringList{"12,63,45,678.00", "1,12,63,45,678.00", "8,76,54,321.50"}
+                      : QStringList{"12,63,45,678", "1,12,63,45,678", "8,76,54,322"};
+            for (const QString& figure : figures) {
+                EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << "\n"
+                                                   << text.toStdString();
+            }
+            if (kind == ReportKind::CashBookManual) {
+                EXPECT_TRUE(text.contains(QRegularExpression("\\bLine\\b"))) << "not Lin / e";
+            }
+        }
+    }
+}
+
+TEST(ReportLayout, ADonorStatementOfManyPagesRepeatsItsColumnHeaders) {
+    PinnedToday today;
+    auto db = ledger(4);
+    write(*db, [](LedgerWriter& w) {
+        for (int i = 0; i < 150; ++i)
+            w.voucher(QStringLiteral("s%1").arg(i), "gift", 10 + i, "2026-06-01",
+                      QString::number(500 + i), QStringLiteral("d1"), QStringLiteral("gift %1").arg(i));
+    });
+    const QStringList pages = pageTexts(*build({ReportKind::DonorStatement, 101}, db, settings()).pdf);
+    ASSERT_GT(pages.size(), 2);
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_EQ(pages[p].count("Account Head"), 1) << p;
+}

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
@@ -343,4 +344,35 @@ TEST(MonthlyOverview, LongPeriodsGetAChartPageForEachTwoYears)
     EXPECT_TRUE(text.contains("Apr 2020"));
     EXPECT_TRUE(text.contains("Mar 2025"));
     EXPECT_TRUE(text.contains("1,500")) << "the total of five years";
+}
+
+// Up to 24 months stand on one page, the table beside the chart; a longer run goes on to a page
+// that heads its table again.
+TEST(MonthlyOverview, TwoYearsOnOnePage)
+{
+    auto db = testing_support::emptyDatabase();
+    write(*db, [](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income");
+        w.voucher("v1", "gift", 1234567890, "2025-06-15");
+    });
+    PinnedToday today;
+    struct Case {
+        const char* start;
+        const char* end;
+        int pages;
+    };
+    for (const Case& c : {Case{"2025-04-01", "2027-03-31", 1}, Case{"2025-04-01", "2026-03-31", 1},
+                          Case{"2025-04-01", "2027-09-30", 2}}) {
+        SCOPED_TRACE(c.end);
+        const BuiltReport built = build({ReportKind::MonthlyOverview}, db, settings(c.start, c.end));
+        ASSERT_TRUE(built.pdf);
+        const QStringList pages = pageTexts(*built.pdf);
+        EXPECT_EQ(pages.size(), c.pages);
+        for (const QString& page : pages)
+            // The header may break "Running" from "Balance (₹)"; the chart's legend has no "(".
+            EXPECT_EQ(page.count(QRegularExpression("Balance \\(")), 1)
+                << "each page's table has its header\n"
+                << page.toStdString();
+        EXPECT_TRUE(pages.join('\n').contains("1,23,45,67,890")) << "whole, never wrapped";
+    }
 }

@@ -241,6 +241,11 @@ TEST_F(PreviewFixture, PrintsTheChosenPagesToAPdfFileInTheReportsOrientation)
             EXPECT_EQ(size.width() > size.height(), c.landscape) << c.name << " page " << i;
         }
         EXPECT_EQ(navigator.top(), page);
+        // Print to File offers the documents folder and the report's own name, and says where
+        // the file went.
+        EXPECT_EQ(printDialog.suggestedFile,
+                  QDir(ts.documents.path()).filePath(page->pdf().fileName()));
+        EXPECT_EQ(lastSnack().toStdString(), (QStringLiteral("Printed to ") + QDir::toNativeSeparators(out)).toStdString());
         page->close();
         ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 10000));
     }

@@ -1,8 +1,10 @@
 // The reports screen driven offscreen: buttons, banner, prompts, busy overlay, failures.
 #include "report_fixture.h"
 
+#include "screens/home_period_bar.h"
 #include "screens/reports_screen.h"
 #include "support/test_support.h"
+#include "widgets/date_picker.h"
 #include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
 
@@ -98,6 +100,22 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
     ts.scope->setMode(DbMode::sample);
     EXPECT_TRUE(banner->text().startsWith("SAMPLE DATABASE"));
     EXPECT_TRUE(banner->text().contains("demo data"));
+}
+
+// The reports cover the accounting period, shown and changed here as on the home screen.
+TEST_F(ScreenFixture, ShowsAndChangesTheAccountingPeriod) {
+    ScriptedDatePicker picker;
+    DatePicker::setCurrent(&picker);
+    ts.scope->globalSettings().updatePeriod(QDate(2026, 4, 1).startOfDay(),
+                                            QDate(2027, 3, 31).startOfDay());
+    auto* bar = screen->findChild<AccountingPeriodBar*>(QStringLiteral("periodBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->startBox()->findChild<QLabel*>("periodStartBoxDate")->text(), "01/04/2026");
+    picker.answers = {QDate(2026, 1, 1)};
+    bar->startBox()->click();
+    ASSERT_TRUE(waitUntil([&] { return ts.scope->settings().periodStart.date() == QDate(2026, 1, 1); }));
+    EXPECT_EQ(bar->startBox()->findChild<QLabel*>("periodStartBoxDate")->text(), "01/01/2026");
+    DatePicker::setCurrent(nullptr);
 }
 
 TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay) {

@@ -217,13 +217,19 @@ TEST_F(DeskTest, EnterInAddAccountHeadAddsAndEscapeCancels)
     EXPECT_EQ(added[0][1].toString(), QStringLiteral("Income"));
     // The screen closes the dialog once the head is stored; Enter alone never does.
     EXPECT_EQ(finished.count(), 0);
+    // A name was typed, so Escape asks before throwing it away.
     QTest::keyClick(name, Qt::Key_Escape);
-    ASSERT_EQ(finished.count(), 1);
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->windowTitle(), QStringLiteral("Discard your changes?"));
+    EXPECT_EQ(finished.count(), 0);
+    clickButton(ask, dialog_names::confirmButton);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(2000));
     EXPECT_EQ(finished[0][0].toInt(), int(QDialog::Rejected));
     delete dlg;
 }
 
-TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
+TEST_F(DeskTest, EscapeClosesALongFormAtOnceOnlyWhileNothingWasTyped)
 {
     auto* form = new DonorFormDialog(std::nullopt, {}, {}, window.get());
     QSignalSpy finished(form, &QDialog::finished);
@@ -231,6 +237,10 @@ TEST_F(DeskTest, EscapeClosesALongFormOnlyWhileNothingWasTyped)
     auto* name = form->findChild<QLineEdit*>(QStringLiteral("donorNameField"));
     QTest::keyClicks(name, QStringLiteral("Asha"));
     QTest::keyClick(name, Qt::Key_Escape);
+    QDialog* ask = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(form->isVisible());
     name->clear();
@@ -252,7 +262,9 @@ TEST_F(DeskTest, EnterInTheDonorStatementPromptGeneratesOrKeepsThePromptOpen)
         std::optional<std::optional<qint64>> answer; // nullopt: still open
     };
     const Case cases[] = {
-        {"12a", Qt::Key_Return, std::nullopt},
+        {"", Qt::Key_Return, std::nullopt},
+        // The field takes digits only, so a letter or a blank never gets in.
+        {"12a", Qt::Key_Return, std::optional<qint64>(12)},
         {" 12 ", Qt::Key_Return, std::optional<qint64>(12)},
         {"7", Qt::Key_Enter, std::optional<qint64>(7)},
         {"5", Qt::Key_Escape, std::optional<qint64>()},
@@ -308,10 +320,20 @@ bool hidesAnAmpersand(const QString& text)
     return QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&'));
 }
 
+// A shortcut letter meant as one: its tooltip names it ("Add &Head" says "Alt+H").
+bool meantAsShortcut(const QAbstractButton* b)
+{
+    const QString text = QString(b->text()).remove(QStringLiteral("&&"));
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() &&
+           b->toolTip().contains(QStringLiteral("Alt+") + text.at(at + 1).toUpper());
+}
+
 void expectNoHiddenAmpersand(QWidget* root)
 {
     for (auto* b : root->findChildren<QAbstractButton*>())
-        EXPECT_FALSE(hidesAnAmpersand(b->text())) << b->objectName().toStdString() << ": " << b->text().toStdString();
+        EXPECT_FALSE(hidesAnAmpersand(b->text()) && !meantAsShortcut(b))
+            << b->objectName().toStdString() << ": " << b->text().toStdString();
     for (auto* l : root->findChildren<QLabel*>()) {
         if (l->buddy()) {
             EXPECT_FALSE(hidesAnAmpersand(l->text())) << l->text().toStdString();

@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -86,6 +88,14 @@ TEST(QtFileDialogs, SaveSuggestsTheNameAloneAndOpenSuggestsNothing)
         auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->text(), c.expectedName);
+        // Opened large enough to read its columns: at least 900 by 600 where the screen allows,
+        // the details shown.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_GE(dlg->width(), std::min(900, room.width()));
+        EXPECT_GE(dlg->height(), std::min(600, room.height()));
+        EXPECT_LE(dlg->width(), room.width());
+        EXPECT_LE(dlg->height(), room.height());
+        EXPECT_EQ(dlg->viewMode(), QFileDialog::Detail);
     }
 }
 

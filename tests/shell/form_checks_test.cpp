@@ -4,13 +4,14 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 using namespace form_checks;
 
-TEST(FormChecks, NumbersPlainOrGroupedInEitherStyle)
+TEST(FormChecks, AmountsAreDigitsPlainOrGroupedInEitherStyle)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<const char*, std::optional<double>> cases[] = {
+    const std::pair<std::string, std::optional<double>> cases[] = {
         {"1500", 1500},
         {" 250.5 ", 250.5},
         {"-50", -50},
@@ -20,13 +21,22 @@ TEST(FormChecks, NumbersPlainOrGroupedInEitherStyle)
         {"12,34,567.25", 1234567.25},
         {"1,500.50", 1500.5},
         {"-1,00,00,000", -10000000},
-        {"+1,000.", 1000},
+        {"1,000.", 1000},
         {".5", 0.5},
         {"5.", 5},
-        {"-1.25e2", -125},
-        {"1e999", inf},
-        {"-1e999", -inf},
-        {"1e-999", 0},
+        {"-.5", -0.5},
+        {std::string(400, '9'), inf},
+        {"-" + std::string(400, '9'), -inf},
+        // An exponent is a slip of the finger, never a way of writing an amount.
+        {"1e5", std::nullopt},
+        {"-1.25e2", std::nullopt},
+        {"1E3", std::nullopt},
+        {"1e999", std::nullopt},
+        {"+500", std::nullopt},
+        {"+1,000.", std::nullopt},
+        {"--5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"₹500", std::nullopt},
         {"", std::nullopt},
         {"abc", std::nullopt},
         {"nan", std::nullopt},
@@ -43,7 +53,7 @@ TEST(FormChecks, NumbersPlainOrGroupedInEitherStyle)
         {"12a", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(parseNumber(QString::fromUtf8(text)), expected) << text;
+        EXPECT_EQ(parseNumber(QString::fromStdString(text)), expected) << text;
 }
 
 TEST(FormChecks, AmountsAreFiniteAndAtMostTenTrillionInSize)

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPdfView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -173,6 +174,36 @@ TEST_F(ShellTest, DeclinedSwitchChangesNothing) {
         EXPECT_TRUE(t.prefs->writes.isEmpty());
         EXPECT_EQ(t.prefs->values.count(QStringLiteral("db_mode")), 0u);
     }
+}
+
+// The switch needs no mouse: the mode bar takes the focus and asks on Enter or Space, and
+// Ctrl+M asks from anywhere on the home screen.
+TEST_F(ShellTest, TheModeSwitchFromTheKeyboard) {
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    EXPECT_TRUE(modeBar()->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(modeBar()->accessibleName().isEmpty());
+    struct Case {
+        const char* name;
+        QWidget* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    QWidget* field = dashboard()->findChild<QLineEdit*>(QStringLiteral("voucherInput"));
+    for (const Case& c : {Case{"Enter", modeBar(), Qt::Key_Return, Qt::NoModifier},
+                          Case{"Space", modeBar(), Qt::Key_Space, Qt::NoModifier},
+                          Case{"Ctrl+M", field, Qt::Key_M, Qt::ControlModifier}}) {
+        SCOPED_TRACE(c.name);
+        c.target->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return c.target->hasFocus(); }));
+        QTest::keyClick(c.target, c.key, c.mods);
+        QDialog* dialog = waitForDialog(dialog_names::confirm);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialogText(dialog, dialog_names::title), QStringLiteral("Switch to Actual Database?"));
+        clickButton(dialog, dialog_names::cancelButton);
+        ASSERT_TRUE(waitUntil([] { return visibleDialog() == nullptr; }));
+    }
+    EXPECT_EQ(t.scope->dbMode().mode(), DbMode::sample);
 }
 
 TEST_F(ShellTest, ConfirmedSwitchesGoBothWays) {

@@ -1,3 +1,5 @@
+#include "widgets/keyboard_habits.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QuenvaleTests"));
     QApplication::setApplicationName(QStringLiteral("QuenvaleTests"));
+    // The keys behave in tests as in the program.
+    installKeyboardHabits(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -46,6 +46,20 @@ void clickButton(QWidget* parent, const char* objectName)
     b->click();
 }
 
+void cancelForm(QWidget* form)
+{
+    clickButton(form, "cancelButton");
+    // The question opens at once, over the form it is about.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d != form && d->objectName() == QLatin1String("confirmDialog") &&
+            d->windowTitle() == QLatin1String("Discard your changes?")) {
+            clickButton(d, "confirmButton");
+            return;
+        }
+    }
+}
+
 std::shared_ptr<AppDatabase> emptyDatabase()
 {
     auto db = AppDatabase::inMemory();

@@ -36,6 +36,8 @@ QDialog* visibleDialog(const char* objectName = nullptr);
 QDialog* waitForDialog(const char* objectName = nullptr, int timeoutMs = 5000);
 // Clicks the button with this objectName inside `parent`.
 void clickButton(QWidget* parent, const char* objectName);
+// Presses "Cancel" of a form; when the form asks "Discard your changes?", discards.
+void cancelForm(QWidget* form);
 
 // A fresh in-memory database with the empty schema, opened and ready.
 std::shared_ptr<AppDatabase> emptyDatabase();

@@ -1,0 +1,129 @@
+#include "screens/voucher_actions.h"
+
+#include "books/vouchers.h"
+#include "providers/app_scope.h"
+#include "screens/transaction_edit_dialog.h"
+#include "widgets/dialogs.h"
+#include "widgets/field_marks.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+namespace voucher_actions {
+
+namespace {
+
+const QColor kConfirmRed{0xF4, 0x43, 0x36};
+
+QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QCoro::Task<> saveEdit(QPointer<QWidget> host, AppScope& scope,
+                       QPointer<TransactionEditDialog> dialog, QString id, books::Source source,
+                       Reload reload)
+{
+    if (!dialog || !host)
+        co_return;
+    // Nothing is written while a field holds what the books cannot keep; the dialog stays open
+    // with that field marked.
+    if (const auto problem = dialog->problem()) {
+        showSnack(host, problem->message);
+        field_marks::mark(problem->field, problem->message);
+        co_return;
+    }
+    const std::optional<TransactionsCompanion> change = dialog->change();
+    if (!change)
+        co_return;
+    dialog->setBusy(true);
+    books::Outcome outcome;
+    try {
+        auto pending = books::vouchers::correct(scope.books(), id, *change, std::move(source));
+        outcome = co_await pending;
+    } catch (const std::exception& e) {
+        // The dialog stays open with what was typed; say why nothing was saved.
+        if (dialog)
+            dialog->setBusy(false);
+        if (host)
+            showSnack(host, QStringLiteral("Could not update the transaction: ") + failureText(e));
+        co_return;
+    }
+    const bool gone = outcome.status == books::Outcome::Status::Gone;
+    if (!outcome.ok() && !gone) {
+        // Refused: the dialog stays open with what was typed.
+        if (dialog)
+            dialog->setBusy(false);
+        if (host)
+            showSnack(host, outcome.message);
+        co_return;
+    }
+    if (dialog)
+        dialog->finish();
+    if (!host)
+        co_return;
+    auto reloading = reload();
+    co_await reloading;
+    if (!host)
+        co_return;
+    if (gone)
+        showSnack(host, outcome.message);
+    else
+        showSnack(host, QStringLiteral("Transaction updated."), theme::successGreen);
+}
+
+} // namespace
+
+void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Source source,
+          Reload reload)
+{
+    QPointer<TransactionEditDialog> dialog =
+        new TransactionEditDialog(voucher.tx, voucher.head, scope.settings(), host);
+    QPointer<QWidget> guard(host);
+    QObject::connect(dialog, &TransactionEditDialog::updateRequested, host,
+                     [guard, &scope, dialog, id = voucher.tx.id, source, reload] {
+                         saveEdit(guard, scope, dialog, id, source, reload);
+                     });
+    dialog->open();
+}
+
+QCoro::Task<> remove(QWidget* hostWidget, AppScope& scope, Transaction tx, books::Source source,
+                     Reload reload)
+{
+    QPointer<QWidget> host(hostWidget);
+    const GlobalSettings settings = scope.settings();
+    ConfirmOptions confirm;
+    confirm.title = QStringLiteral("Delete Transaction");
+    confirm.message = QStringLiteral("Delete voucher \"") + tx.voucherNo +
+                      QStringLiteral("\" dated ") + settings.formatDate(tx.transactionDate) +
+                      QStringLiteral(" for ") + settings.formatCurrency(tx.amount) +
+                      QStringLiteral("?\n\nThis cannot be undone.");
+    confirm.confirmText = QStringLiteral("Delete");
+    confirm.confirmColor = kConfirmRed;
+    confirm.destructive = true;
+    auto asking = confirmDialog(hostWidget, confirm);
+    const bool yes = co_await asking;
+    if (!host || !yes)
+        co_return;
+    books::Outcome outcome;
+    try {
+        auto pending = books::vouchers::remove(scope.books(), tx.id, std::move(source));
+        outcome = co_await pending;
+    } catch (const std::exception& e) {
+        if (host)
+            showSnack(host, QStringLiteral("Could not delete the transaction: ") + failureText(e));
+        co_return;
+    }
+    if (!host)
+        co_return;
+    if (!outcome.ok()) {
+        showSnack(host, outcome.message);
+        co_return;
+    }
+    auto reloading = reload();
+    co_await reloading;
+    if (!host)
+        co_return;
+    showSnack(host, QStringLiteral("Transaction deleted."));
+}
+
+} // namespace voucher_actions
