@@ -11,7 +11,7 @@ CC=clang-16 CXX=clang++-16 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_T
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DQUENVALE_BUILD_BENCH=OFF -DQUENVALE_SANITIZE=ON -DQUENVALE_FUZZ=ON -DQUENVALE_WERROR=ON
 cmake --build build-sanitize
-ctest --test-dir build-sanitize --output-on-failure
+ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
 
 # Each fuzz target for 60 s from a copy of its corpus (new inputs stay out of the repository).
 # A crash, leak, timeout or out-of-memory fails CI, with the input in the log.

@@ -9,6 +9,7 @@
 #include "widgets/field_marks.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +160,28 @@ TEST_F(FamilyMembersTest, ANewDonorIsSavedWithTheMembersGivenBeforeItsFirstSave)
     // The picker offers birth dates up to today.
     ASSERT_EQ(picker.requests.size(), 1u);
     EXPECT_EQ(picker.requests[0].first, QDate(1900, 1, 1));
+}
+
+// A phone number with its country code and a date of birth in the organisation's format show
+// whole in the member list of the donor form as it opens.
+TEST_F(FamilyMembersTest, TheMemberListShowsAPhoneWithItsCountryCodeWhole)
+{
+    addMember("m-3", "d-12", 1203, "Thomas", QStringLiteral("1978-09-30"),
+              QStringLiteral("+91 98470 12345"), QStringLiteral("SO"));
+    auto* s = open<ManageDonorsScreen>();
+    clickAction(s->view(), rowOf(s, 12), Col::Actions, 0, 2);
+    QDialog* dlg = waitForDialog("donorFormDialog");
+    ASSERT_NE(dlg, nullptr);
+    QTableView* list = section(dlg)->view();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const QFontMetrics fm(list->font());
+    for (const auto& [column, text] : {std::pair{int(Phone), QStringLiteral("+91 98470 12345")},
+                                       std::pair{int(DateOfBirth), QStringLiteral("30 Sep 1978")}}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(cell(list, 2, column), text);
+        EXPECT_GE(list->columnWidth(column), fm.horizontalAdvance(text))
+            << "the column is " << list->columnWidth(column) << " px wide";
+    }
 }
 
 TEST_F(FamilyMembersTest, EditAndDeleteAreWrittenWithTheDonorOnUpdate)
