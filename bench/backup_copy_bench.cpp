@@ -105,10 +105,10 @@ int main(int argc, char** argv)
                 QElapsedTimer t;
                 t.start();
                 const auto copy =
-                    BackupCopies::take(sql.connection().getHandle(), dbPath, CopyReason::Daily, at);
+                    BackupCopies::take(sql, dbPath, CopyReason::Daily, at);
                 take.push_back(seconds(t));
                 t.restart();
-                if (BackupCopies::take(sql.connection().getHandle(), dbPath, CopyReason::OnClose,
+                if (BackupCopies::take(sql, dbPath, CopyReason::OnClose,
                                        at))
                     std::fprintf(stderr, "an unchanged ledger was copied again\n");
                 same.push_back(seconds(t));

@@ -2,8 +2,8 @@
 # Keeps the screens, widgets and the desktop's dialogs off the database: they change the books
 # through the books layer's operations and read through its query functions, so no file under
 # src/screens, src/widgets or src/desktop may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM,
-# PRAGMA in a string literal) or call SQLite (sqlite3_). Names every file and line at fault and
-# exits 1.
+# PRAGMA in a string literal) or call SQLite (sqlite3_), and nothing outside src/database calls
+# SQLite. Names every file and line at fault and exits 1.
 # Usage: bash scripts/check-layers.sh [SOURCE_ROOT]   (default: the checkout's src)
 set -uo pipefail
 if [ $# -gt 0 ]; then
@@ -36,6 +36,10 @@ report "SQL text in a screen, widget or desktop dialog (read through books/queri
     "$(grep -nHP "$literal$keyword" "${files[@]}")"
 report "SQLite called from a screen, widget or desktop dialog (it belongs under src/database)" \
     "$(grep -nHF 'sqlite3_' "${files[@]}")"
+# The other layers reach SQLite only through the database layer's functions.
+report "SQLite called outside src/database (say what is needed in a function there)" \
+    "$(grep -rnHF 'sqlite3_' "$root" --include='*.cpp' --include='*.h' --exclude-dir=database \
+        --exclude-dir=screens --exclude-dir=widgets --exclude-dir=desktop)"
 
 # Each layer includes only itself and the layers below it; the screens and the commands sit side
 # by side at the top, and main.cpp above them all. The desktop dialogs serve the screens.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layer check passes on the sources as they are and names each planted fault: SQL in a screen,
-# SQLite in a widget, and an include that points up a layer.
+# SQLite in a widget or a service, and an include that points up a layer.
 set -uo pipefail
 src=$1/src
 script=$1/scripts/check-layers.sh
@@ -22,6 +22,7 @@ plant() { # description, file under src, line to add, text the report must name
 first() { (cd "$src" && ls "$1"/*.cpp | head -n1); }
 plant "SQL in a screen" "$(first screens)" 'auto q = "SELECT id FROM donors";' "$(first screens)"
 plant "SQLite in a widget" "$(first widgets)" 'void f() { sqlite3_close(nullptr); }' "$(first widgets)"
+plant "SQLite in a service" "$(first services)" 'int n() { return sqlite3_changes(nullptr); }' "$(first services)"
 plant "database includes a screen" "$(first database)" '#include "screens/shell.h"' "$(first database)"
 plant "books includes a service" "$(first books)" '#include "services/excel_service.h"' "$(first books)"
 plant "a screen includes a command" "$(first screens)" '#include "cli/cli.h"' "$(first screens)"

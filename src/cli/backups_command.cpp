@@ -7,9 +7,6 @@
 
 #include <QLocale>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
-
 #include <cstdio>
 
 namespace cli {
@@ -24,9 +21,7 @@ void printLine(const QString& text)
 // The file of the books, opened (and so tidied and brought up to date) as every command opens it.
 QString booksPath(AppDatabase& db)
 {
-    return db.runSync([](Sql& sql) {
-        return QString::fromUtf8(sqlite3_db_filename(sql.connection().getHandle(), "main"));
-    });
+    return db.runSync([](Sql& sql) { return sql.filePath(); });
 }
 
 QString whenText(const GlobalSettings& settings, const QDateTime& at)

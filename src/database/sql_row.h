@@ -18,6 +18,9 @@ public:
 
     int type(int i) const { return sqlite3_column_type(m_st, i); }
     bool isNull(int i) const { return type(i) == SQLITE_NULL; }
+    bool isInteger(int i) const { return type(i) == SQLITE_INTEGER; }
+    // A whole or a real number.
+    bool isNumber(int i) const { return type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT; }
     qint64 integer(int i) const { return sqlite3_column_int64(m_st, i); }
     double real(int i) const { return sqlite3_column_double(m_st, i); }
     // The column as UTF-8 text; empty for NULL.

@@ -144,20 +144,17 @@ GlobalSettings GlobalSettings::defaultSettings()
 GlobalSettings GlobalSettings::copyWith(const Changes& c) const
 {
     GlobalSettings s = *this;
-    if (c.orgName)
-        s.orgName = *c.orgName;
-    if (c.dateFormat)
-        s.dateFormat = *c.dateFormat;
-    if (c.currencySymbol)
-        s.currencySymbol = *c.currencySymbol;
-    if (c.thousandsSep)
-        s.thousandsSep = *c.thousandsSep;
-    if (c.periodStart)
-        s.periodStart = *c.periodStart;
-    if (c.periodEnd)
-        s.periodEnd = *c.periodEnd;
-    if (c.showPaise)
-        s.showPaise = *c.showPaise;
+    const auto take = [](auto& field, const auto& change) {
+        if (change)
+            field = *change;
+    };
+    take(s.orgName, c.orgName);
+    take(s.dateFormat, c.dateFormat);
+    take(s.currencySymbol, c.currencySymbol);
+    take(s.thousandsSep, c.thousandsSep);
+    take(s.periodStart, c.periodStart);
+    take(s.periodEnd, c.periodEnd);
+    take(s.showPaise, c.showPaise);
     return s;
 }
 

@@ -27,12 +27,13 @@ QString phone(int lastTwo) {
 }
 
 // clang-format off
-struct RelationSpec {
+// A line of a code list: a relationship or a region.
+struct CodeSpec {
     const char* code;
-    const char* relation;
+    const char* name;
 };
 
-constexpr std::array<RelationSpec, 10> kRelationships{{
+constexpr std::array<CodeSpec, 10> kRelationships{{
     {"HD", "Head of Family"},
     {"WI", "Wife"},
     {"SO", "Son"},
@@ -45,12 +46,7 @@ constexpr std::array<RelationSpec, 10> kRelationships{{
     {"GD", "Granddaughter"},
 }};
 
-struct RegionSpec {
-    const char* code;
-    const char* name;
-};
-
-constexpr std::array<RegionSpec, 5> kRegions{{
+constexpr std::array<CodeSpec, 5> kRegions{{
     {"N", "North"},
     {"S", "South"},
     {"E", "East"},
@@ -302,11 +298,11 @@ void SampleData::seed(books::BookWriter& w) {
 }
 
 void SampleData::write(books::BookWriter& w) {
-    for (const RelationSpec& r : kRelationships)
-        w.upsert(RelationshipsCompanion::insert(newId(), text(r.code), text(r.relation)));
+    for (const CodeSpec& r : kRelationships)
+        w.upsert(RelationshipsCompanion::insert(newId(), text(r.code), text(r.name)));
 
     QHash<QString, QString> regionIds; // region code -> id
-    for (const RegionSpec& r : kRegions) {
+    for (const CodeSpec& r : kRegions) {
         const QString id = newId();
         w.upsert(RegionsCompanion::insert(id, text(r.name), text(r.code)));
         regionIds.insert(text(r.code), id);

@@ -91,14 +91,11 @@ QCoro::Task<> showAboutDialog(QWidget* parent, AppScope& scope)
                QStringLiteral("copies"));
     column->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), dialog);
     close->setObjectName(about_names::closeButton);
     close->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
+    addButtonRow(column, {close});
 
     co_await runDialog(dialog);
 }

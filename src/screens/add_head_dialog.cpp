@@ -40,19 +40,10 @@ AddAccountHeadDialog::AddAccountHeadDialog(QWidget* parent)
     col->addWidget(categoryLabel);
     col->addWidget(m_category);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(dialog_names::cancelButton);
-    cancel->setFlat(true);
-    m_add = new QPushButton(QStringLiteral("Add"), this);
-    m_add->setObjectName(QStringLiteral("addButton"));
-    m_add->setStyleSheet(theme::filledButtonStyle(theme::primary));
+    auto* cancel = cancelButton(this);
     // Enter in the name field adds, as the button does.
-    m_add->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_add);
-    col->addLayout(buttons);
+    m_add = filledButton(this, QStringLiteral("Add"), QStringLiteral("addButton"), theme::primary);
+    addButtonRow(col, {cancel, m_add});
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, [this] {

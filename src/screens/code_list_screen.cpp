@@ -227,23 +227,9 @@ QCoro::Task<> CodeListScreen::saveForm(QPointer<CodeForm> form) {
     const JobOutcome outcome = co_await jobOutcome(job);
     if (!self)
         co_return;
-    // A line deleted meanwhile is simply gone from the list the reload shows.
-    QString problem;
-    if (outcome.failed())
-        problem = QStringLiteral("The %1 could not be saved: %2")
-                      .arg(m_kind.noun, failureText(outcome.error));
-    else if (!job.result().ok() && job.result().status != books::Outcome::Status::Gone)
-        problem = job.result().message;
-    if (!problem.isEmpty()) {
-        // The dialog stays open with what was typed.
-        if (form)
-            form->setBusy(false);
-        showSnack(this, problem);
-        co_return;
-    }
-    if (form)
-        form->accept();
-    co_await load();
+    if (closeFormAfterSave(this, form, outcome, job,
+                           QStringLiteral("The %1 could not be saved").arg(m_kind.noun)))
+        co_await load();
 }
 
 QCoro::Task<> CodeListScreen::deleteEntry(CodeEntry entry) {

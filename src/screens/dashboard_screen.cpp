@@ -160,16 +160,9 @@ QCoro::Task<> DashboardScreen::openFromAppBar(QWidget* page)
 
 QCoro::Task<> DashboardScreen::onPeriodChanged(QDateTime start, QDateTime end)
 {
-    QPointer<DashboardScreen> self(this);
-    try {
-        m_scope.globalSettings().updatePeriod(start, end);
-    } catch (const std::exception& e) {
-        showSnack(this, QStringLiteral("The accounting period could not be saved: %1")
-                            .arg(QString::fromUtf8(e.what())));
-        co_return;
-    }
-    if (self)
+    if (savePeriod(this, m_scope.globalSettings(), start, end))
         refreshDatabaseState();
+    co_return;
 }
 
 QCoro::Task<> DashboardScreen::refreshDatabaseState()

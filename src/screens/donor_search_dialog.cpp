@@ -145,14 +145,9 @@ DonorSearchDialog::DonorSearchDialog(std::vector<Donor> donors, QWidget* parent)
     inner->addWidget(m_list, 1);
     col->addWidget(content);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(dialog_names::cancelButton);
-    cancel->setFlat(true);
+    auto* cancel = cancelButton(this);
     cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    col->addLayout(buttons);
+    addButtonRow(col, {cancel});
 
     connect(m_search, &QLineEdit::textChanged, m_model, &DonorListModel::setQuery);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

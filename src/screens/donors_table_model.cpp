@@ -111,9 +111,7 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
             return int(Qt::AlignHCenter | Qt::AlignVCenter);
         break;
     case Actions:
-        if (role == register_table::ActionsRole)
-            return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
-        break;
+        return register_table::actionsCell({QStringLiteral("edit"), QStringLiteral("delete")}, role);
     default:
         break;
     }
@@ -122,13 +120,8 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
 
 QVariant DonorsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
     static const char* const labels[ColumnCount] = {"Code",   "Donor Name", "Family Name", "Phone",
                                                     "Region", "Members",    "Actions"};
-    if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromLatin1(labels[section]);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Actions || section == Members ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
+    return register_table::headerCell(labels, ColumnCount, section, orientation, role,
+                                      section == Actions || section == Members);
 }

@@ -83,9 +83,7 @@ QVariant FamilyMembersModel::data(const QModelIndex& index, int role) const
     case Phone:
         return optionalCell(m.phoneNumber);
     case Actions:
-        if (role == register_table::ActionsRole)
-            return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
-        break;
+        return register_table::actionsCell({QStringLiteral("edit"), QStringLiteral("delete")}, role);
     default:
         break;
     }
@@ -94,14 +92,8 @@ QVariant FamilyMembersModel::data(const QModelIndex& index, int role) const
 
 QVariant FamilyMembersModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
     static const char* const labels[ColumnCount] = {"Code", "Name", "Relation", "Date of Birth", "Phone", "Actions"};
-    if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromLatin1(labels[section]);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
+    return register_table::headerCell(labels, ColumnCount, section, orientation, role, section == Actions);
 }
 
 // ---- the member form ----

@@ -1,4 +1,4 @@
-target_sources(quenvale_ui PRIVATE
+target_sources(quenvale_screens PRIVATE
   add_head_dialog.cpp add_head_dialog.h
   donor_search_dialog.cpp donor_search_dialog.h
   home_balance_bar.cpp home_balance_bar.h

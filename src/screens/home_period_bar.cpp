@@ -1,7 +1,9 @@
 #include "screens/home_period_bar.h"
 
+#include "providers/global_settings_notifier.h"
 #include "screens/home_style.h"
 #include "widgets/date_picker.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -109,4 +111,17 @@ QCoro::Task<> AccountingPeriodBar::pickDate(bool startBox)
     const QDateTime end = startBox ? m_settings.periodEnd : picked->startOfDay();
     auto changing = action(start, end);
     co_await changing;
+}
+
+bool savePeriod(QWidget* screen, GlobalSettingsNotifier& settings, const QDateTime& start,
+                const QDateTime& end)
+{
+    try {
+        settings.updatePeriod(start, end);
+        return true;
+    } catch (const std::exception& e) {
+        showSnack(screen, QStringLiteral("The accounting period could not be saved: %1")
+                              .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
 }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <functional>
 
+class GlobalSettingsNotifier;
 class QLabel;
 class QPushButton;
 
@@ -31,3 +32,8 @@ private:
     QPushButton* m_start;
     QPushButton* m_end;
 };
+
+// Keeps the period chosen on a period bar. When it cannot be saved, a snack on `screen` says why
+// and false comes back.
+bool savePeriod(QWidget* screen, GlobalSettingsNotifier& settings, const QDateTime& start,
+                const QDateTime& end);

@@ -425,23 +425,9 @@ QCoro::Task<> ManageAccountHeadsScreen::saveForm(QPointer<HeadForm> form) {
         if (!self)
             co_return;
     }
-    // A head deleted meanwhile is simply gone from the list the reload shows.
-    QString problem;
-    if (outcome.failed())
-        problem = QStringLiteral("The account head could not be saved: %1")
-                      .arg(failureText(outcome.error));
-    else if (!job.result().ok() && job.result().status != books::Outcome::Status::Gone)
-        problem = job.result().message;
-    if (!problem.isEmpty()) {
-        // The dialog stays open with what was typed.
-        if (form)
-            form->setBusy(false);
-        showSnack(this, problem);
-        co_return;
-    }
-    if (form)
-        form->accept();
-    co_await load();
+    if (closeFormAfterSave(this, form, outcome, job,
+                           QStringLiteral("The account head could not be saved")))
+        co_await load();
 }
 
 QCoro::Task<> ManageAccountHeadsScreen::deleteHead(AccountHead head) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "books/outcome.h"
+#include "widgets/snack_bar.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -56,4 +60,26 @@ inline QString failureText(const std::exception_ptr& failure) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// Ends a form's save. On a failure or a refusal the form stays open with what was typed and the
+// problem shows in a snack (`couldNotSave` leads a failure's text); a record deleted meanwhile is
+// no problem, the reload shows it gone. Otherwise the form closes. Returns whether it closed.
+template <class Form>
+bool closeFormAfterSave(QWidget* screen, const QPointer<Form>& form, const JobOutcome& outcome,
+                        QFuture<books::Outcome>& job, const QString& couldNotSave) {
+    QString problem;
+    if (outcome.failed())
+        problem = couldNotSave + QStringLiteral(": ") + failureText(outcome.error);
+    else if (!job.result().ok() && job.result().status != books::Outcome::Status::Gone)
+        problem = job.result().message;
+    if (!problem.isEmpty()) {
+        if (form)
+            form->setBusy(false);
+        showSnack(screen, problem);
+        return false;
+    }
+    if (form)
+        form->accept();
+    return true;
 }

@@ -1,4 +1,4 @@
-target_sources(quenvale_ui PRIVATE
+target_sources(quenvale_screens PRIVATE
   registers_factory.cpp
   registers_table.cpp registers_table.h
   transactions_table_model.cpp transactions_table_model.h
@@ -9,5 +9,4 @@ target_sources(quenvale_ui PRIVATE
   donor_form_dialog.cpp donor_form_dialog.h
   family_members_section.cpp family_members_section.h
   manage_donors_screen.cpp manage_donors_screen.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../widgets/scrolling_form_dialog.h
 )

@@ -65,6 +65,23 @@ QVariant optionalTextCell(const std::optional<QString>& value, int role)
     return {};
 }
 
+QVariant actionsCell(const QStringList& actions, int role)
+{
+    return role == ActionsRole ? QVariant(actions) : QVariant();
+}
+
+QVariant headerCell(const char* const* labels, int count, int section, Qt::Orientation orientation,
+                    int role, bool centred)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= count)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(labels[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
 QString actionToolTip(const QString& action)
 {
     if (action == QLatin1String("edit"))

@@ -40,6 +40,13 @@ QVariant optionalTextCell(const std::optional<QString>& value, int role);
 // The tooltip of an action icon ("Edit", "Delete").
 QString actionToolTip(const QString& action);
 
+// A cell of action icons: the actions' names for ActionsRole, nothing for other roles.
+QVariant actionsCell(const QStringList& actions, int role);
+
+// A column header of a register: its label, left-aligned unless `centred`.
+QVariant headerCell(const char* const* labels, int count, int section, Qt::Orientation orientation,
+                    int role, bool centred);
+
 // Paints the cells of a register table: plain or multi-line elided text, badges and action icons,
 // and turns a click on an action icon into actionTriggered().
 class Delegate : public QStyledItemDelegate {

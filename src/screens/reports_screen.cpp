@@ -168,12 +168,7 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     m_periodBar = new AccountingPeriodBar(
         scope.settings(),
         [this](QDateTime start, QDateTime end) -> QCoro::Task<> {
-            try {
-                m_scope.globalSettings().updatePeriod(start, end);
-            } catch (const std::exception& e) {
-                showSnack(this, QStringLiteral("The accounting period could not be saved: %1")
-                                    .arg(QString::fromUtf8(e.what())));
-            }
+            savePeriod(this, m_scope.globalSettings(), start, end);
             co_return;
         },
         column);

@@ -256,11 +256,11 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     col->addStretch(1);
 
     connect(m_exportTile, &SettingsTile::tapped, this, [this] { _exportToExcel(); });
-    connect(m_importTile, &SettingsTile::tapped, this, [this] { _importFromExcel(); });
-    connect(m_restoreTile, &SettingsTile::tapped, this, [this] { _resetAndRestore(); });
+    connect(m_importTile, &SettingsTile::tapped, this, [this] { importWith(ImportMode::Merge, m_importTile); });
+    connect(m_restoreTile, &SettingsTile::tapped, this, [this] { importWith(ImportMode::Restore, m_restoreTile); });
     connect(resetAll, &SettingsTile::tapped, this, [this] { _resetAllData(); });
-    connect(m_overwriteTile, &SettingsTile::tapped, this, [this] { _overwriteTransactions(); });
-    connect(m_appendTile, &SettingsTile::tapped, this, [this] { _appendTransactions(); });
+    connect(m_overwriteTile, &SettingsTile::tapped, this, [this] { importWith(ImportMode::Overwrite, m_overwriteTile); });
+    connect(m_appendTile, &SettingsTile::tapped, this, [this] { importWith(ImportMode::Append, m_appendTile); });
 }
 
 QWidget* SettingsScreen::_sectionHeader(const QString& title, const QString& icon)
@@ -366,15 +366,7 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
     try {
         books::Books& books = m_scope.books();
         const BackupProgress progress = progressOn(flow.tile);
-        QCoro::Task<std::optional<ImportResult>> importing = [&] {
-            switch (flow.mode) {
-            case ImportMode::Append: return ExcelService::appendTransactions(books, progress);
-            case ImportMode::Overwrite: return ExcelService::overwriteTransactions(books, progress);
-            case ImportMode::Restore: return ExcelService::resetAndRestore(books, progress);
-            case ImportMode::Merge: break;
-            }
-            return ExcelService::importAllTables(books, progress);
-        }();
+        auto importing = ExcelService::pickAndImport(books, flow.mode, progress);
         result = co_await importing;
     } catch (const std::exception& e) {
         failed = true;
@@ -406,85 +398,85 @@ QCoro::Task<> SettingsScreen::runImportFlow(ImportFlow flow)
     rebuild();
 }
 
-QCoro::Task<> SettingsScreen::_importFromExcel()
+namespace {
+
+// The questions and result titles of the four ways to bring a workbook in.
+struct ImportWay {
+    ImportMode mode;
+    const char* word; // "Import" → "Import Successful", "Import Failed", …
+    ConfirmOptions confirm;
+    const char* closing;
+};
+
+const ImportWay& importWay(ImportMode mode)
 {
-    return runImportFlow({
-        .confirm = {.title = QStringLiteral("Import from Excel"),
-                    .message = QStringLiteral("This will merge data from the backup file into the current database.\n\n"
-                                              "Existing records with the same ID will be overwritten.\nNew records will be "
-                                              "added.\n\nIt is recommended to export a backup first before importing."),
-                    .confirmText = QStringLiteral("Proceed with Import"),
-                    .confirmColor = kOrange,
-                    .destructive = true},
-        .mode = ImportMode::Merge,
-        .tile = m_importTile,
-        .successTitle = QStringLiteral("Import Successful"),
-        .warningTitle = QStringLiteral("Import Completed with Warnings"),
-        .failureTitle = QStringLiteral("Import Failed"),
-    });
+    static const ImportWay ways[] = {
+        {ImportMode::Merge, "Import",
+         {.title = QStringLiteral("Import from Excel"),
+          .message = QStringLiteral("This will merge data from the backup file into the current database.\n\n"
+                                    "Existing records with the same ID will be overwritten.\nNew records will be "
+                                    "added.\n\nIt is recommended to export a backup first before importing."),
+          .confirmText = QStringLiteral("Proceed with Import"),
+          .confirmColor = kOrange,
+          .destructive = true},
+         ""},
+        {ImportMode::Restore, "Restore",
+         {.title = QStringLiteral("Reset & Restore"),
+          .message = QStringLiteral("This will ERASE ALL current data and replace it with the selected backup "
+                                    "file.\n\nUse this for:\n  • Recovering from a system crash\n  • Migrating to "
+                                    "a new device\n\nThis action CANNOT be undone.\n\nMake sure you have selected "
+                                    "the correct backup file."),
+          .confirmText = QStringLiteral("Erase & Restore"),
+          .confirmColor = kRed,
+          .icon = kWarning,
+          .iconColor = kRed,
+          .destructive = true},
+         "\n\nAll data has been restored from backup."},
+        {ImportMode::Overwrite, "Overwrite",
+         {.title = QStringLiteral("Overwrite Transactions"),
+          .message = QStringLiteral("This will DELETE all current Account Heads and Transactions and replace "
+                                    "them with those from the selected backup file.\n\nDonor records, Regions "
+                                    "and Relationships are NOT affected.\n\nThis action CANNOT be undone."),
+          .confirmText = QStringLiteral("Overwrite"),
+          .confirmColor = kOrange,
+          .icon = QStringLiteral("⇄"),
+          .iconColor = kOrange,
+          .destructive = true},
+         "\n\nAccount Heads and Transactions replaced from backup."},
+        {ImportMode::Append, "Append",
+         {.title = QStringLiteral("Append Transactions"),
+          .message = QStringLiteral(
+              "This will ADD new Account Heads and Transactions from the selected backup file.\n\nRecords that "
+              "already exist (matched by ID) will be skipped — no duplicates will be created.\n\nIdeal for "
+              "importing historical data from MySQL or adding transactions from another period.\n\nExisting "
+              "data is NOT deleted."),
+          .confirmText = QStringLiteral("Append"),
+          .confirmColor = kTeal,
+          .icon = QStringLiteral("≡+"),
+          .iconColor = kTeal},
+         ""},
+    };
+    for (const ImportWay& way : ways) {
+        if (way.mode == mode)
+            return way;
+    }
+    return ways[0];
 }
 
-QCoro::Task<> SettingsScreen::_resetAndRestore()
-{
-    return runImportFlow({
-        .confirm = {.title = QStringLiteral("Reset & Restore"),
-                    .message = QStringLiteral("This will ERASE ALL current data and replace it with the selected backup "
-                                              "file.\n\nUse this for:\n  • Recovering from a system crash\n  • Migrating to "
-                                              "a new device\n\nThis action CANNOT be undone.\n\nMake sure you have selected "
-                                              "the correct backup file."),
-                    .confirmText = QStringLiteral("Erase & Restore"),
-                    .confirmColor = kRed,
-                    .icon = kWarning,
-                    .iconColor = kRed,
-                    .destructive = true},
-        .mode = ImportMode::Restore,
-        .tile = m_restoreTile,
-        .successTitle = QStringLiteral("Restore Successful"),
-        .warningTitle = QStringLiteral("Restore Completed with Warnings"),
-        .failureTitle = QStringLiteral("Restore Failed"),
-        .closing = QStringLiteral("\n\nAll data has been restored from backup."),
-    });
-}
+} // namespace
 
-QCoro::Task<> SettingsScreen::_overwriteTransactions()
+QCoro::Task<> SettingsScreen::importWith(ImportMode mode, SettingsTile* tile)
 {
+    const ImportWay& way = importWay(mode);
+    const QString word = QString::fromUtf8(way.word);
     return runImportFlow({
-        .confirm = {.title = QStringLiteral("Overwrite Transactions"),
-                    .message = QStringLiteral("This will DELETE all current Account Heads and Transactions and replace "
-                                              "them with those from the selected backup file.\n\nDonor records, Regions "
-                                              "and Relationships are NOT affected.\n\nThis action CANNOT be undone."),
-                    .confirmText = QStringLiteral("Overwrite"),
-                    .confirmColor = kOrange,
-                    .icon = QStringLiteral("⇄"),
-                    .iconColor = kOrange,
-                    .destructive = true},
-        .mode = ImportMode::Overwrite,
-        .tile = m_overwriteTile,
-        .successTitle = QStringLiteral("Overwrite Successful"),
-        .warningTitle = QStringLiteral("Overwrite Completed with Warnings"),
-        .failureTitle = QStringLiteral("Overwrite Failed"),
-        .closing = QStringLiteral("\n\nAccount Heads and Transactions replaced from backup."),
-    });
-}
-
-QCoro::Task<> SettingsScreen::_appendTransactions()
-{
-    return runImportFlow({
-        .confirm = {.title = QStringLiteral("Append Transactions"),
-                    .message = QStringLiteral(
-                        "This will ADD new Account Heads and Transactions from the selected backup file.\n\nRecords that "
-                        "already exist (matched by ID) will be skipped — no duplicates will be created.\n\nIdeal for "
-                        "importing historical data from MySQL or adding transactions from another period.\n\nExisting "
-                        "data is NOT deleted."),
-                    .confirmText = QStringLiteral("Append"),
-                    .confirmColor = kTeal,
-                    .icon = QStringLiteral("≡+"),
-                    .iconColor = kTeal},
-        .mode = ImportMode::Append,
-        .tile = m_appendTile,
-        .successTitle = QStringLiteral("Append Successful"),
-        .warningTitle = QStringLiteral("Append Completed with Warnings"),
-        .failureTitle = QStringLiteral("Append Failed"),
+        .confirm = way.confirm,
+        .mode = mode,
+        .tile = tile,
+        .successTitle = word + QStringLiteral(" Successful"),
+        .warningTitle = word + QStringLiteral(" Completed with Warnings"),
+        .failureTitle = word + QStringLiteral(" Failed"),
+        .closing = QString::fromUtf8(way.closing),
     });
 }
 

@@ -69,11 +69,8 @@ private:
     BackupProgress progressOn(SettingsTile* tile);
 
     QCoro::Task<> _exportToExcel();
-    QCoro::Task<> _importFromExcel();
-    QCoro::Task<> _resetAndRestore();
+    QCoro::Task<> importWith(ImportMode mode, SettingsTile* tile);
     QCoro::Task<> _resetAllData();
-    QCoro::Task<> _overwriteTransactions();
-    QCoro::Task<> _appendTransactions();
     QCoro::Task<> runImportFlow(ImportFlow flow);
 
     AppScope& m_scope;

@@ -123,17 +123,12 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
         break;
     }
     case Edit:
-        if (role == register_table::ActionsRole)
-            return QStringList{QStringLiteral("edit")};
+    case Delete: {
+        const QString action = index.column() == Edit ? QStringLiteral("edit") : QStringLiteral("delete");
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("Edit");
-        break;
-    case Delete:
-        if (role == register_table::ActionsRole)
-            return QStringList{QStringLiteral("delete")};
-        if (role == Qt::ToolTipRole)
-            return QStringLiteral("Delete");
-        break;
+            return register_table::actionToolTip(action);
+        return register_table::actionsCell({action}, role);
+    }
     default:
         break;
     }
@@ -142,13 +137,8 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TransactionsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
     static const char* const labels[ColumnCount] = {"Type",   "Date",     "Voucher",    "Acct Head", "Description",
                                                     "Amount", "Donor ID", "Ledger Ref", "Edit",      "Del"};
-    if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromLatin1(labels[section]);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Edit || section == Delete ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
+    return register_table::headerCell(labels, ColumnCount, section, orientation, role,
+                                      section == Edit || section == Delete);
 }

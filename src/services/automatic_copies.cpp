@@ -1,6 +1,7 @@
 #include "services/automatic_copies.h"
 
 #include "database/app_database.h"
+#include "database/book_files.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
 #include "services/backup_copies.h"
@@ -9,23 +10,14 @@
 #include <QDir>
 #include <QPointer>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
-
 namespace {
-
-QString filePath(Sql& sql)
-{
-    const char* file = sqlite3_db_filename(sql.connection().getHandle(), "main");
-    return file ? QString::fromUtf8(file) : QString();
-}
 
 std::optional<QString> takeAndTidy(Sql& sql, CopyReason reason, const QDateTime& now)
 {
-    const QString path = filePath(sql);
+    const QString path = sql.filePath();
     if (path.isEmpty())
         return std::nullopt;
-    auto copy = BackupCopies::take(sql.connection().getHandle(), path, reason, now);
+    auto copy = BackupCopies::take(sql, path, reason, now);
     if (copy)
         BackupCopies::prune(path, now);
     return copy;
@@ -47,7 +39,7 @@ void AutomaticCopies::follow(AppScope& scope)
 
 std::optional<QString> AutomaticCopies::dailyCopy(Sql& sql, const QDateTime& now)
 {
-    const QString path = filePath(sql);
+    const QString path = sql.filePath();
     if (path.isEmpty())
         return std::nullopt;
     const QDir folder(BackupCopies::folderFor(path));
@@ -61,7 +53,7 @@ std::optional<QString> AutomaticCopies::dailyCopy(Sql& sql, const QDateTime& now
 std::optional<QString> AutomaticCopies::closingCopy(Sql& sql, const QDateTime& now)
 {
     // Rows written through this connection since it opened; a run that only read takes no copy.
-    if (sqlite3_total_changes64(sql.connection().getHandle()) == 0)
+    if (!changedSinceOpen(sql))
         return std::nullopt;
     return takeAndTidy(sql, CopyReason::OnClose, now);
 }

@@ -1,5 +1,5 @@
 # Backup workbook export, reader and import modes.
-target_sources(quenvale_core PRIVATE
+target_sources(quenvale_services PRIVATE
   automatic_copies.cpp automatic_copies.h
   backup_copies.cpp backup_copies.h
   backup_sheets.cpp backup_sheets.h

@@ -2,20 +2,17 @@
 
 #include "database/app_database.h"
 #include "database/backup_folder.h"
+#include "database/book_files.h"
 #include "database/tables.h"
 #include "platform/durable_files.h"
 #include "platform/temp_files.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,59 +48,6 @@ const ReasonTag& tagOf(CopyReason reason)
     return kReasons[0];
 }
 
-// A read-only connection to a copy, closed with the object.
-class CopyConnection {
-public:
-    enum class Locks { Taken, NotNeeded };
-
-    // `Locks::NotNeeded` is for books whose write lock the caller holds: then nobody can change
-    // the file, and a connection of ours taking a lock of its own would wait for itself.
-    explicit CopyConnection(const QString& path, Locks locks = Locks::Taken)
-    {
-        // Read-only and without creating: a missing or unreadable file fails here, never grows.
-        if (locks == Locks::Taken) {
-            m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY,
-                                   nullptr);
-        } else {
-            const QByteArray uri =
-                QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
-                "?immutable=1";
-            m_rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                   nullptr);
-        }
-    }
-    ~CopyConnection() { sqlite3_close(m_db); }
-    CopyConnection(const CopyConnection&) = delete;
-    CopyConnection& operator=(const CopyConnection&) = delete;
-
-    bool ok() const { return m_rc == SQLITE_OK; }
-    sqlite3* handle() const { return m_db; }
-    QString error() const
-    {
-        return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc));
-    }
-
-    // The first column of the first row as text, or nullopt (and error()) when the query fails.
-    std::optional<QString> text(const char* sql) const
-    {
-        sqlite3_stmt* st = nullptr;
-        std::optional<QString> out;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW)
-                out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            else if (rc == SQLITE_DONE)
-                out = QString();
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    int m_rc = SQLITE_OK;
-};
-
 std::mutex& hookMutex()
 {
     static std::mutex m;
@@ -135,36 +79,27 @@ std::vector<CopyName> copiesIn(const QString& folder)
     return out;
 }
 
-std::optional<qint64> voucherCount(const CopyConnection& c)
+std::optional<qint64> voucherCount(const BookFile& c)
 {
-    const auto n = c.text("SELECT COUNT(*) FROM transactions");
-    if (!n)
+    if (!c.ok())
         return std::nullopt;
-    return n->toLongLong();
+    return c.source().rowCount(tables::transactions.name);
 }
 
-// Whether the books of `db` are those the copy at `path` holds: first the cheap row counts, then
-// the digests.
-bool holdsTheSameBooks(sqlite3* db, const QString& path)
+// Whether `books` are those the copy at `path` holds: first the cheap row counts, then the
+// digests.
+bool holdsTheSameBooks(const BookSource& books, const QString& path)
 {
-    CopyConnection copy(path);
+    const BookFile copy(path);
     if (!copy.ok())
         return false;
     for (const tables::Table* described : tables::all()) {
-        const char* table = described->name;
-        const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table;
-        sqlite3_stmt* st = nullptr;
-        qint64 mine = -1;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            mine = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        const auto theirs = copy.text(sql.constData());
-        if (mine < 0 || !theirs || theirs->toLongLong() != mine)
+        const auto mine = books.rowCount(described->name);
+        if (!mine || copy.source().rowCount(described->name) != mine)
             return false;
     }
-    const QByteArray a = BackupCopies::digest(db);
-    return !a.isEmpty() && a == BackupCopies::digest(copy.handle());
+    const QByteArray a = books.digest();
+    return !a.isEmpty() && a == copy.source().digest();
 }
 
 // Why the folder of the copies cannot be made, in words a treasurer can act on.
@@ -200,33 +135,15 @@ void removeCopyFiles(const QString& path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-// Writes the main database of `source` into `target` with the online backup, in one pass.
-void backupInto(sqlite3* source, const QString& target)
+// Writes `books` into `target` in one pass.
+void backupInto(const BookSource& books, const QString& target)
 {
-    sqlite3* dest = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE,
-                             nullptr);
-    QString why;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-        if (b) {
-            rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-            else
-                why = QString::fromUtf8(sqlite3_errstr(rc));
-        } else {
-            rc = sqlite3_errcode(dest);
-            why = QString::fromUtf8(sqlite3_errmsg(dest));
-        }
-    } else {
-        why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
-    }
-    sqlite3_close(dest);
-    if (rc != SQLITE_OK)
+    try {
+        books.copyTo(target);
+    } catch (const std::runtime_error& e) {
         throw BackupError(QStringLiteral("%1 could not be written: %2")
-                              .arg(QDir::toNativeSeparators(target), why));
+                              .arg(QDir::toNativeSeparators(target), QString::fromUtf8(e.what())));
+    }
 }
 
 } // namespace
@@ -340,62 +257,14 @@ QString BackupCopies::folderFor(const QString& databasePath)
     return backupFolderFor(databasePath);
 }
 
-QByteArray BackupCopies::digest(sqlite3* db, const char* schema)
+std::optional<QString> BackupCopies::take(Sql& sql, const QString& databasePath,
+                                          CopyReason reason, const QDateTime& at)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    QByteArray buffer;
-    buffer.reserve(1 << 16);
-    const auto flush = [&] {
-        hash.addData(buffer);
-        buffer.clear();
-    };
-    const auto put = [&](const void* p, size_t n) {
-        buffer.append(static_cast<const char*>(p), qsizetype(n));
-    };
-    for (const tables::Table* described : tables::all()) {
-        const char* table = described->name;
-        const QByteArray sql =
-            QByteArray("SELECT rowid, * FROM ") + schema + '.' + table + " ORDER BY rowid";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return {};
-        }
-        const int columns = sqlite3_column_count(st);
-        put(table, std::strlen(table) + 1);
-        put(&columns, sizeof columns);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const char type = char(sqlite3_column_type(st, c));
-                put(&type, 1);
-                if (type == SQLITE_INTEGER) {
-                    const sqlite3_int64 v = sqlite3_column_int64(st, c);
-                    put(&v, sizeof v);
-                } else if (type == SQLITE_FLOAT) {
-                    const double v = sqlite3_column_double(st, c);
-                    put(&v, sizeof v);
-                } else if (type != SQLITE_NULL) {
-                    const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st, c)
-                                                        : sqlite3_column_text(st, c);
-                    const int n = sqlite3_column_bytes(st, c);
-                    put(&n, sizeof n);
-                    put(p, size_t(n));
-                }
-            }
-            if (buffer.size() > (1 << 16) - 1024)
-                flush();
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            return {};
-    }
-    flush();
-    return hash.result();
+    return takeFrom(BookSource(sql), databasePath, reason, at);
 }
 
-std::optional<QString> BackupCopies::take(sqlite3* db, const QString& databasePath,
-                                          CopyReason reason, const QDateTime& at)
+std::optional<QString> BackupCopies::takeFrom(const BookSource& db, const QString& databasePath,
+                                              CopyReason reason, const QDateTime& at)
 {
     const QString folder = folderFor(databasePath);
     if (!QDir().mkpath(folder))
@@ -421,8 +290,8 @@ std::optional<QString> BackupCopies::take(sqlite3* db, const QString& databasePa
         TemporaryFileLock lock(partial);
         backupInto(db, partial);
         {
-            CopyConnection check(partial);
-            const auto verdict = check.ok() ? check.text("PRAGMA integrity_check") : std::nullopt;
+            const BookFile check(partial);
+            const auto verdict = check.integrityCheck();
             if (verdict != QStringLiteral("ok"))
                 throw BackupError(
                     QStringLiteral("the copy %1 failed its check (%2).")
@@ -444,11 +313,11 @@ std::optional<QString> BackupCopies::take(sqlite3* db, const QString& databasePa
 std::optional<QString> BackupCopies::takeOfLockedBooks(const QString& databasePath,
                                                        CopyReason reason, const QDateTime& at)
 {
-    const CopyConnection books(databasePath, CopyConnection::Locks::NotNeeded);
+    const BookFile books(databasePath, BookFile::Locks::NotNeeded);
     if (!books.ok())
         throw BackupError(QStringLiteral("the books %1 cannot be read (%2).")
                               .arg(QDir::toNativeSeparators(databasePath), books.error()));
-    return take(books.handle(), databasePath, reason, at);
+    return takeFrom(books.source(), databasePath, reason, at);
 }
 
 void BackupCopies::prune(const QString& databasePath, const QDateTime& now)
@@ -467,9 +336,7 @@ std::vector<BackupCopyInfo> BackupCopies::list(const QString& databasePath)
         info.name = n;
         info.path = dir.filePath(n.fileName);
         info.size = QFileInfo(info.path).size();
-        const CopyConnection c(info.path);
-        if (c.ok())
-            info.vouchers = voucherCount(c);
+        info.vouchers = voucherCount(BookFile(info.path));
         out.push_back(std::move(info));
     }
     return out;
@@ -480,15 +347,15 @@ qint64 BackupCopies::check(const QString& copyPath)
     const QString shown = QFileInfo(copyPath).fileName();
     if (!QFileInfo(copyPath).isFile())
         throw BackupError(QStringLiteral("The copy %1 does not exist.").arg(shown));
-    const CopyConnection c(copyPath);
-    const auto verdict = c.ok() ? c.text("PRAGMA integrity_check") : std::nullopt;
+    const BookFile c(copyPath);
+    const auto verdict = c.integrityCheck();
     if (!verdict)
         throw BackupError(
             QStringLiteral("The copy %1 cannot be read as a database (%2).").arg(shown, c.error()));
     if (*verdict != QLatin1String("ok"))
         throw BackupError(
             QStringLiteral("The copy %1 is damaged (integrity check: %2).").arg(shown, *verdict));
-    const int version = c.text("PRAGMA user_version").value_or(QStringLiteral("0")).toInt();
+    const int version = c.schemaVersion();
     if (version < 1 || version > AppDatabase::schemaVersion)
         throw BackupError(
             QStringLiteral(
@@ -499,12 +366,8 @@ qint64 BackupCopies::check(const QString& copyPath)
                 .arg(AppDatabase::schemaVersion));
     QStringList missing;
     for (const tables::Table* described : tables::all()) {
-        const char* table = described->name;
-        const QByteArray sql =
-            QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '") + table +
-            "'";
-        if (c.text(sql.constData()).value_or(QString()) != QLatin1String("1"))
-            missing << QString::fromLatin1(table);
+        if (!c.hasTable(described->name))
+            missing << QString::fromLatin1(described->name);
     }
     if (!missing.isEmpty())
         throw BackupError(
@@ -537,49 +400,43 @@ BackupCopies::Restored BackupCopies::restore(Sql& sql, const QString& databasePa
     done.copy = *name;
     done.vouchers = check(path);
 
-    sqlite3* books = sql.connection().getHandle();
     StepHook hook;
     {
         std::lock_guard lock(hookMutex());
         hook = stepHook();
     }
-    const CopyConnection source(path);
-    sqlite3_backup* b =
-        source.ok() ? sqlite3_backup_init(books, "main", source.handle(), "main") : nullptr;
     QString failure;
-    if (!b) {
-        failure = source.ok() ? QString::fromUtf8(sqlite3_errmsg(books)) : source.error();
-    } else {
+    {
+        const BookFile source(path);
+        BooksOverwrite overwrite(sql, source);
         // Pages go over in steps inside one write transaction of the books, committed by the
-        // last step; finishing early rolls all of it back. The first step copies nothing and
+        // last step; stopping early rolls all of it back. The first step copies nothing and
         // takes the books' write lock: the safety copy is taken under it, so it holds exactly the
         // books the restore replaces, whatever another program was about to commit.
-        int rc = sqlite3_backup_step(b, 0);
-        if (rc == SQLITE_OK) {
+        BooksOverwrite::Step step = overwrite.step(0);
+        if (step == BooksOverwrite::Step::More) {
             try {
                 done.safetyCopy = takeOfLockedBooks(databasePath, CopyReason::BeforeRestore, now);
             } catch (const BackupError& e) {
-                sqlite3_backup_finish(b);
                 throw BackupError(QStringLiteral("The safety copy of the books could not be made, "
                                                  "so nothing was changed: %1")
                                       .arg(QString::fromUtf8(e.what())));
             }
         }
         try {
-            while (rc == SQLITE_OK &&
-                   (rc = sqlite3_backup_step(b, kRestoreStepPages)) == SQLITE_OK) {
+            while (step == BooksOverwrite::Step::More &&
+                   (step = overwrite.step(kRestoreStepPages)) == BooksOverwrite::Step::More) {
                 if (hook)
-                    hook(sqlite3_backup_remaining(b), sqlite3_backup_pagecount(b));
+                    hook(overwrite.remaining(), overwrite.total());
             }
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
-        sqlite3_backup_finish(b);
-        if (failure.isEmpty() && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED))
+        if (failure.isEmpty() && step == BooksOverwrite::Step::Busy)
             failure = QStringLiteral("the books are in use by another program (another Quenvale, "
                                      "or a program that opened the file). Close it and try again.");
-        else if (failure.isEmpty() && rc != SQLITE_DONE)
-            failure = QString::fromUtf8(sqlite3_errstr(rc));
+        else if (failure.isEmpty() && step != BooksOverwrite::Step::Done)
+            failure = overwrite.error();
     }
     if (!failure.isEmpty()) {
         if (done.safetyCopy)

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-struct sqlite3;
+class BookSource;
 class Sql;
 
 // Why a copy of the books was taken. The automatic copies are Daily and OnClose; the others are
@@ -69,11 +69,11 @@ public:
 
     static QString folderFor(const QString& databasePath);
 
-    // Copies the books of the open connection `db` (whose file is `databasePath`). Returns the
+    // Copies the books of the worker's connection `sql` (whose file is `databasePath`). Returns the
     // copy's path, or nullopt when the books hold exactly what the newest copy holds (nothing is
     // written then). Throws BackupError and leaves nothing behind when the copy fails. Takes no
     // copy away: see prune().
-    static std::optional<QString> take(sqlite3* db, const QString& databasePath, CopyReason reason,
+    static std::optional<QString> take(Sql& sql, const QString& databasePath, CopyReason reason,
                                        const QDateTime& at);
 
     // The same, for books whose write lock the caller's connection holds and has changed nothing
@@ -93,10 +93,6 @@ public:
     // reads, the six tables. Returns its number of vouchers; throws BackupError naming the fault.
     static qint64 check(const QString& copyPath);
 
-    // A digest of the six tables' rows (rowid and every value), to tell whether two databases
-    // hold the same books whatever their files look like. Empty when a table cannot be read.
-    static QByteArray digest(sqlite3* db, const char* schema = "main");
-
     struct Restored {
         CopyName copy;
         qint64 vouchers = 0;
@@ -114,6 +110,10 @@ public:
     // it to break a restore half-way; empty = none.
     using StepHook = std::function<void(int remaining, int total)>;
     static void setRestoreStepHook(StepHook hook);
+
+private:
+    static std::optional<QString> takeFrom(const BookSource& books, const QString& databasePath,
+                                           CopyReason reason, const QDateTime& at);
 };
 
 // "21.4 MB", "512 KB", "900 bytes": a copy's size as the list shows it.

@@ -7,6 +7,7 @@
 #include "books/ids.h"
 #include "books/whole_books.h"
 #include "database/app_database.h"
+#include "database/book_files.h"
 #include "database/field_limits.h"
 #include "database/rows.h"
 #include "services/backup_sheets.h"
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QSet>
 
-#include <sqlite3.h>
 
 
 #include <algorithm>
@@ -695,8 +695,7 @@ ImportResult ExcelService::runImport(books::BookWriter& writer, const XlsxReader
     // New rows with random ids land all over the primary-key indexes. A page cache that holds the
     // books as they will be (about half the workbook's XML is stored) keeps those pages in memory
     // instead of reading each again for every few rows.
-    const qint64 stored = sql.scalarInt(QStringLiteral("PRAGMA page_count")).value_or(0) *
-                          sql.scalarInt(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    const qint64 stored = storedBytes(sql);
     const BulkMemory memory(sql, std::clamp((stored + total / 2) / 1024, qint64(2000), qint64(1) << 20));
     Context ctx{writer, sql, wb, layout, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
     ctx.result.warnings = layout.warnings();

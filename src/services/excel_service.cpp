@@ -166,10 +166,9 @@ QCoro::Task<ImportResult> ExcelService::importFile(std::shared_ptr<AppDatabase> 
     co_return co_await imported;
 }
 
-namespace {
-
-QCoro::Task<std::optional<ImportResult>> pickAndImport(books::Books& books, ImportMode mode,
-                                                       BackupProgress progress)
+QCoro::Task<std::optional<ImportResult>> ExcelService::pickAndImport(books::Books& books,
+                                                                     ImportMode mode,
+                                                                     BackupProgress progress)
 {
     FileDialogs& dialogs = FileDialogs::require();
     auto asked = dialogs.pickFile(ExcelService::dialogTitle(mode), QStringLiteral("xlsx"));
@@ -178,32 +177,6 @@ QCoro::Task<std::optional<ImportResult>> pickAndImport(books::Books& books, Impo
         co_return std::nullopt;
     auto imported = ExcelService::importFile(books, mode, *path, progress);
     co_return co_await imported;
-}
-
-} // namespace
-
-QCoro::Task<std::optional<ImportResult>> ExcelService::importAllTables(books::Books& books,
-                                                                       BackupProgress progress)
-{
-    return pickAndImport(books, ImportMode::Merge, std::move(progress));
-}
-
-QCoro::Task<std::optional<ImportResult>> ExcelService::appendTransactions(books::Books& books,
-                                                                          BackupProgress progress)
-{
-    return pickAndImport(books, ImportMode::Append, std::move(progress));
-}
-
-QCoro::Task<std::optional<ImportResult>> ExcelService::overwriteTransactions(books::Books& books,
-                                                                             BackupProgress progress)
-{
-    return pickAndImport(books, ImportMode::Overwrite, std::move(progress));
-}
-
-QCoro::Task<std::optional<ImportResult>> ExcelService::resetAndRestore(books::Books& books,
-                                                                       BackupProgress progress)
-{
-    return pickAndImport(books, ImportMode::Restore, std::move(progress));
 }
 
 QCoro::Task<> ExcelService::resetAllTables(books::Books& books, books::Source source)

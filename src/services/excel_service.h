@@ -54,17 +54,11 @@ public:
     static QCoro::Task<std::optional<QString>> exportAllTables(std::shared_ptr<AppDatabase> database,
                                                                BackupProgress progress = {});
 
-    // Each asks for the workbook (file dialog seam) and imports it as the books' operation of its
-    // mode; nothing when cancelled. A file that is not a readable .xlsx workbook fails before
-    // anything changes.
-    static QCoro::Task<std::optional<ImportResult>> importAllTables(books::Books& books,
-                                                                    BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> appendTransactions(books::Books& books,
-                                                                       BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> overwriteTransactions(books::Books& books,
-                                                                          BackupProgress progress = {});
-    static QCoro::Task<std::optional<ImportResult>> resetAndRestore(books::Books& books,
-                                                                    BackupProgress progress = {});
+    // Asks for the workbook (file dialog seam) and imports it as the books' operation of `mode`
+    // (Import, Append, Overwrite, Reset & Restore); nothing when cancelled. A file that is not a
+    // readable .xlsx workbook fails before anything changes.
+    static QCoro::Task<std::optional<ImportResult>> pickAndImport(books::Books& books, ImportMode mode,
+                                                                  BackupProgress progress = {});
 
     // Reset All Data: erases every record in one operation (after the safety copy of a file
     // database). Fails as a whole when the database refuses.

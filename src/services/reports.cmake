@@ -1,5 +1,5 @@
 # Report layout kit and generators.
-target_sources(quenvale_core PRIVATE
+target_sources(quenvale_services PRIVATE
   pdf_helper.cpp pdf_helper.h
   pdf_paginator.cpp pdf_paginator.h
   pdf_text.cpp pdf_text.h

@@ -1,12 +1,11 @@
 #include "services/safety_copy.h"
 
+#include "database/book_files.h"
 #include "database/sql.h"
 #include "platform/clock.h"
 
 #include <QFile>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -25,18 +24,16 @@ void SafetyCopy::take(Sql& sql)
     if (m_taken)
         return;
     m_taken = true;
-    sqlite3* db = sql.connection().getHandle();
-    const char* file = sqlite3_db_filename(db, "main");
-    if (!file || !*file)
+    m_databasePath = sql.filePath();
+    if (m_databasePath.isEmpty())
         return;
-    m_databasePath = QString::fromUtf8(file);
     try {
         // Under the write lock of the change (its transaction began IMMEDIATE) the file holds
         // exactly the books the change is about to replace.
         const QDateTime now = Clock::current().now();
-        m_copy = sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE
+        m_copy = holdsWriteLock(sql)
                      ? BackupCopies::takeOfLockedBooks(m_databasePath, m_reason, now)
-                     : BackupCopies::take(db, m_databasePath, m_reason, now);
+                     : BackupCopies::take(sql, m_databasePath, m_reason, now);
     } catch (const BackupError& e) {
         throw std::runtime_error(
             QStringLiteral(

@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <fcntl.h>
@@ -257,13 +256,12 @@ qint64 writeSheet(WorkbookWriter& w, Sql& sql, const backup_sheets::Sheet& sheet
                        .arg(cols.join(QStringLiteral(", ")), QLatin1String(sheet.table), QLatin1String(sheet.order)),
                    {}, [&](const SqlRow& st) {
                        for (int c = 0; c < int(sheet.columns.size()); ++c) {
-                           const int type = st.type(c);
-                           if (type == SQLITE_NULL)
+                           if (st.isNull(c))
                                continue;
                            const backup_sheets::Kind kind = sheet.columns[size_t(c)].kind;
-                           if (kind == backup_sheets::Kind::Whole && type == SQLITE_INTEGER)
+                           if (kind == backup_sheets::Kind::Whole && st.isInteger(c))
                                check(writeWhole(ws, row, c, st.integer(c)), name, row);
-                           else if (kind != backup_sheets::Kind::Text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+                           else if (kind != backup_sheets::Kind::Text && st.isNumber(c))
                                check(worksheet_write_number(ws, row, lxw_col_t(c), st.real(c), nullptr), name, row);
                            else // a text, or a value the column's kind does not expect: kept as its text
                                writeText(ws, sheet, st, row, c, scratch);

@@ -37,6 +37,43 @@ QLabel* addDialogTitle(QDialog* dlg, QVBoxLayout* col, const QString& title, con
     return t;
 }
 
+QLabel* dialogMessage(QWidget* dialog, const QString& message)
+{
+    auto* msg = new QLabel(message, dialog);
+    msg->setObjectName(dialog_names::message);
+    // Messages carry names, paths and failure texts; show them as written, never as markup.
+    msg->setTextFormat(Qt::PlainText);
+    msg->setWordWrap(true);
+    return msg;
+}
+
+QPushButton* cancelButton(QWidget* dialog, const QString& text)
+{
+    auto* cancel = new QPushButton(literalText(text), dialog);
+    cancel->setObjectName(dialog_names::cancelButton);
+    cancel->setFlat(true);
+    return cancel;
+}
+
+QPushButton* filledButton(QWidget* dialog, const QString& text, const QString& objectName,
+                          const QColor& color)
+{
+    auto* button = new QPushButton(literalText(text), dialog);
+    button->setObjectName(objectName);
+    button->setStyleSheet(theme::filledButtonStyle(color));
+    button->setDefault(true);
+    return button;
+}
+
+void addButtonRow(QVBoxLayout* column, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    column->addLayout(row);
+}
+
 namespace {
 
 // A dialog that ignores Escape when it must not be dismissed.
@@ -106,27 +143,19 @@ QCoro::Task<bool> confirmDialog(QWidget* parent, ConfirmOptions o)
     dlg->setWindowTitle(o.title);
     auto* col = new QVBoxLayout(dlg);
     addDialogTitle(dlg, col, o.title, o.icon, o.iconColor);
-    auto* msg = new QLabel(o.message, dlg);
-    msg->setObjectName(dialog_names::message);
-    // Messages carry names, paths and failure texts; show them as written, never as markup.
-    msg->setTextFormat(Qt::PlainText);
-    msg->setWordWrap(true);
+    auto* msg = dialogMessage(dlg, o.message);
     msg->setMinimumWidth(360);
     col->addWidget(msg);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(literalText(o.cancelText), dlg);
-    cancel->setObjectName(dialog_names::cancelButton);
-    cancel->setFlat(true);
-    auto* ok = new QPushButton(literalText(o.confirmText), dlg);
-    ok->setObjectName(dialog_names::confirmButton);
-    ok->setStyleSheet(theme::filledButtonStyle(o.confirmColor.isValid() ? o.confirmColor : theme::primary));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    auto* cancel = cancelButton(dlg, o.cancelText);
+    auto* ok = filledButton(dlg, o.confirmText, QString::fromLatin1(dialog_names::confirmButton),
+                            o.confirmColor.isValid() ? o.confirmColor : theme::primary);
+    addButtonRow(col, {cancel, ok});
     // Enter answers with the default button, Escape with "Cancel".
     QPushButton* byDefault = o.destructive ? cancel : ok;
-    (o.destructive ? ok : cancel)->setAutoDefault(false);
+    QPushButton* other = o.destructive ? ok : cancel;
+    other->setDefault(false);
+    other->setAutoDefault(false);
+    byDefault->setAutoDefault(true);
     byDefault->setDefault(true);
     byDefault->setFocus();
     QObject::connect(cancel, &QPushButton::clicked, dlg, [d = dlg.data()] { d->closeAsNo(); });
@@ -142,11 +171,7 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     dlg->setWindowTitle(o.title);
     auto* col = new QVBoxLayout(dlg);
     addDialogTitle(dlg, col, o.title, o.icon, o.color);
-    auto* msg = new QLabel(o.message, dlg);
-    msg->setObjectName(dialog_names::message);
-    // Messages carry names, paths and failure texts; show them as written, never as markup.
-    msg->setTextFormat(Qt::PlainText);
-    msg->setWordWrap(true);
+    auto* msg = dialogMessage(dlg, o.message);
     msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     msg->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* scroll = new QScrollArea(dlg);
@@ -166,13 +191,10 @@ QCoro::Task<> resultDialog(QWidget* parent, ResultOptions o)
     scroll->setMinimumHeight(std::min(msg->heightForWidth(width) + 4, 400));
     scroll->setMaximumHeight(400);
     col->addWidget(scroll, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), dlg);
     ok->setObjectName(dialog_names::okButton);
     ok->setDefault(true);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    addButtonRow(col, {ok});
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     co_await runDialog(dlg);
 }

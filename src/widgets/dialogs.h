@@ -4,8 +4,11 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <initializer_list>
+
 class QDialog;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -13,6 +16,18 @@ class QWidget;
 // icon, the icon and the title take `color`.
 QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* column, const QString& title, const QString& icon = {},
                        const QColor& color = {});
+
+// A message of a dialog (objectName "dialogMessage"), shown as written (never as markup) and
+// wrapped.
+QLabel* dialogMessage(QWidget* dialog, const QString& message);
+
+// A flat "Cancel" (or `text`) button for a dialog's button row.
+QPushButton* cancelButton(QWidget* dialog, const QString& text = QStringLiteral("Cancel"));
+// A button filled with `color` that answers Enter (the dialog's default).
+QPushButton* filledButton(QWidget* dialog, const QString& text, const QString& objectName,
+                          const QColor& color);
+// The dialog's buttons, right-aligned in a row at the bottom of `column`.
+void addButtonRow(QVBoxLayout* column, std::initializer_list<QPushButton*> buttons);
 
 // Opens `dialog` window-modally and resolves with its result once it ends (Rejected when it is
 // deleted while open, for example with its page); then deletes it later. Do not set

@@ -21,19 +21,10 @@ FormDialog::FormDialog(const QString& title, const QString& submitText, QWidget*
     m_fields->setSpacing(12);
     col->addLayout(m_fields);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(form_names::cancel);
-    cancel->setFlat(true);
+    auto* cancel = cancelButton(this);
     cancel->setAutoDefault(false);
-    m_submit = new QPushButton(literalText(submitText), this);
-    m_submit->setObjectName(form_names::submit);
-    m_submit->setStyleSheet(theme::filledButtonStyle(theme::deepPurple));
-    m_submit->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_submit);
-    col->addLayout(buttons);
+    m_submit = filledButton(this, submitText, QString::fromLatin1(form_names::submit), theme::deepPurple);
+    addButtonRow(col, {cancel, m_submit});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, &FormDialog::submitRequested);
 }

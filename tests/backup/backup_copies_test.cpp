@@ -138,7 +138,7 @@ protected:
     std::optional<QString> take(CopyReason reason = CopyReason::Daily)
     {
         return db->runSync([this, reason](Sql& sql) {
-            return BackupCopies::take(sql.connection().getHandle(), dbPath, reason, clock.now());
+            return BackupCopies::take(sql, dbPath, reason, clock.now());
         });
     }
     BackupCopies::Restored restore(const QString& name)

@@ -67,7 +67,7 @@ protected:
     QString takeCopy()
     {
         return books()->runSync([this](Sql& sql) {
-            return *BackupCopies::take(sql.connection().getHandle(), dbPath(), CopyReason::Daily,
+            return *BackupCopies::take(sql, dbPath(), CopyReason::Daily,
                                        clock.now());
         });
     }

@@ -75,7 +75,7 @@ TEST(RacingChanges, WhatAnotherProgramCommittedIsInTheBooksOrInTheSafetyCopy)
             db->transactionSync([](Sql& sql) { seedFixture(sql); });
             if (args.contains("COPY")) {
                 const auto copy = db->runSync([books](Sql& sql) {
-                    return BackupCopies::take(sql.connection().getHandle(), books,
+                    return BackupCopies::take(sql, books,
                                               CopyReason::Daily,
                                               QDateTime::currentDateTime().addDays(-1));
                 });

@@ -616,7 +616,7 @@ TEST_F(BackupTest, CancelledFileDialogImportsNothing)
     const Snapshot before = snapshot(*db);
     dialogs.answer(std::nullopt);
     books::Books books(db);
-    EXPECT_EQ(blockingWait(ExcelService::resetAndRestore(books)), std::nullopt);
+    EXPECT_EQ(blockingWait(ExcelService::pickAndImport(books, ImportMode::Restore)), std::nullopt);
     EXPECT_EQ(snapshot(*db), before);
     ASSERT_EQ(dialogs.requests().size(), 1u);
     EXPECT_EQ(dialogs.requests()[0].title, "Select Backup File to Restore");
