@@ -20,7 +20,7 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     QWidget* content = this->content();
     QVBoxLayout* col = column();
     // Room for the family members' phone numbers and dates.
-    setContentWidth(600);
+    setContentWidth(700);
 
     const Donor d = existing.value_or(Donor{});
     m_code = lineField(content, QStringLiteral("donorCodeField"), QStringLiteral("Donor Code *"),

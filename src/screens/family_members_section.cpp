@@ -44,7 +44,7 @@ FamilyMembersModel::FamilyMembersModel(const FamilyMembersSection::Data& data, Q
 }
 
 // Wide enough for a phone number with its country code and a date in any offered format.
-std::vector<int> FamilyMembersModel::flexShares() { return {2, 4, 3, 3, 4, 2}; }
+std::vector<int> FamilyMembersModel::flexShares() { return {2, 4, 4, 3, 4, 2}; }
 
 void FamilyMembersModel::show(const std::vector<DonorFamily>& members)
 {

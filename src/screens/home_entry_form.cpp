@@ -320,7 +320,7 @@ void HomeEntryForm::applyLayout(bool wide)
     if (wide) {
         setFixedWidthOrFree(m_dateField, 160);
         setFixedWidthOrFree(m_voucherField, 180);
-        setFixedWidthOrFree(m_donorCodeField, 160);
+        setFixedWidthOrFree(m_donorCodeField, 230);
         QHBoxLayout* r1 = newRow();
         r1->addWidget(m_dateField, 0, bottom);
         r1->addWidget(m_voucherField, 0, bottom);

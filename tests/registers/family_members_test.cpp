@@ -30,6 +30,7 @@ protected:
         db->runSync([](Sql& sql) {
             sql.insert(RelationshipsCompanion::insert("rel-w", "WI", "Wife"));
             sql.insert(RelationshipsCompanion::insert("rel-s", "SO", "Son"));
+            sql.insert(RelationshipsCompanion::insert("rel-h", "HD", "Head of Family"));
         });
         addDonor("d-7", 7, "Asha Menon", QStringLiteral("Puthenveedu"));
         addDonor("d-12", 12, "Benny");
@@ -164,10 +165,10 @@ TEST_F(FamilyMembersTest, ANewDonorIsSavedWithTheMembersGivenBeforeItsFirstSave)
 
 // A phone number with its country code and a date of birth in the organisation's format show
 // whole in the member list of the donor form as it opens.
-TEST_F(FamilyMembersTest, TheMemberListShowsAPhoneWithItsCountryCodeWhole)
+TEST_F(FamilyMembersTest, TheMemberListShowsAPhoneWithItsCountryCodeAndTheLongestRelationWhole)
 {
     addMember("m-3", "d-12", 1203, "Thomas", QStringLiteral("1978-09-30"),
-              QStringLiteral("+91 98470 12345"), QStringLiteral("SO"));
+              QStringLiteral("+91 98470 12345"), QStringLiteral("HD"));
     auto* s = open<ManageDonorsScreen>();
     clickAction(s->view(), rowOf(s, 12), Col::Actions, 0, 2);
     QDialog* dlg = waitForDialog("donorFormDialog");
@@ -176,10 +177,12 @@ TEST_F(FamilyMembersTest, TheMemberListShowsAPhoneWithItsCountryCodeWhole)
     ASSERT_EQ(list->model()->rowCount(), 3);
     const QFontMetrics fm(list->font());
     for (const auto& [column, text] : {std::pair{int(Phone), QStringLiteral("+91 98470 12345")},
-                                       std::pair{int(DateOfBirth), QStringLiteral("30 Sep 1978")}}) {
+                                       std::pair{int(DateOfBirth), QStringLiteral("30 Sep 1978")},
+                                       std::pair{int(Relation), QStringLiteral("Head of Family")}}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(cell(list, 2, column), text);
-        EXPECT_GE(list->columnWidth(column), fm.horizontalAdvance(text))
+        // The cells keep 8 px of padding on each side.
+        EXPECT_GE(list->columnWidth(column), fm.horizontalAdvance(text) + 16)
             << "the column is " << list->columnWidth(column) << " px wide";
     }
 }
