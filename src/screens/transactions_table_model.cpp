@@ -84,6 +84,9 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
     case Head:
         if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !l.head(r).headName.isEmpty()))
             return l.head(r).headName;
+        // A long name wraps onto a second line on a narrow window rather than being cut at once.
+        if (role == register_table::MaxLinesRole)
+            return 2;
         break;
     case Description:
         if (role == Qt::DisplayRole)
