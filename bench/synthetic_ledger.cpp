@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kDonorCount = 2000;
+constexpr int kLastYear = 2026; // the financial year 2026-27
 
 // A version-4 UUID drawn from the seeded generator, so the same seed gives the same ids.
 QString uuidFrom(std::mt19937& rng) {
@@ -128,14 +129,22 @@ void removeOldFile(const QString& path) {
     }
 }
 
-void writeLedger(Sql& sql, int vouchers, std::mt19937& rng) {
+// The masters every year's vouchers draw on.
+struct Masters {
+    Heads heads;
+    std::vector<QString> donorIds;
+    std::vector<QString> donorLabels;
+};
+
+Masters writeMasters(Sql& sql, std::mt19937& rng) {
     const std::array<const char*, 5> regionCodes{"N", "S", "E", "W", "C"};
     const std::array<const char*, 5> regionNames{"North", "South", "East", "West", "Central"};
     for (size_t i = 0; i < regionCodes.size(); ++i)
         sql.insert(RegionsCompanion::insert(uuidFrom(rng), QString::fromLatin1(regionNames[i]),
                                             QString::fromLatin1(regionCodes[i])));
 
-    Heads heads;
+    Masters m;
+    Heads& heads = m.heads;
     for (const SampleData::HeadSpec& h : SampleData::accountHeads()) {
         const QString id = uuidFrom(rng);
         const QString name = QString::fromUtf8(h.headName);
@@ -147,8 +156,8 @@ void writeLedger(Sql& sql, int vouchers, std::mt19937& rng) {
     }
 
     Names names;
-    std::vector<QString> donorIds;
-    std::vector<QString> donorLabels;
+    std::vector<QString>& donorIds = m.donorIds;
+    std::vector<QString>& donorLabels = m.donorLabels;
     donorIds.reserve(kDonorCount);
     donorLabels.reserve(kDonorCount);
     for (int code = 1; code <= kDonorCount; ++code) {
@@ -168,10 +177,18 @@ void writeLedger(Sql& sql, int vouchers, std::mt19937& rng) {
         donorIds.push_back(id);
         donorLabels.push_back(name + QLatin1Char(' ') + house);
     }
+    return m;
+}
 
+// One financial year's vouchers, from April 1st of `year`, opening balances first.
+void writeYear(Sql& sql, const Masters& m, int year, int vouchers, std::mt19937& rng) {
+    const Heads& heads = m.heads;
+    const std::vector<QString>& donorIds = m.donorIds;
+    const std::vector<QString>& donorLabels = m.donorLabels;
+    const QString yearText = QString::number(year) + QLatin1Char(' ');
     // Entered in date order as a treasurer would: draw every date first, then sort.
-    const QDate yearStart(2026, 4, 1);
-    std::uniform_int_distribution<int> dayOf(0, int(yearStart.daysTo(QDate(2027, 3, 31))));
+    const QDate yearStart(year, 4, 1);
+    std::uniform_int_distribution<int> dayOf(0, int(yearStart.daysTo(QDate(year + 1, 3, 31))));
     std::vector<int> days(size_t(std::max(vouchers, 0)));
     for (int& d : days)
         d = dayOf(rng);
@@ -200,7 +217,7 @@ void writeLedger(Sql& sql, int vouchers, std::mt19937& rng) {
                 head = heads.donorHeads[int(rng() % unsigned(heads.donorHeads.size()))];
                 const int donor = donorOf(rng);
                 donorId = donorIds[size_t(donor)];
-                description = QStringLiteral("2026 ") + donorLabels[size_t(donor)];
+                description = yearText + donorLabels[size_t(donor)];
             } else if (kind < 0.72) {
                 head = heads.collectionHeads[int(rng() % unsigned(heads.collectionHeads.size()))];
                 description = head + QLatin1Char(' ') + date.toString(QStringLiteral("MMMM yyyy"));
@@ -225,10 +242,22 @@ void writeLedger(Sql& sql, int vouchers, std::mt19937& rng) {
 
 } // namespace
 
-void writeSyntheticLedger(const QString& path, int vouchers, unsigned seed) {
+void writeSyntheticLedger(const QString& path, int vouchers, unsigned seed, int years) {
     removeOldFile(path);
+    years = std::max(years, 1);
     std::mt19937 rng(seed);
     auto db = AppDatabase::file(path);
-    db->transactionSync([&](Sql& sql) { writeLedger(sql, vouchers, rng); });
+    db->transactionSync([&](Sql& sql) {
+        const Masters m = writeMasters(sql, rng);
+        const int perYear = vouchers / years;
+        for (int y = 0; y < years; ++y) {
+            const bool last = y == years - 1;
+            // The last year continues the masters' generator, so that it is the very year a
+            // book of that year alone holds; the earlier ones draw from generators of their own.
+            std::mt19937 earlier(seed + 1000u * unsigned(y + 1));
+            writeYear(sql, m, kLastYear - (years - 1 - y),
+                      last ? vouchers - perYear * (years - 1) : perYear, last ? rng : earlier);
+        }
+    });
     db->close();
 }

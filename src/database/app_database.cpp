@@ -10,6 +10,12 @@
 
 const int AppDatabase::schemaVersion = tables::schemaVersion();
 
+namespace {
+// The worker is the connection's only user, so SQLite's own lock on every call would guard
+// nothing (it cost about a tenth of a reload).
+const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+} // namespace
+
 std::shared_ptr<AppDatabase> AppDatabase::inMemory()
 {
     return std::shared_ptr<AppDatabase>(new AppDatabase(true, {}));
@@ -100,7 +106,7 @@ void AppDatabase::open()
     try {
         try {
             if (m_inMemory) {
-                m_db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                m_db = std::make_unique<SQLite::Database>(":memory:", kOpenFlags);
             } else {
                 path = m_pathProvider();
                 {
@@ -108,7 +114,7 @@ void AppDatabase::open()
                     m_path = path;
                 }
                 protectBooks(path);
-                m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                m_db = std::make_unique<SQLite::Database>(path.toStdString(), kOpenFlags);
                 m_db->setBusyTimeout(5000);
                 // FULL leaves the removal of the journal unsynced, so a power cut right after a
                 // commit can take the last change back; EXTRA syncs the folder too. The books are

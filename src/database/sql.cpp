@@ -92,6 +92,14 @@ bool Sql::stepRaw(sqlite3_stmt* st)
     throw DatabaseError(message, rc, extended);
 }
 
+QStringList Sql::queryPlan(const QString& sql, const std::vector<SqlValue>& args)
+{
+    QStringList details;
+    forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args,
+               [&details](const SqlRow& row) { details << row.text(3); });
+    return details;
+}
+
 QString Sql::filePath()
 {
     const char* file = sqlite3_db_filename(m_db.getHandle(), "main");

@@ -6,6 +6,7 @@
 #include "database/sql_value.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ public:
             return std::nullopt;
         return std::move(rows.front());
     }
+
+    // How SQLite would run a query: the detail lines of its EXPLAIN QUERY PLAN, in order
+    // ("SEARCH transactions USING INDEX transactions_by_date (transaction_date>? AND ...)").
+    QStringList queryPlan(const QString& sql, const std::vector<SqlValue>& args = {});
 
     // First column of the first row, or nullopt when there is no row or it is NULL.
     std::optional<qint64> scalarInt(const QString& sql, const std::vector<SqlValue>& args = {});

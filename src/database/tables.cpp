@@ -120,6 +120,11 @@ constexpr Column kTransactions[] = {
      .since = 2},
 };
 
+// A book holds years; the treasurer works in one. Every period query reads its dates from here.
+constexpr Index kTransactionIndexes[] = {
+    {.name = "transactions_by_date", .columns = "transaction_date", .since = 3},
+};
+
 const char* typeName(Type type)
 {
     switch (type) {
@@ -158,6 +163,12 @@ QString columnDefinition(const Column& c, bool quoted)
     return out;
 }
 
+QString indexDefinition(const Table& t, const Index& i)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\");")
+        .arg(QLatin1String(i.name), QLatin1String(t.name), QLatin1String(i.columns));
+}
+
 } // namespace
 
 const Table accountHeads{
@@ -174,7 +185,7 @@ const Table donorFamilies{
 const Table transactions{"transactions", "Transactions",
                          "Transaction",  "TransactionsCompanion",
                          "voucher",      "ORDER BY transaction_date ASC, rowid ASC",
-                         kTransactions};
+                         kTransactions,  kTransactionIndexes};
 
 CellKind Column::cellKind() const
 {
@@ -257,6 +268,8 @@ int schemaVersion()
         version = std::max(version, t->since);
         for (const Column& c : t->columns)
             version = std::max(version, c.since);
+        for (const Index& i : t->indexes)
+            version = std::max(version, i.since);
     }
     return version;
 }
@@ -270,6 +283,8 @@ QStringList createStatements()
             columns << columnDefinition(c, true);
         out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
                    .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
+        for (const Index& i : t->indexes)
+            out << indexDefinition(*t, i);
     }
     return out;
 }
@@ -285,12 +300,16 @@ QStringList upgradeStatements(int from)
                 columns << columnDefinition(c, true);
             out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
                        .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
-            continue;
+        } else {
+            for (const Column& c : t->columns) {
+                if (c.since > from)
+                    out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
+                               .arg(QLatin1String(t->name), columnDefinition(c, false));
+            }
         }
-        for (const Column& c : t->columns) {
-            if (c.since > from)
-                out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
-                           .arg(QLatin1String(t->name), columnDefinition(c, false));
+        for (const Index& i : t->indexes) {
+            if (i.since > from || t->since > from)
+                out << indexDefinition(*t, i);
         }
     }
     return out;

@@ -46,6 +46,13 @@ struct Column {
     CellKind cellKind() const;
 };
 
+// An index of a table, kept with its columns: the period's queries must not read the whole book.
+struct Index {
+    const char* name;    // "transactions_by_date"
+    const char* columns; // "transaction_date"
+    int since = 1;       // the schema version that added it
+};
+
 struct Table {
     const char* name;        // "account_heads"
     const char* sheet;       // the backup workbook's sheet: "AccountHeads"
@@ -54,6 +61,7 @@ struct Table {
     const char* noun;        // "account head", for messages
     const char* exportOrder; // the workbook's ORDER BY, empty for the stored order
     std::span<const Column> columns;
+    std::span<const Index> indexes = {};
     int since = 1;
 
     const Column* column(QAnyStringView name) const;
@@ -77,9 +85,10 @@ extern const Table transactions;
 // The schema version of the newest column or table.
 int schemaVersion();
 
-// CREATE TABLE statements of the current schema, in creation order.
+// CREATE TABLE statements of the current schema, in creation order, each table's indexes after it.
 QStringList createStatements();
-// The statements that bring a database of schema version `from` up to date (columns added since).
+// The statements that bring a database of schema version `from` up to date (columns and indexes
+// added since).
 QStringList upgradeStatements(int from);
 
 // The most columns any table has: the workbook readers look no further right.

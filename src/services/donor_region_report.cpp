@@ -131,13 +131,20 @@ std::vector<Region> regionsInOrder(std::vector<Region> regions) {
 RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
                                           const std::vector<Donor>& donors,
                                           const std::vector<Transaction>& vouchers) {
-    RegionSummaryFigures f;
-    f.regions = regionsInOrder(regions);
+    std::map<QString, double> totalsByCode;
     const auto index = donorsById(donors);
     for (const auto& v : vouchers) {
         if (const auto code = regionOf(v, index))
-            f.totalsByCode[*code] += v.amount;
+            totalsByCode[*code] += v.amount;
     }
+    return computeRegionSummary(regions, std::move(totalsByCode));
+}
+
+RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
+                                          std::map<QString, double> totalsByCode) {
+    RegionSummaryFigures f;
+    f.regions = regionsInOrder(regions);
+    f.totalsByCode = std::move(totalsByCode);
     for (const auto& [code, total] : f.totalsByCode)
         f.grandTotal += total;
     return f;
@@ -170,9 +177,7 @@ RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regi
                                                  const std::vector<Donor>& donors,
                                                  const std::vector<Transaction>& vouchers) {
     const auto donorIndex = donorsById(donors);
-    const auto headIndex = headsById(heads);
-    // Per region code, the heads in the order their first voucher was met.
-    std::unordered_map<QString, std::vector<RegionHeadEntry>> entries;
+    RegionHeadTotals entries;
     for (const auto& v : vouchers) {
         const auto code = regionOf(v, donorIndex);
         if (!code)
@@ -185,6 +190,13 @@ RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regi
         else
             it->total += v.amount;
     }
+    return computeRegionAccountSummary(regions, heads, entries);
+}
+
+RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regions,
+                                                 const std::vector<AccountHead>& heads,
+                                                 const RegionHeadTotals& entries) {
+    const auto headIndex = headsById(heads);
     RegionAccountFigures f;
     for (const Region& region : regionsInOrder(regions)) {
         const auto found = entries.find(region.regionCode);

@@ -72,18 +72,55 @@ QString monthLabel(const QDate& month)
     return english.toString(month, QStringLiteral("MMM yyyy"));
 }
 
+namespace {
+
+// Every calendar month the period touches, empty; "yyyy-MM" -> its place.
+QHash<QString, size_t> periodMonths(const QDate& periodStart, const QDate& periodEnd,
+                                    MonthlyOverviewFigures& f)
+{
+    QHash<QString, size_t> monthIndex;
+    if (!periodStart.isValid() || !periodEnd.isValid() || periodEnd < periodStart)
+        return monthIndex;
+    for (QDate m = firstOfMonth(periodStart); m <= periodEnd; m = m.addMonths(1)) {
+        monthIndex.insert(m.toString(QStringLiteral("yyyy-MM")), f.months.size());
+        f.months.push_back(MonthTotals{m});
+    }
+    return monthIndex;
+}
+
+void addRunningBalances(MonthlyOverviewFigures& f)
+{
+    double running = 0;
+    for (auto& m : f.months) {
+        running += m.surplus();
+        m.runningBalance = running;
+        f.income += m.income;
+        f.expense += m.expense;
+    }
+}
+
+} // namespace
+
+MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QDate& periodEnd,
+                                              const std::vector<MonthSum>& sums)
+{
+    MonthlyOverviewFigures f;
+    const auto monthIndex = periodMonths(periodStart, periodEnd, f);
+    for (const MonthSum& s : sums) {
+        const auto at = monthIndex.constFind(s.month);
+        if (at != monthIndex.cend())
+            (s.income ? f.months[*at].income : f.months[*at].expense) += s.total;
+    }
+    addRunningBalances(f);
+    return f;
+}
+
 MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QDate& periodEnd,
                                               const std::vector<AccountHead>& heads,
                                               const std::vector<Transaction>& vouchers)
 {
     MonthlyOverviewFigures f;
-    if (!periodStart.isValid() || !periodEnd.isValid() || periodEnd < periodStart)
-        return f;
-    QHash<QString, size_t> monthIndex; // "yyyy-MM" -> position
-    for (QDate m = firstOfMonth(periodStart); m <= periodEnd; m = m.addMonths(1)) {
-        monthIndex.insert(m.toString(QStringLiteral("yyyy-MM")), f.months.size());
-        f.months.push_back(MonthTotals{m});
-    }
+    const auto monthIndex = periodMonths(periodStart, periodEnd, f);
     const auto headIndex = headsById(heads);
     for (const auto& v : vouchers) {
         const auto at = monthIndex.constFind(v.transactionDate.left(7));
@@ -93,13 +130,7 @@ MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QD
         const bool income = head == headIndex.cend() || (*head)->category == kIncome;
         (income ? f.months[*at].income : f.months[*at].expense) += v.amount;
     }
-    double running = 0;
-    for (auto& m : f.months) {
-        running += m.surplus();
-        m.runningBalance = running;
-        f.income += m.income;
-        f.expense += m.expense;
-    }
+    addRunningBalances(f);
     return f;
 }
 

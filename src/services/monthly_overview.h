@@ -23,6 +23,15 @@ struct MonthlyOverviewFigures {
     double surplus() const { return income - expense; }
 };
 
+// The sum of one month's income or expense vouchers, added in entry order.
+struct MonthSum {
+    QString month; // the first seven characters of the vouchers' date text: "2026-04"
+    bool income = true;
+    double total = 0;
+};
+MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QDate& periodEnd,
+                                              const std::vector<MonthSum>& sums);
+
 // `vouchers` are the period's. A voucher whose head is missing counts as income, as in the cash
 // book; one whose date names no month of the period (a malformed text) is left out.
 MonthlyOverviewFigures computeMonthlyOverview(const QDate& periodStart, const QDate& periodEnd,

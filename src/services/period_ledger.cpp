@@ -376,6 +376,13 @@ std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText
     return sql.select<Transaction>(QLatin1String(kPeriodTail), {startText, endText});
 }
 
+QString periodLedgerQuery()
+{
+    return QStringLiteral("SELECT %1 FROM %2 %3")
+        .arg(Transaction::columnList(), QLatin1String(Transaction::table.name),
+             QLatin1String(kPeriodTail));
+}
+
 PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings)
 {
     PeriodLedger ledger;
@@ -384,10 +391,8 @@ PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings)
     ledger.resolveAgainstMasters();
 
     // Straight from the statement into the compact rows: no per-cell objects on a million rows.
-    sql.forEachRow(QStringLiteral("SELECT %1 FROM %2 %3")
-                       .arg(Transaction::columnList(),
-                            QLatin1String(Transaction::table.name), QLatin1String(kPeriodTail)),
-                   {settings.periodStartText(), settings.periodEndText()},
+    static const QString query = periodLedgerQuery();
+    sql.forEachRow(query, {settings.periodStartText(), settings.periodEndText()},
                    [&ledger](const SqlRow& row) { ledger.appendRow(row); });
     return ledger;
 }

@@ -148,6 +148,9 @@ private:
 std::vector<Transaction> selectPeriodVouchers(Sql& sql, const QString& startText,
                                               const QString& endText);
 
+// The query behind loadPeriodLedger(), with two parameters: the first and the last date text.
+QString periodLedgerQuery();
+
 // Reads heads, the period's vouchers and donors and resolves each voucher's head and donor by
 // look-up. Runs on the database's worker.
 PeriodLedger loadPeriodLedger(Sql& sql, const GlobalSettings& settings);

@@ -11,7 +11,9 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,58 +102,115 @@ private:
 // The vouchers of "SELECT ... FROM transactions <tail>" as the reports use them: without what no
 // report prints (the voucher's own id and its remarks), the repeated texts shared. A long ledger
 // then costs a few hundred bytes a voucher.
+QString voucherQuery(const QString& tail)
+{
+    return QStringLiteral("SELECT head_id, amount, transaction_date, voucher_no, member_id, "
+                          "description, pre_digitization_ref FROM transactions ") +
+           tail;
+}
+
+// The period's vouchers in the order each report prints them.
+QString byDateAndVoucher()
+{
+    return periodWhere() +
+           QStringLiteral(" ORDER BY transaction_date ASC, voucher_no ASC, rowid ASC");
+}
+QString byDate()
+{
+    return periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
+}
+QString byManualLedger()
+{
+    return periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
+                                          "ORDER BY pre_digitization_ref ASC, rowid ASC");
+}
+QString ofHeadByDate()
+{
+    return periodWhere() +
+           QStringLiteral(" AND head_id = ? ORDER BY transaction_date ASC, rowid ASC");
+}
+
+// The sums of the reports that print no voucher, by SQL aggregates. Each group's vouchers are
+// added in entry order, as the reports once added them one by one: the inner ORDER BY puts them
+// so (it also keeps SQLite from flattening the subquery), and the grouping keeps that order
+// within a group. The figures come out the same to the last bit.
+QString sumByHeadQuery()
+{
+    return QStringLiteral("SELECT head_id, total(amount) FROM (SELECT head_id, amount, rowid AS r "
+                          "FROM transactions ") +
+           periodWhere() + QStringLiteral(" ORDER BY head_id, r) GROUP BY head_id");
+}
+
+QString sumByMonthQuery()
+{
+    return QStringLiteral(
+        "SELECT month, income, total(amount) FROM (SELECT substr(t.transaction_date, 1, 7) "
+        "AS month, (h.category IS NULL OR h.category = 'Income') AS income, t.amount AS "
+        "amount, t.rowid AS r FROM transactions AS t LEFT JOIN account_heads AS h ON h.id "
+        "= t.head_id WHERE t.transaction_date >= ? AND t.transaction_date <= ? ORDER BY "
+        "month, income, r) GROUP BY month, income");
+}
+
+// Vouchers of donors with a region: the region's code, the head and the voucher's place.
+QString regionVouchers()
+{
+    return QStringLiteral("SELECT d.region_code AS code, t.head_id AS head, t.amount AS amount, "
+                          "t.rowid AS r FROM transactions AS t JOIN donors AS d ON d.id = "
+                          "t.member_id WHERE t.transaction_date >= ? AND t.transaction_date <= ? "
+                          "AND t.member_id IS NOT NULL AND d.region_code IS NOT NULL");
+}
+
+QString sumByRegionQuery()
+{
+    return QStringLiteral("SELECT code, total(amount) FROM (") + regionVouchers() +
+           QStringLiteral(" ORDER BY code, r) GROUP BY code");
+}
+
+QString sumByRegionAndHeadQuery()
+{
+    return QStringLiteral("SELECT code, head, min(r), total(amount) FROM (") + regionVouchers() +
+           QStringLiteral(" ORDER BY code, head, r) GROUP BY code, head");
+}
+
 std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
                                         const std::vector<SqlValue>& args)
 {
     SharedTexts shared;
     std::vector<Transaction> out;
-    sql.forEachRow(
-        QStringLiteral("SELECT head_id, amount, transaction_date, voucher_no, member_id, "
-                       "description, pre_digitization_ref FROM transactions ") +
-            tail,
-        args, [&](const SqlRow& r) {
-            for (int i : {0, 1, 2, 3})
-                if (r.isNull(i))
-                    unexpectedNull(r, i);
-            Transaction v;
-            v.headId = shared.get(r.utf8(0));
-            v.amount = r.real(1);
-            v.transactionDate = shared.get(r.utf8(2));
-            v.voucherNo = r.text(3);
-            if (!r.isNull(4))
-                v.memberId = shared.get(r.utf8(4));
-            if (!r.isNull(5))
-                v.description = r.text(5);
-            if (!r.isNull(6))
-                v.preDigitizationRef = r.integer(6);
-            out.push_back(std::move(v));
-        });
-    return out;
-}
-
-// Every head and the period's vouchers, read in one job on the database's worker.
-struct HeadsAndVouchers {
-    std::vector<AccountHead> heads;
-    std::vector<Transaction> vouchers;
-};
-
-QCoro::Task<std::shared_ptr<const HeadsAndVouchers>> readHeadsAndPeriodVouchers(Db db,
-                                                                                GlobalSettings s)
-{
-    const auto args = ReportService::periodArgs(s);
-    auto rowsRead = db->run([args](Sql& sql) {
-        return HeadsAndVouchers{sql.select<AccountHead>(),
-                                selectVouchers(sql, periodWhere(), args)};
+    sql.forEachRow(voucherQuery(tail), args, [&](const SqlRow& r) {
+        for (int i : {0, 1, 2, 3})
+            if (r.isNull(i))
+                unexpectedNull(r, i);
+        Transaction v;
+        v.headId = shared.get(r.utf8(0));
+        v.amount = r.real(1);
+        v.transactionDate = shared.get(r.utf8(2));
+        v.voucherNo = r.text(3);
+        if (!r.isNull(4))
+            v.memberId = shared.get(r.utf8(4));
+        if (!r.isNull(5))
+            v.description = r.text(5);
+        if (!r.isNull(6))
+            v.preDigitizationRef = r.integer(6);
+        out.push_back(std::move(v));
     });
-    auto rowsGot = co_await rowsRead;
-    co_return std::make_shared<const HeadsAndVouchers>(std::move(rowsGot));
+    return out;
 }
 
 QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
 {
-    auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
+    struct Rows {
+        std::vector<AccountHead> heads;
+        HeadTotals totals;
+    };
+    const auto args = ReportService::periodArgs(job.settings);
+    auto rowsRead = job.db->run([args](Sql& sql) {
+        return Rows{sql.select<AccountHead>(), sumByHead(sql, args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<const Rows>(std::move(rowsGot));
     auto rendering = offThread([rows, alphabetical, paper = paperOf(job)] {
-        return finished(summaryDocument(computeSummary(rows->heads, rows->vouchers, alphabetical),
+        return finished(summaryDocument(computeSummary(rows->heads, rows->totals, alphabetical),
                                         paper.settings),
                         paper);
     });
@@ -165,10 +224,7 @@ QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
 {
     const QString start = job.settings.periodStartText(), end = job.settings.periodEndText();
     auto vouchersRead = job.db->run([start, end](Sql& sql) {
-        return selectVouchers(sql,
-                              periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, "
-                                                             "voucher_no ASC, rowid ASC"),
-                              {start, end});
+        return selectVouchers(sql, byDateAndVoucher(), {start, end});
     });
     auto vouchersGot = co_await vouchersRead;
     auto vouchers = std::make_shared<std::vector<Transaction>>(std::move(vouchersGot));
@@ -208,10 +264,7 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
     };
     const auto args = ReportService::periodArgs(job.settings);
     auto rowsRead = job.db->run([args, manual](Sql& sql) {
-        const QString tail =
-            manual ? periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
-                                                    "ORDER BY pre_digitization_ref ASC, rowid ASC")
-                   : periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
+        const QString tail = manual ? byManualLedger() : byDate();
         return Rows{selectVouchers(sql, tail, args), sql.select<AccountHead>(),
                     sql.select<Donor>()};
     });
@@ -227,31 +280,64 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
     co_return built;
 }
 
-// What both region reports read: every region, head and donor, and the period's vouchers of
-// donors in entry order.
-struct RegionRows {
-    std::vector<Region> regions;
-    std::vector<AccountHead> heads;
-    std::vector<Donor> donors;
-    std::vector<Transaction> vouchers;
-};
+} // namespace
 
-QCoro::Task<std::shared_ptr<const RegionRows>> readRegionRows(Db db, GlobalSettings s)
+HeadTotals sumByHead(Sql& sql, const std::vector<SqlValue>& args)
 {
-    const auto args = ReportService::periodArgs(s);
-    auto rowsRead = db->run([args](Sql& sql) {
-        return RegionRows{
-            sql.select<Region>(), sql.select<AccountHead>(), sql.select<Donor>(),
-            selectVouchers(sql,
-                           periodWhere() +
-                               QStringLiteral(" AND member_id IS NOT NULL ORDER BY rowid ASC"),
-                           args)};
-    });
-    auto rowsGot = co_await rowsRead;
-    co_return std::make_shared<const RegionRows>(std::move(rowsGot));
+    HeadTotals out;
+    sql.forEachRow(sumByHeadQuery(), args,
+                   [&out](const SqlRow& r) { out.emplace(r.text(0), r.real(1)); });
+    return out;
 }
 
-} // namespace
+std::vector<MonthSum> sumByMonth(Sql& sql, const std::vector<SqlValue>& args)
+{
+    std::vector<MonthSum> out;
+    sql.forEachRow(sumByMonthQuery(), args, [&out](const SqlRow& r) {
+        out.push_back({r.text(0), r.integer(1) != 0, r.real(2)});
+    });
+    return out;
+}
+
+std::map<QString, double> sumByRegion(Sql& sql, const std::vector<SqlValue>& args)
+{
+    std::map<QString, double> out;
+    sql.forEachRow(sumByRegionQuery(), args,
+                   [&out](const SqlRow& r) { out.emplace(r.text(0), r.real(1)); });
+    return out;
+}
+
+RegionHeadTotals sumByRegionAndHead(Sql& sql, const std::vector<SqlValue>& args)
+{
+    // Per region, its heads in the order of each one's first voucher.
+    std::unordered_map<QString, std::vector<std::pair<qint64, RegionHeadEntry>>> met;
+    sql.forEachRow(sumByRegionAndHeadQuery(), args, [&met](const SqlRow& r) {
+        met[r.text(0)].push_back({r.integer(2), RegionHeadEntry{r.text(1), r.real(3)}});
+    });
+    RegionHeadTotals out;
+    for (auto& [code, entries] : met) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto& list = out[code];
+        for (auto& e : entries)
+            list.push_back(std::move(e.second));
+    }
+    return out;
+}
+
+std::vector<PeriodQuery> periodQueries()
+{
+    return {
+        {QStringLiteral("ledger-income, ledger-expense"), voucherQuery(byDateAndVoucher())},
+        {QStringLiteral("cashbook-date"), voucherQuery(byDate())},
+        {QStringLiteral("cashbook-manual"), voucherQuery(byManualLedger())},
+        {QStringLiteral("region-head-ledger"), voucherQuery(ofHeadByDate())},
+        {QStringLiteral("summary-alpha, summary-seq"), sumByHeadQuery()},
+        {QStringLiteral("monthly-overview"), sumByMonthQuery()},
+        {QStringLiteral("region-summary"), sumByRegionQuery()},
+        {QStringLiteral("region-heads"), sumByRegionAndHeadQuery()},
+    };
+}
 
 QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job)
 {
@@ -319,10 +405,19 @@ QCoro::Task<BuiltReport> donorStatement(ReportJob job)
 
 QCoro::Task<BuiltReport> regionSummary(ReportJob job)
 {
-    auto rows = co_await readRegionRows(job.db, job.settings);
+    struct Rows {
+        std::vector<Region> regions;
+        std::map<QString, double> totals;
+    };
+    const auto args = ReportService::periodArgs(job.settings);
+    auto rowsRead = job.db->run([args](Sql& sql) {
+        return Rows{sql.select<Region>(), sumByRegion(sql, args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<Rows>(std::move(rowsGot));
     auto rendering = offThread([rows, paper = paperOf(job)] {
         return finished(
-            regionSummaryDocument(computeRegionSummary(rows->regions, rows->donors, rows->vouchers),
+            regionSummaryDocument(computeRegionSummary(rows->regions, std::move(rows->totals)),
                                   paper.settings),
             paper);
     });
@@ -332,13 +427,22 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job)
 
 QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
 {
-    auto rows = co_await readRegionRows(job.db, job.settings);
+    struct Rows {
+        std::vector<Region> regions;
+        std::vector<AccountHead> heads;
+        RegionHeadTotals totals;
+    };
+    const auto args = ReportService::periodArgs(job.settings);
+    auto rowsRead = job.db->run([args](Sql& sql) {
+        return Rows{sql.select<Region>(), sql.select<AccountHead>(), sumByRegionAndHead(sql, args)};
+    });
+    auto rowsGot = co_await rowsRead;
+    auto rows = std::make_shared<const Rows>(std::move(rowsGot));
     auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(
-            regionAccountDocument(computeRegionAccountSummary(rows->regions, rows->heads,
-                                                              rows->donors, rows->vouchers),
-                                  paper.settings),
-            paper);
+        return finished(regionAccountDocument(
+                            computeRegionAccountSummary(rows->regions, rows->heads, rows->totals),
+                            paper.settings),
+                        paper);
     });
     BuiltReport built = co_await rendering;
     co_return built;
@@ -367,11 +471,7 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
             sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
         std::vector<SqlValue> a = args;
         a.push_back(r.headId);
-        out.vouchers = selectVouchers(
-            sql,
-            periodWhere() +
-                QStringLiteral(" AND head_id = ? ORDER BY transaction_date ASC, rowid ASC"),
-            a);
+        out.vouchers = selectVouchers(sql, ofHeadByDate(), a);
         out.donors = sql.select<Donor>();
         return out;
     });
@@ -396,14 +496,16 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
 
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
 {
-    auto rows = co_await readHeadsAndPeriodVouchers(job.db, job.settings);
-    auto rendering = offThread([rows, paper = paperOf(job)] {
+    const auto args = ReportService::periodArgs(job.settings);
+    auto sumsRead = job.db->run([args](Sql& sql) { return sumByMonth(sql, args); });
+    auto sumsGot = co_await sumsRead;
+    auto sums = std::make_shared<const std::vector<MonthSum>>(std::move(sumsGot));
+    auto rendering = offThread([sums, paper = paperOf(job)] {
         const GlobalSettings& s = paper.settings;
-        return finished(
-            monthlyOverviewDocument(computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(),
-                                                           rows->heads, rows->vouchers),
-                                    s, paper.definition->orientation),
-            paper);
+        return finished(monthlyOverviewDocument(
+                            computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(), *sums),
+                            s, paper.definition->orientation),
+                        paper);
     });
     BuiltReport built = co_await rendering;
     co_return built;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The figures of each report, computed from plain rows, and the documents laid out from them.
@@ -22,6 +23,10 @@ struct SummaryFigures {
     std::vector<HeadTotal> income, expense;
     double incomeTotal = 0, expenseTotal = 0, balance = 0;
 };
+// The period's sum per head id, every head's vouchers added in entry order.
+using HeadTotals = std::unordered_map<QString, double>;
+SummaryFigures computeSummary(const std::vector<AccountHead>& heads, const HeadTotals& totals,
+                              bool alphabetical);
 SummaryFigures computeSummary(const std::vector<AccountHead>& heads,
                               const std::vector<Transaction>& vouchers, bool alphabetical);
 PdfDocument summaryDocument(const SummaryFigures& figures, const GlobalSettings& settings);
@@ -102,6 +107,9 @@ struct RegionSummaryFigures {
     std::map<QString, double> totalsByCode; // every code met, known or not
     double grandTotal = 0;
 };
+// `totalsByCode`: per region code of the vouchers' donors, their sum in entry order.
+RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
+                                          std::map<QString, double> totalsByCode);
 RegionSummaryFigures computeRegionSummary(const std::vector<Region>& regions,
                                           const std::vector<Donor>& donors,
                                           const std::vector<Transaction>& vouchers);
@@ -128,6 +136,12 @@ struct RegionAccountFigures {
     std::vector<RegionAccountSection> sections;
     double grandTotal = 0;
 };
+// Per region code of the vouchers' donors, the heads in the order their first voucher was met,
+// each with its vouchers' sum in entry order.
+using RegionHeadTotals = std::unordered_map<QString, std::vector<RegionHeadEntry>>;
+RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regions,
+                                                 const std::vector<AccountHead>& heads,
+                                                 const RegionHeadTotals& entries);
 RegionAccountFigures computeRegionAccountSummary(const std::vector<Region>& regions,
                                                  const std::vector<AccountHead>& heads,
                                                  const std::vector<Donor>& donors,

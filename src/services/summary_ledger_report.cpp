@@ -19,9 +19,14 @@ QString amountHeader(const GlobalSettings& s, const QString& label) {
 
 SummaryFigures computeSummary(const std::vector<AccountHead>& heads,
                               const std::vector<Transaction>& vouchers, bool alphabetical) {
-    std::unordered_map<QString, double> totals;
+    HeadTotals totals;
     for (const auto& v : vouchers)
         totals[v.headId] += v.amount;
+    return computeSummary(heads, totals, alphabetical);
+}
+
+SummaryFigures computeSummary(const std::vector<AccountHead>& heads, const HeadTotals& totals,
+                              bool alphabetical) {
     SummaryFigures f;
     for (const auto& h : heads) {
         const auto it = totals.find(h.id);

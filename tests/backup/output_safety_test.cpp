@@ -279,9 +279,12 @@ TEST_F(FullFolder, AFullTemporaryFolderCutsNoSheetShortAndIsNamedWhenItStopsTheE
               qint64(written.transactions.size()) + 1);
 
     // A sort too large for memory spills into the temporary folder: when that is full, the
-    // message names it, not the disk of the books, and the last backup stays.
+    // message names it, not the disk of the books, and the last backup stays. The vouchers are
+    // exported in date order, which the date index gives without a sort; a book without it sorts.
     const QString large = dir.filePath("large.db");
     makeBooks(large, 60000);
+    AppDatabase::file(large)->runSync(
+        [](Sql& sql) { sql.exec(QStringLiteral("DROP INDEX transactions_by_date")); });
     const QByteArray before = digestOf(out);
     run = exportWithTmpdir(large, out, small);
     EXPECT_EQ(run.status, 1);

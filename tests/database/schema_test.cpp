@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,6 +51,18 @@ const char* kVersionOneTransactions =
     R"(CREATE TABLE "transactions" ("id" TEXT NOT NULL, "head_id" TEXT NOT NULL REFERENCES account_heads (id), )"
     R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
     R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, PRIMARY KEY ("id")))";
+
+const QString kDateIndex = QStringLiteral(
+    R"(CREATE INDEX "transactions_by_date" ON "transactions" ("transaction_date"))");
+
+QStringList storedIndexes(Sql& sql) {
+    QStringList indexes;
+    auto& st = sql.prepare(QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
+    while (st.executeStep())
+        indexes << QString::fromUtf8(st.getColumn(0).getText());
+    return indexes;
+}
 
 std::vector<std::pair<QString, QString>> storedTables(Sql& sql) {
     std::vector<std::pair<QString, QString>> tables;
@@ -99,11 +112,12 @@ protected:
     QString path = dir.filePath(QStringLiteral("quenvale.db"));
 };
 
-TEST_F(SchemaFile, NewFileGetsSixEmptyTablesVersionTwoAndTheExactCreateTexts) {
+TEST_F(SchemaFile, NewFileGetsSixEmptyTablesTheDateIndexVersionThreeAndTheExactCreateTexts) {
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(userVersion(sql), 2);
+        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
+        EXPECT_EQ(userVersion(sql), 3);
         for (const auto& [name, createText] : kStoredSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
         EXPECT_EQ(columnNames(sql, "transactions"),
@@ -119,6 +133,8 @@ TEST_F(SchemaFile, NewFileGetsSixEmptyTablesVersionTwoAndTheExactCreateTexts) {
         // is read, never mapped (a file cut short under a mapping is a crash, not an error).
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA synchronous")), 3) << "EXTRA";
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA mmap_size")), 0);
+        // The worker is the connection's only user: SQLite takes no lock of its own on it.
+        EXPECT_EQ(sqlite3_db_mutex(sql.connection().getHandle()), nullptr);
     });
 }
 
@@ -126,7 +142,8 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
     auto db = testing_support::emptyDatabase();
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(userVersion(sql), 2);
+        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
+        EXPECT_EQ(userVersion(sql), 3);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -136,7 +153,8 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(userVersion(sql), 3);
+            EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
             EXPECT_EQ(columnNames(sql, "transactions").last(),
                       QStringLiteral("pre_digitization_ref"));
             const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
@@ -163,7 +181,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(userVersion(sql), 3);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -171,6 +189,29 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
         db->close();
     }
     EXPECT_EQ(fileBytes(path), afterUpgrade);
+}
+
+TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const auto& [name, sql] : kStoredSchema)
+            db.exec(sql.toStdString());
+        db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
+        db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', '1101', NULL, )"
+                R"(NULL, NULL, 12))");
+        db.exec("PRAGMA user_version = 2");
+    }
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        EXPECT_EQ(userVersion(sql), 3);
+        EXPECT_EQ(storedTables(sql), kStoredSchema);
+        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
+        EXPECT_EQ(count(sql, "transactions"), 1);
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
+                                               "transactions_by_date WHERE transaction_date > ''")),
+                  1);
+    });
+    db->close();
 }
 
 TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails) {
@@ -200,7 +241,7 @@ TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched) {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY, what TEXT)");
         db.exec("INSERT INTO future_things VALUES ('x', 'kept')");
-        db.exec("PRAGMA user_version = 3");
+        db.exec("PRAGMA user_version = " + std::to_string(AppDatabase::schemaVersion + 1));
     }
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());

@@ -233,12 +233,12 @@ QByteArray fileDigest(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// A newer program's database: schema version 3 with a table of its own.
+// A newer program's database: a schema version past ours with a table of its own.
 void writeNewerDatabase(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
     db.exec("INSERT INTO future_things VALUES ('x')");
-    db.exec("PRAGMA user_version = 3");
+    db.exec("PRAGMA user_version = " + std::to_string(AppDatabase::schemaVersion + 1));
 }
 
 void writeNotADatabase(const QString& path) {
