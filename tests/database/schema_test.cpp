@@ -19,7 +19,7 @@ using testing_support::await;
 namespace {
 
 // The CREATE texts as SQLite keeps them in sqlite_master (it drops "IF NOT EXISTS" and the ';').
-const std::vector<std::pair<QString, QString>> kStoredSchema = {
+const std::vector<std::pair<QString, QString>> kLedgerSchema = {
     {"account_heads",
      R"(CREATE TABLE "account_heads" ("id" TEXT NOT NULL, "head_name" TEXT NOT NULL, "category" TEXT NOT NULL, )"
      R"("sequence" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))"},
@@ -44,6 +44,20 @@ const std::vector<std::pair<QString, QString>> kStoredSchema = {
      R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, "pre_digitization_ref" INTEGER NULL, )"
      R"(PRIMARY KEY ("id")))"},
 };
+
+// The ledger, then the edit log and the books' own settings (version 3).
+const std::vector<std::pair<QString, QString>> kStoredSchema = [] {
+    auto out = kLedgerSchema;
+    out.push_back(
+        {"edit_log",
+         R"(CREATE TABLE "edit_log" ("id" TEXT NOT NULL, "seq" INTEGER NOT NULL UNIQUE, )"
+         R"("changed_at" TEXT NOT NULL, "operation" TEXT NOT NULL, "record_kind" TEXT NULL, )"
+         R"("record_id" TEXT NULL, "label" TEXT NULL, "changes" TEXT NULL, "source" TEXT NOT NULL, )"
+         R"("hash" TEXT NOT NULL, PRIMARY KEY ("id")))"});
+    out.push_back({"book_settings", R"(CREATE TABLE "book_settings" ("id" TEXT NOT NULL, )"
+                                    R"("value" TEXT NULL, PRIMARY KEY ("id")))"});
+    return out;
+}();
 
 // The version-1 vouchers table: today's without the manual ledger reference.
 const char* kVersionOneTransactions =
@@ -77,7 +91,7 @@ qint64 userVersion(Sql& sql) {
 // A file as the first release wrote it: version 1, with a few rows.
 void writeVersionOneFile(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    for (const auto& [name, sql] : kStoredSchema)
+    for (const auto& [name, sql] : kLedgerSchema)
         db.exec(name == QLatin1String("transactions") ? std::string(kVersionOneTransactions)
                                                       : sql.toStdString());
     db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
@@ -99,13 +113,15 @@ protected:
     QString path = dir.filePath(QStringLiteral("quenvale.db"));
 };
 
-TEST_F(SchemaFile, NewFileGetsSixEmptyTablesVersionTwoAndTheExactCreateTexts) {
+TEST_F(SchemaFile, NewFileGetsEmptyTablesVersionThreeAndTheExactCreateTexts) {
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(userVersion(sql), 2);
-        for (const auto& [name, createText] : kStoredSchema)
+        EXPECT_EQ(userVersion(sql), 3);
+        for (const auto& [name, createText] : kLedgerSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
+        // The log starts with the books.
+        EXPECT_EQ(count(sql, "edit_log"), 1);
         EXPECT_EQ(columnNames(sql, "transactions"),
                   QStringList({"id", "head_id", "amount", "transaction_date", "voucher_no",
                                "member_id", "description", "remarks", "pre_digitization_ref"}));
@@ -126,7 +142,7 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
     auto db = testing_support::emptyDatabase();
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(userVersion(sql), 2);
+        EXPECT_EQ(userVersion(sql), 3);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -136,7 +152,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(userVersion(sql), 3);
             EXPECT_EQ(columnNames(sql, "transactions").last(),
                       QStringLiteral("pre_digitization_ref"));
             const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
@@ -163,7 +179,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 2);
+            EXPECT_EQ(userVersion(sql), 3);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -177,7 +193,7 @@ TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatement
     // Claims version 1 but already has the column, so the upgrade step itself fails.
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kStoredSchema)
+        for (const auto& [name, sql] : kLedgerSchema)
             db.exec(sql.toStdString());
         db.exec("PRAGMA user_version = 1");
     }
@@ -200,7 +216,7 @@ TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched) {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY, what TEXT)");
         db.exec("INSERT INTO future_things VALUES ('x', 'kept')");
-        db.exec("PRAGMA user_version = 3");
+        db.exec("PRAGMA user_version = 99");
     }
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());

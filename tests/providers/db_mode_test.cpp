@@ -123,8 +123,9 @@ QStringList tableNames(AppDatabase& db) {
     }));
 }
 
-const QStringList kLedgerTables = {"account_heads", "donor_families", "donors",
-                                   "regions",       "relationships",  "transactions"};
+// The ledger's tables with the edit log and the books' own settings, by name.
+const QStringList kLedgerTables = {"account_heads", "book_settings", "donor_families", "donors",
+                                   "edit_log",      "regions",       "relationships",  "transactions"};
 
 int regionCount(AppDatabase& db) {
     return int(await(db.run([](Sql& sql) {
@@ -233,12 +234,12 @@ QByteArray fileDigest(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// A newer program's database: schema version 3 with a table of its own.
+// A newer program's database: a schema version still to come, with a table of its own.
 void writeNewerDatabase(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
     db.exec("INSERT INTO future_things VALUES ('x')");
-    db.exec("PRAGMA user_version = 3");
+    db.exec("PRAGMA user_version = 99");
 }
 
 void writeNotADatabase(const QString& path) {
