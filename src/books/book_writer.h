@@ -6,6 +6,8 @@
 #include "database/companions.h"
 #include "database/sql.h"
 
+#include <QDate>
+
 #include <optional>
 #include <stdexcept>
 
@@ -34,7 +36,9 @@ class BookWriter {
 public:
     // `keepRecords` false: a bulk operation (an import, a reset) that announces itself as a whole
     // instead of record by record.
-    BookWriter(Sql& sql, ChangeSet& changes, bool keepRecords = true);
+    // `dateFormat`: how the refusal of a closed period writes its date.
+    BookWriter(Sql& sql, ChangeSet& changes, bool keepRecords = true,
+               QString dateFormat = QStringLiteral("yyyy-MM-dd"));
 
     // For reads inside the operation (look-ups, checks); writes go through the methods below.
     Sql& sql() { return m_sql; }
@@ -69,6 +73,21 @@ public:
     // The operation replaced or erased the books as a whole.
     void changedEverything() { m_changes.everything = true; }
 
+    // An entry of the edit log for something the operation did that changes no single record
+    // (an import as a whole, a reset, the books closed): `label` says what, `changes` (JSON) the
+    // details, if any.
+    void logEvent(const QString& label, const QString& changes = {});
+
+    // Sets (or with nothing removes) one of the books' own settings, logged like a record.
+    void setBookSetting(const QString& key, const std::optional<QString>& value);
+
+    // The date the books are closed up to, if any. Every write of a voucher dated on or before it
+    // (by its old date or its new one) is refused with Refused (Problem::Kind::Closed).
+    const std::optional<QDate>& closedUntil();
+    // For an operation that replaces closed years as a whole (Reset & Restore): its writes are
+    // not refused for their dates.
+    void writeIntoClosedPeriod() { m_closedOpen = true; }
+
 private:
     template <class F>
     void write(const tables::Table& table, const std::vector<SlotInfo>& changeSlots,
@@ -76,13 +95,23 @@ private:
     template <class F>
     bool updateSlots(const tables::Table& table, const QString& id,
                      const std::vector<SlotInfo>& changeSlots, F&& run);
+    // Announces the change (unless bulk) and writes its entry in the edit log.
     void record(RecordChange change);
+    // A record a bulk operation created: logged with its id and label only.
+    void logCreated(const tables::Table& table, const QString& id,
+                    const std::vector<SlotInfo>& changeSlots);
     [[noreturn]] void refuse(const DatabaseError& error, const tables::Table& table,
                              const std::vector<SlotInfo>& changeSlots);
+    void guardClosed(const tables::Table& table,
+                     const std::optional<std::vector<SqlValue>>& before,
+                     const std::vector<SlotInfo>& changeSlots);
 
     Sql& m_sql;
     ChangeSet& m_changes;
     bool m_keepRecords;
+    QString m_dateFormat;
+    std::optional<std::optional<QDate>> m_closedUntil; // read once per operation
+    bool m_closedOpen = false;
 };
 
 template <class F>
@@ -92,8 +121,9 @@ void BookWriter::write(const tables::Table& table, const std::vector<SlotInfo>& 
     const QString* idValue = std::get_if<QString>(&changeSlots.front().value);
     const QString id = idValue ? *idValue : QString();
     std::optional<std::vector<SqlValue>> before;
-    if (m_keepRecords && mode == Sql::OnConflict::UpdateById)
+    if (mode == Sql::OnConflict::UpdateById)
         before = values(table, id);
+    guardClosed(table, before, changeSlots);
     try {
         m_sql.savepoint(run);
     } catch (const DatabaseError& e) {
@@ -101,8 +131,10 @@ void BookWriter::write(const tables::Table& table, const std::vector<SlotInfo>& 
             throw;
         refuse(e, table, changeSlots);
     }
-    if (!m_keepRecords)
+    if (!m_keepRecords && !before) {
+        logCreated(table, id, changeSlots);
         return;
+    }
     auto after = values(table, id);
     record({&table, id, before ? RecordChange::Kind::Changed : RecordChange::Kind::Created,
             before.value_or(std::vector<SqlValue>{}), after.value_or(std::vector<SqlValue>{})});
@@ -115,6 +147,7 @@ bool BookWriter::updateSlots(const tables::Table& table, const QString& id,
     auto before = values(table, id);
     if (!before)
         return false;
+    guardClosed(table, before, changeSlots);
     int changed = 0;
     try {
         changed = m_sql.savepoint(run);

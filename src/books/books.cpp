@@ -40,6 +40,18 @@ Books::~Books()
     }
 }
 
+void Books::setDateFormat(QString pattern)
+{
+    std::lock_guard lock(m_formatMutex);
+    m_dateFormat = std::move(pattern);
+}
+
+QString Books::dateFormat() const
+{
+    std::lock_guard lock(m_formatMutex);
+    return m_dateFormat;
+}
+
 void Books::announce(const ChangeSet& changes)
 {
     if (!changes.empty())

@@ -26,6 +26,10 @@ public:
 
     const std::shared_ptr<AppDatabase>& database() const { return m_database; }
 
+    // The organisation's date pattern, for the refusals that name a date (a closed period).
+    void setDateFormat(QString pattern);
+    QString dateFormat() const;
+
     // Runs body(BookWriter&) as the operation `operation` from `source`: one write transaction
     // (rolled back as a whole when body throws), then the announcement. `bulk`: the operation
     // replaces or erases the books as a whole and is announced so, not record by record.
@@ -59,6 +63,8 @@ private:
     // earlier one has too.
     std::mutex m_lastMutex;
     QFuture<void> m_last;
+    mutable std::mutex m_formatMutex;
+    QString m_dateFormat = QStringLiteral("yyyy-MM-dd");
 };
 
 template <class F>
@@ -67,12 +73,12 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
 {
     using R = std::invoke_result_t<F, BookWriter&>;
     auto queued = m_database->run([this, operation = std::move(operation),
-                                   source = std::move(source), body = std::move(body),
-                                   bulk](Sql& sql) mutable -> R {
+                                   source = std::move(source), body = std::move(body), bulk,
+                                   format = dateFormat()](Sql& sql) mutable -> R {
         ChangeSet changes{operation, source, {}, false};
         if constexpr (std::is_void_v<R>) {
             sql.writeTransaction([&] {
-                BookWriter writer(sql, changes, !bulk);
+                BookWriter writer(sql, changes, !bulk, format);
                 body(writer);
             });
             announce(changes);
@@ -80,7 +86,7 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
             // A refusal keeps nothing of what the operation wrote before it.
             try {
                 Outcome outcome = sql.writeTransaction([&] {
-                    BookWriter writer(sql, changes, !bulk);
+                    BookWriter writer(sql, changes, !bulk, format);
                     Outcome o = body(writer);
                     if (!o.ok())
                         throw RefusedOutcome(o);
@@ -93,7 +99,7 @@ auto Books::apply(QString operation, Source source, F body, bool bulk)
             }
         } else {
             R result = sql.writeTransaction([&] {
-                BookWriter writer(sql, changes, !bulk);
+                BookWriter writer(sql, changes, !bulk, format);
                 return body(writer);
             });
             announce(changes);

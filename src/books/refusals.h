@@ -20,6 +20,7 @@ struct Problem {
         MissingParent, // a reference names no record ("region code "R9" does not exist.")
         Taken,         // a unique column's value belongs to another record
         InUse,         // records still refer to a key the change alters or a record it deletes
+        Closed,        // a voucher dated in the period the books are closed for
         Other,         // none of these: `text` is the database's own message
     };
     Kind kind = Kind::Other;

@@ -18,8 +18,9 @@ namespace {
 // Options that take a value; everything else starting with "--" is a flag.
 const QStringList kValueOptions = {QStringLiteral("--database"), QStringLiteral("--from"), QStringLiteral("--to"),
                                    QStringLiteral("--donor"),    QStringLiteral("--region"), QStringLiteral("--head"),
-                                   QStringLiteral("-o")};
-const QStringList kFlags = {QStringLiteral("--sample"), QStringLiteral("--yes")};
+                                   QStringLiteral("-o"), QStringLiteral("--until")};
+const QStringList kFlags = {QStringLiteral("--sample"), QStringLiteral("--yes"),
+                            QStringLiteral("--csv"), QStringLiteral("--reopen")};
 
 void printErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
@@ -50,7 +51,10 @@ books::Books& Invocation::books(bool allowSample) const
     const auto db = database(allowSample);
     if (option(QStringLiteral("--database"))) {
         if (!m_fileBooks)
+        {
             m_fileBooks = std::make_unique<books::Books>(db);
+            m_fileBooks->setDateFormat(settings().dateFormat);
+        }
         return *m_fileBooks;
     }
     return flag(QStringLiteral("--sample")) || m_scope.dbMode().mode() == DbMode::sample
@@ -113,6 +117,11 @@ QString usage()
         "  quenvale reset --yes [DB]                  erase all data\n"
         "  quenvale backups [DB]                      list the safety and automatic copies of the books\n"
         "  quenvale backups restore NAME [--yes] [DB] go back to one of those copies\n"
+        "  quenvale log [--from D] [--to D] [--csv] [DB]   print the edit log (entries changed in that period)\n"
+        "  quenvale log verify [DB]                   check the edit log's chain and the heads kept in the copies\n"
+        "  quenvale lock [DB]                         say up to which date the books are closed\n"
+        "  quenvale lock --until yyyy-MM-dd --yes [DB]   close the books up to that date\n"
+        "  quenvale lock --reopen --yes [DB]          open them again\n"
         "\n"
         "DB:      --sample            a fresh in-memory demo database\n"
         "         --database FILE     this database file (created or upgraded as needed)\n"
@@ -184,6 +193,10 @@ int run(int argc, char** argv)
             return runReset(inv);
         if (command == QLatin1String("backups"))
             return runBackups(inv);
+        if (command == QLatin1String("log"))
+            return runLog(inv);
+        if (command == QLatin1String("lock"))
+            return runLock(inv);
         throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command).toStdString());
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));

@@ -74,5 +74,7 @@ int runExport(const Invocation& inv);
 int runImport(const Invocation& inv);
 int runReset(const Invocation& inv);
 int runBackups(const Invocation& inv);
+int runLog(const Invocation& inv);
+int runLock(const Invocation& inv);
 
 } // namespace cli

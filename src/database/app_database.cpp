@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/backup_folder.h"
+#include "database/edit_log.h"
 #include "database/tables.h"
 
 #include <SQLiteCpp/Database.h>
@@ -188,6 +189,11 @@ void AppDatabase::migrate(SQLite::Database& db)
     SQLite::Transaction tx(db);
     for (const QString& statement : stored == 0 ? tables::createStatements() : tables::upgradeStatements(stored))
         db.exec(statement.toStdString());
+    // Books first opened by the version that keeps the log start it, with what they already hold.
+    if (stored < tables::editLog.since) {
+        Sql sql(db);
+        edit_log::start(sql);
+    }
     db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
     tx.commit();
 }

@@ -125,6 +125,28 @@ constexpr Index kTransactionIndexes[] = {
     {.name = "transactions_by_date", .columns = "transaction_date", .since = 3},
 };
 
+// The edit log: one entry per record an operation created, changed or deleted, or per event that
+// changes no record. Not a ledger table: no reset, import or erase touches it.
+constexpr Column kEditLog[] = {
+    {.name = "id", .field = "id", .type = Type::Text, .since = 4},
+    {.name = "seq", .field = "number", .type = Type::Integer, .unique = true, .since = 4},
+    {.name = "changed_at", .field = "changedAt", .type = Type::Text, .since = 4},
+    {.name = "operation", .field = "operation", .type = Type::Text, .since = 4},
+    {.name = "record_kind", .field = "recordKind", .type = Type::Text, .nullable = true, .since = 4},
+    {.name = "record_id", .field = "recordId", .type = Type::Text, .nullable = true, .since = 4},
+    {.name = "label", .field = "label", .type = Type::Text, .nullable = true, .since = 4},
+    {.name = "changes", .field = "changes", .type = Type::Text, .nullable = true, .since = 4},
+    {.name = "source", .field = "source", .type = Type::Text, .since = 4},
+    {.name = "hash", .field = "hash", .type = Type::Text, .since = 4},
+};
+
+// Settings that belong to the books rather than to the computer (the date they are closed up
+// to), so they travel with the workbook and the copies.
+constexpr Column kBookSettings[] = {
+    {.name = "id", .field = "key", .type = Type::Text, .since = 4},
+    {.name = "value", .field = "value", .type = Type::Text, .nullable = true, .since = 4},
+};
+
 const char* typeName(Type type)
 {
     switch (type) {
@@ -187,6 +209,11 @@ const Table transactions{"transactions", "Transactions",
                          "voucher",      "ORDER BY transaction_date ASC, rowid ASC",
                          kTransactions,  kTransactionIndexes};
 
+const Table editLog{"edit_log", "EditLog", "EditLogEntry", "EditLogCompanion", "edit log entry",
+                     "ORDER BY seq ASC", kEditLog, {}, 4};
+const Table bookSettings{"book_settings", "BookSettings", "BookSetting", "BookSettingsCompanion",
+                         "book setting", "", kBookSettings, {}, 4};
+
 CellKind Column::cellKind() const
 {
     switch (type) {
@@ -220,7 +247,7 @@ const QString& Table::columnList() const
     // One list per table, made on first use; the descriptions never change.
     static const auto lists = [] {
         std::vector<std::pair<const Table*, QString>> out;
-        for (const Table* t : all()) {
+        for (const Table* t : everyTable()) {
             QStringList names;
             for (const Column& c : t->columns)
                 names << QLatin1String(c.name);
@@ -240,6 +267,19 @@ std::span<const Table* const> all()
 {
     static const Table* const order[] = {&accountHeads, &regions,       &relationships,
                                          &donors,       &donorFamilies, &transactions};
+    return order;
+}
+
+std::span<const Table* const> keeping()
+{
+    static const Table* const order[] = {&editLog, &bookSettings};
+    return order;
+}
+
+std::span<const Table* const> everyTable()
+{
+    static const Table* const order[] = {&accountHeads,  &regions,      &relationships, &donors,
+                                         &donorFamilies, &transactions, &editLog,       &bookSettings};
     return order;
 }
 
@@ -264,7 +304,7 @@ const Table* bySheet(QAnyStringView sheet)
 int schemaVersion()
 {
     int version = 1;
-    for (const Table* t : all()) {
+    for (const Table* t : everyTable()) {
         version = std::max(version, t->since);
         for (const Column& c : t->columns)
             version = std::max(version, c.since);
@@ -277,7 +317,7 @@ int schemaVersion()
 QStringList createStatements()
 {
     QStringList out;
-    for (const Table* t : all()) {
+    for (const Table* t : everyTable()) {
         QStringList columns;
         for (const Column& c : t->columns)
             columns << columnDefinition(c, true);
@@ -286,14 +326,30 @@ QStringList createStatements()
         for (const Index& i : t->indexes)
             out << indexDefinition(*t, i);
     }
+    out << editLogGuards();
     return out;
+}
+
+QStringList editLogGuards()
+{
+    // A guard against our own mistakes: no statement of the program may rewrite the history.
+    return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS edit_log_no_update BEFORE UPDATE ON "
+                           "edit_log BEGIN SELECT RAISE(ABORT, 'The edit log cannot be changed.'); "
+                           "END;"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS edit_log_no_delete BEFORE DELETE ON "
+                           "edit_log BEGIN SELECT RAISE(ABORT, 'Entries of the edit log cannot be "
+                           "removed.'); END;"),
+            // "History" of one record reads its entries without going through the whole log.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS edit_log_record ON edit_log (record_id);")};
 }
 
 QStringList upgradeStatements(int from)
 {
     QStringList out;
-    for (const Table* t : all()) {
+    bool logAdded = false;
+    for (const Table* t : everyTable()) {
         if (t->since > from) {
+            logAdded = logAdded || t == &editLog;
             // A table newer than the file: created whole.
             QStringList columns;
             for (const Column& c : t->columns)
@@ -312,6 +368,8 @@ QStringList upgradeStatements(int from)
                 out << indexDefinition(*t, i);
         }
     }
+    if (logAdded)
+        out << editLogGuards();
     return out;
 }
 

@@ -82,6 +82,17 @@ extern const Table donors;
 extern const Table donorFamilies;
 extern const Table transactions;
 
+// Tables of the books that are not ledger tables: the edit log and the books' own settings. No
+// reset, import or erase of the ledger touches them.
+extern const Table editLog;
+extern const Table bookSettings;
+std::span<const Table* const> keeping();
+// The ledger tables, then the two above.
+std::span<const Table* const> everyTable();
+
+// The triggers that refuse UPDATE and DELETE on the edit log.
+QStringList editLogGuards();
+
 // The schema version of the newest column or table.
 int schemaVersion();
 

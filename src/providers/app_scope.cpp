@@ -54,6 +54,7 @@ std::shared_ptr<AppDatabase> AppScope::actualDatabase()
     if (!m_actual) {
         m_actual = AppDatabase::file([] { return actualDatabasePath(); });
         m_actualBooks = std::make_unique<books::Books>(m_actual);
+        followDateFormat(*m_actualBooks);
         QPointer<AppScope> self(this);
         // Called on the database's worker; the scope outlives it (its destructor closes the database).
         m_actual->setOpenFailureHandler([self](const QString& path, const QString& reason) {
@@ -77,12 +78,20 @@ std::shared_ptr<AppDatabase> AppScope::sampleDatabase()
     if (!m_sample) {
         m_sample = AppDatabase::inMemory();
         m_sampleBooks = std::make_unique<books::Books>(m_sample);
+        followDateFormat(*m_sampleBooks);
         // Queued before anybody else can reach the database, so every later statement sees the
         // whole demo set. A failed seed rolls back and leaves empty tables.
         books::whole::seedDemoData(*m_sampleBooks,
                                    [](books::BookWriter& w) { SampleData::seed(w); });
     }
     return m_sample;
+}
+
+void AppScope::followDateFormat(books::Books& books)
+{
+    books.setDateFormat(settings().dateFormat);
+    connect(&m_settings, &GlobalSettingsNotifier::changed, &books,
+            [&books](const GlobalSettings& s) { books.setDateFormat(s.dateFormat); });
 }
 
 books::Books& AppScope::books()

@@ -55,6 +55,8 @@ signals:
     void booksReplaced();
 
 private:
+    // Refusals that name a date write it as the organisation does.
+    void followDateFormat(books::Books& books);
     std::shared_ptr<PreferencesStore> m_preferences;
     DbModeNotifier m_dbMode;
     GlobalSettingsNotifier m_settings;

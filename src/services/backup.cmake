@@ -11,6 +11,8 @@ target_sources(quenvale_services PRIVATE
   import_cells.cpp import_cells.h
   import_checks.cpp import_checks.h
   row_pipe.cpp row_pipe.h
+  log_check.cpp log_check.h
+  log_sheet.cpp log_sheet.h
   safety_copy.cpp safety_copy.h
   workbook_layout.cpp workbook_layout.h
   xlsx_archive.h

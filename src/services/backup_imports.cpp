@@ -715,6 +715,8 @@ ImportResult ExcelService::runImport(books::BookWriter& writer, const XlsxReader
             ctx.result.notes << QStringLiteral("This backup holds no family members; none were restored.");
         ctx.aboutToWrite();
         books::whole::eraseAll(writer);
+        // Reset & Restore replaces the closed years with the workbook's, as its confirmation says.
+        writer.writeIntoClosedPeriod();
         [[fallthrough]];
     case ImportMode::Merge:
         ctx.result.imported += _importAccountHeads(ctx);

@@ -1,16 +1,21 @@
 #include "services/excel_service.h"
 
 #include "books/books.h"
+#include "books/closing.h"
 #include "books/whole_books.h"
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "services/backup_imports.h"
+#include "services/log_sheet.h"
 #include "services/safety_copy.h"
 #include "services/workbook_layout.h"
 #include "services/xlsx_reader.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 QString ImportResult::summary() const
 {
@@ -121,6 +126,40 @@ const QString& operationName(ImportMode mode)
     return books::whole::kImportMerge;
 }
 
+const char* modeName(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Append: return "Append";
+    case ImportMode::Overwrite: return "Overwrite";
+    case ImportMode::Restore: return "Reset & Restore";
+    case ImportMode::Merge: break;
+    }
+    return "Merge";
+}
+
+// The import's own entry in the edit log: the workbook (name and SHA-256), the mode, the counts,
+// and for the modes that erase first what they replaced and the safety copy that holds it.
+void logImport(books::BookWriter& writer, const QString& path, ImportMode mode,
+               const ImportResult& result, const QJsonObject& before,
+               const std::optional<QString>& safetyCopy, qint64 broughtIn)
+{
+    QJsonObject details = books::whole::copyNote(path, QStringLiteral("workbook"));
+    details.insert(QStringLiteral("mode"), QLatin1String(modeName(mode)));
+    details.insert(QStringLiteral("imported"), result.imported);
+    details.insert(QStringLiteral("skipped"), result.skipped);
+    details.insert(QStringLiteral("errors"), int(result.errors.size()));
+    if (broughtIn > 0)
+        details.insert(QStringLiteral("logEntriesBroughtIn"), double(broughtIn));
+    if (mode == ImportMode::Overwrite || mode == ImportMode::Restore) {
+        details.insert(QStringLiteral("replaced"), before);
+        const QJsonObject copy = books::whole::copyNote(safetyCopy);
+        for (auto it = copy.begin(); it != copy.end(); ++it)
+            details.insert(it.key(), it.value());
+    }
+    writer.logEvent(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), result.summary()),
+                    QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)));
+}
+
 } // namespace
 
 QCoro::Task<ImportResult> ExcelService::importFile(books::Books& books, ImportMode mode, QString path,
@@ -149,10 +188,30 @@ QCoro::Task<ImportResult> ExcelService::importFile(books::Books& books, ImportMo
     auto copy = std::make_shared<SafetyCopy>(copyReason(mode));
     auto importing = books::whole::importWorkbook(
         books, operationName(mode), path,
-        [reader = opened.reader, layout = opened.layout, mode, progress,
-         copy](books::BookWriter& writer) {
-            return runImport(writer, *reader, *layout, mode, progress,
-                             [&] { copy->take(writer.sql()); });
+        [reader = opened.reader, layout = opened.layout, mode, progress, copy, path,
+         format = books.dateFormat()](books::BookWriter& writer) {
+            // Overwrite would erase the vouchers of the closed years with the others.
+            if (mode == ImportMode::Overwrite && writer.closedUntil())
+                return ImportResult{
+                    0, 0,
+                    {QStringLiteral("%1 Overwrite erases every voucher, so it cannot run while the "
+                                    "books are closed.")
+                         .arg(books::closing::closedText(*writer.closedUntil(),
+                                                         format))}};
+            const QJsonObject before = books::whole::recordCounts(writer.sql());
+            ImportResult result = runImport(writer, *reader, *layout, mode, progress,
+                                            [&] { copy->take(writer.sql()); });
+            qint64 broughtIn = 0;
+            if (mode == ImportMode::Merge || mode == ImportMode::Restore)
+                broughtIn = log_sheet::bringEntries(*reader, writer.sql());
+            // Reset & Restore takes the books' own settings (the closed date) with the books.
+            if (mode == ImportMode::Restore) {
+                for (const auto& [key, value] : log_sheet::bookSettings(*reader))
+                    writer.setBookSetting(key, value.isEmpty() ? std::nullopt
+                                                               : std::optional<QString>(value));
+            }
+            logImport(writer, path, mode, result, before, copy->path(), broughtIn);
+            return result;
         });
     auto settled = settleSafetyCopy(books.database(), copy, importing);
     co_return co_await settled;
@@ -182,8 +241,10 @@ QCoro::Task<std::optional<ImportResult>> ExcelService::pickAndImport(books::Book
 QCoro::Task<> ExcelService::resetAllTables(books::Books& books, books::Source source)
 {
     auto copy = std::make_shared<SafetyCopy>(CopyReason::BeforeReset);
-    QFuture<void> erased = books::whole::resetAll(books, std::move(source),
-                                                  [copy](Sql& sql) { copy->take(sql); });
+    QFuture<void> erased = books::whole::resetAll(books, std::move(source), [copy](Sql& sql) {
+        copy->take(sql);
+        return copy->path();
+    });
     auto settled = settleSafetyCopy(books.database(), copy, erased);
     co_await settled;
 }

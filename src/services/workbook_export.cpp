@@ -10,6 +10,7 @@
 #include "platform/protected_files.h"
 #include "platform/temp_files.h"
 #include "services/backup_sheets.h"
+#include "services/log_sheet.h"
 #include "services/xlsx_reader.h"
 
 #include <QDir>
@@ -334,7 +335,9 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     // Never over the books, their copies or any other database, under whatever name.
     ProtectedFiles::checkOutput(path);
     qint64 total = 0;
-    for (const auto& sheet : backup_sheets::all())
+    std::vector<backup_sheets::Sheet> every = backup_sheets::all();
+    every.insert(every.end(), log_sheet::sheets().begin(), log_sheet::sheets().end());
+    for (const auto& sheet : every)
         total += sql.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(sheet.table))).value_or(0);
     ProgressMeter meter(progress, total);
     meter.at(0);
@@ -364,6 +367,9 @@ void ExcelService::writeWorkbook(Sql& sql, const QString& path, const BackupProg
     _writeDonors(sheets);
     _writeDonorFamilies(sheets);
     _writeTransactions(sheets);
+    // The books' history and settings travel after the ledger, where older readers pass them by.
+    for (const backup_sheets::Sheet& sheet : log_sheet::sheets())
+        sheets.rows.insert(QLatin1String(sheet.name), writeSheet(writer, sql, sheet, meter, done));
     writer.close();
     checkWritten(tempPath, sheets.rows);
     // A temporary file is private to its owner; the backup gets the permissions of the file it

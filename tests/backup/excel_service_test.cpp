@@ -91,8 +91,9 @@ TEST_F(BackupTest, ExportWritesSixSheetsWithTheLayoutsColumnsAndCellKinds)
     });
     const QString path = exportOf(db);
     const auto wb = XlsxReader::open(path);
-    EXPECT_EQ(wb->sheetNames(),
-              (QStringList{"AccountHeads", "Regions", "Relationships", "Donors", "DonorFamilies", "Transactions"}));
+    // The ledger's six sheets, then the books' history and own settings.
+    EXPECT_EQ(wb->sheetNames(), (QStringList{"AccountHeads", "Regions", "Relationships", "Donors", "DonorFamilies",
+                                             "Transactions", "EditLog", "BookSettings"}));
 
     const auto members = wb->readAll("DonorFamilies");
     ASSERT_EQ(members.size(), 3u); // stored order
@@ -156,9 +157,10 @@ TEST_F(BackupTest, ExportWritesSixSheetsWithTheLayoutsColumnsAndCellKinds)
 TEST_F(BackupTest, EmptyDatabaseExportsOnlyHeaderRows)
 {
     const auto wb = XlsxReader::open(exportOf(emptyDatabase()));
-    EXPECT_EQ(wb->sheetNames().size(), 6);
+    EXPECT_EQ(wb->sheetNames().size(), 8);
+    // Empty books already have a history: its first entry.
     for (const QString& s : wb->sheetNames())
-        EXPECT_EQ(wb->readAll(s).size(), 1u) << s.toStdString();
+        EXPECT_EQ(wb->readAll(s).size(), s == QLatin1String("EditLog") ? 2u : 1u) << s.toStdString();
 }
 
 TEST_F(BackupTest, ExportAsksForThePathAndAddsTheExtension)
@@ -202,7 +204,7 @@ TEST_F(BackupTest, ExportReplacesAnOldFileWholeAndLeavesNoTemporaryFiles)
         old.write("an old backup");
     }
     exportOf(fixtureDatabase());
-    EXPECT_EQ(XlsxReader::open(path)->sheetNames().size(), 6);
+    EXPECT_EQ(XlsxReader::open(path)->sheetNames().size(), 8);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.xlsx"});
 }
 

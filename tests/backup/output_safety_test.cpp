@@ -158,7 +158,7 @@ TEST(ReadBack, CountsEveryRowAndFindsADamagedOrShortenedSheet)
     QHash<QString, qint64> rows = XlsxReader::open(path)->checkEveryPart();
     EXPECT_EQ(rows.value("Transactions"), qint64(written.transactions.size()) + 1);
     EXPECT_EQ(rows.value("Donors"), qint64(written.donors.size()) + 1);
-    EXPECT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.size(), 8); // the six of the ledger, the edit log and the books' settings
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

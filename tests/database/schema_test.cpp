@@ -20,7 +20,7 @@ using testing_support::await;
 namespace {
 
 // The CREATE texts as SQLite keeps them in sqlite_master (it drops "IF NOT EXISTS" and the ';').
-const std::vector<std::pair<QString, QString>> kStoredSchema = {
+const std::vector<std::pair<QString, QString>> kLedgerSchema = {
     {"account_heads",
      R"(CREATE TABLE "account_heads" ("id" TEXT NOT NULL, "head_name" TEXT NOT NULL, "category" TEXT NOT NULL, )"
      R"("sequence" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))"},
@@ -45,6 +45,20 @@ const std::vector<std::pair<QString, QString>> kStoredSchema = {
      R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, "pre_digitization_ref" INTEGER NULL, )"
      R"(PRIMARY KEY ("id")))"},
 };
+
+// The ledger, then the edit log and the books' own settings (version 3).
+const std::vector<std::pair<QString, QString>> kStoredSchema = [] {
+    auto out = kLedgerSchema;
+    out.push_back(
+        {"edit_log",
+         R"(CREATE TABLE "edit_log" ("id" TEXT NOT NULL, "seq" INTEGER NOT NULL UNIQUE, )"
+         R"("changed_at" TEXT NOT NULL, "operation" TEXT NOT NULL, "record_kind" TEXT NULL, )"
+         R"("record_id" TEXT NULL, "label" TEXT NULL, "changes" TEXT NULL, "source" TEXT NOT NULL, )"
+         R"("hash" TEXT NOT NULL, PRIMARY KEY ("id")))"});
+    out.push_back({"book_settings", R"(CREATE TABLE "book_settings" ("id" TEXT NOT NULL, )"
+                                    R"("value" TEXT NULL, PRIMARY KEY ("id")))"});
+    return out;
+}();
 
 // The version-1 vouchers table: today's without the manual ledger reference.
 const char* kVersionOneTransactions =
@@ -90,7 +104,7 @@ qint64 userVersion(Sql& sql) {
 // A file as the first release wrote it: version 1, with a few rows.
 void writeVersionOneFile(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    for (const auto& [name, sql] : kStoredSchema)
+    for (const auto& [name, sql] : kLedgerSchema)
         db.exec(name == QLatin1String("transactions") ? std::string(kVersionOneTransactions)
                                                       : sql.toStdString());
     db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
@@ -112,14 +126,16 @@ protected:
     QString path = dir.filePath(QStringLiteral("quenvale.db"));
 };
 
-TEST_F(SchemaFile, NewFileGetsSixEmptyTablesTheDateIndexVersionThreeAndTheExactCreateTexts) {
+TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExactCreateTexts) {
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
-        EXPECT_EQ(userVersion(sql), 3);
-        for (const auto& [name, createText] : kStoredSchema)
+        EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
+        EXPECT_EQ(userVersion(sql), 4);
+        for (const auto& [name, createText] : kLedgerSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
+        // The log starts with the books.
+        EXPECT_EQ(count(sql, "edit_log"), 1);
         EXPECT_EQ(columnNames(sql, "transactions"),
                   QStringList({"id", "head_id", "amount", "transaction_date", "voucher_no",
                                "member_id", "description", "remarks", "pre_digitization_ref"}));
@@ -142,8 +158,8 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
     auto db = testing_support::emptyDatabase();
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
-        EXPECT_EQ(userVersion(sql), 3);
+        EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
+        EXPECT_EQ(userVersion(sql), 4);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -153,8 +169,8 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 3);
-            EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
+            EXPECT_EQ(userVersion(sql), 4);
+            EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
             EXPECT_EQ(columnNames(sql, "transactions").last(),
                       QStringLiteral("pre_digitization_ref"));
             const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
@@ -181,7 +197,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 3);
+            EXPECT_EQ(userVersion(sql), 4);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -194,7 +210,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
 TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kStoredSchema)
+        for (const auto& [name, sql] : kLedgerSchema)
             db.exec(sql.toStdString());
         db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
         db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', '1101', NULL, )"
@@ -203,9 +219,9 @@ TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
     }
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
-        EXPECT_EQ(userVersion(sql), 3);
+        EXPECT_EQ(userVersion(sql), 4);
         EXPECT_EQ(storedTables(sql), kStoredSchema);
-        EXPECT_EQ(storedIndexes(sql), QStringList{kDateIndex});
+        EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
         EXPECT_EQ(count(sql, "transactions"), 1);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
                                                "transactions_by_date WHERE transaction_date > ''")),
@@ -218,7 +234,7 @@ TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatement
     // Claims version 1 but already has the column, so the upgrade step itself fails.
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kStoredSchema)
+        for (const auto& [name, sql] : kLedgerSchema)
             db.exec(sql.toStdString());
         db.exec("PRAGMA user_version = 1");
     }

@@ -123,8 +123,9 @@ QStringList tableNames(AppDatabase& db) {
     }));
 }
 
-const QStringList kLedgerTables = {"account_heads", "donor_families", "donors",
-                                   "regions",       "relationships",  "transactions"};
+// The ledger's tables with the edit log and the books' own settings, by name.
+const QStringList kLedgerTables = {"account_heads", "book_settings", "donor_families", "donors",
+                                   "edit_log",      "regions",       "relationships",  "transactions"};
 
 int regionCount(AppDatabase& db) {
     return int(await(db.run([](Sql& sql) {
