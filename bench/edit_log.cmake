@@ -1,3 +1,3 @@
 # The edit log at a million entries: a save, the chain's check, the History page's first screen.
 add_executable(edit_log_bench edit_log_bench.cpp)
-target_link_libraries(edit_log_bench PRIVATE quenvale_core)
+target_link_libraries(edit_log_bench PRIVATE quenvale_services)
