@@ -275,7 +275,7 @@ TEST_F(EditLog, VerifyFindsAChangedOrRemovedEntryEvenWhenTheChainWasSealedAgain)
 
     // A daily copy keeps the head of the log as it was.
     db->runSync([&](Sql& sql) {
-        BackupCopies::take(sql.connection().getHandle(), path, CopyReason::Daily,
+        BackupCopies::take(sql, path, CopyReason::Daily,
                            QDateTime::currentDateTime());
     });
     const QString pristine = dir.filePath(QStringLiteral("pristine.db"));
@@ -521,7 +521,7 @@ TEST_F(EditLog, RestoringACopyKeepsTheEntriesWrittenSince)
 {
     const QString head = addHead();
     const auto copy = db->runSync([&](Sql& sql) {
-        return BackupCopies::take(sql.connection().getHandle(), path, CopyReason::Daily,
+        return BackupCopies::take(sql, path, CopyReason::Daily,
                                   QDateTime::currentDateTime());
     });
     ASSERT_TRUE(copy);
