@@ -3,7 +3,9 @@
 # through the books layer's operations and read through its query functions, so no file under
 # src/screens, src/widgets or src/desktop may hold SQL text (SELECT, INSERT, UPDATE, DELETE FROM,
 # PRAGMA in a string literal) or call SQLite (sqlite3_), and nothing outside src/database calls
-# SQLite. Names every file and line at fault and exits 1.
+# SQLite. Nor do they take the connection (Sql&) to run a query of their own: the typed reads of
+# books/reads.h and services/book_reads.h hand them rows. Names every file and line at fault and
+# exits 1.
 # Usage: bash scripts/check-layers.sh [SOURCE_ROOT]   (default: the checkout's src)
 set -uo pipefail
 if [ $# -gt 0 ]; then
@@ -32,10 +34,12 @@ fi
 # ends the walk), to a string literal that holds an SQL keyword.
 literal='^(?:[^"'"'"'/]|'"'"'(?:[^'"'"'\\]|\\.)*'"'"'|/(?!/)|"(?:[^"\\]|\\.)*")*"(?:[^"\\]|\\.)*?'
 keyword='\b(?:SELECT|INSERT|UPDATE|DELETE\s+FROM|PRAGMA)\b'
-report "SQL text in a screen, widget or desktop dialog (read through books/queries.h, change through an operation)" \
+report "SQL text in a screen, widget or desktop dialog (read through books/reads.h, change through an operation)" \
     "$(grep -nHP "$literal$keyword" "${files[@]}")"
 report "SQLite called from a screen, widget or desktop dialog (it belongs under src/database)" \
     "$(grep -nHF 'sqlite3_' "${files[@]}")"
+report "the connection taken by a screen, widget or desktop dialog (read through books/reads.h or services/book_reads.h)" \
+    "$(grep -nHP '\bSql\s*&' "${files[@]}")"
 # The other layers reach SQLite only through the database layer's functions.
 report "SQLite called outside src/database (say what is needed in a function there)" \
     "$(grep -rnHF 'sqlite3_' "$root" --include='*.cpp' --include='*.h' --exclude-dir=database \

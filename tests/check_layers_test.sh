@@ -21,6 +21,7 @@ plant() { # description, file under src, line to add, text the report must name
 }
 first() { (cd "$src" && ls "$1"/*.cpp | head -n1); }
 plant "SQL in a screen" "$(first screens)" 'auto q = "SELECT id FROM donors";' "$(first screens)"
+plant "a query of a screen's own" "$(first screens)" 'auto f = [](Sql& sql) { return sql.filePath(); };' "$(first screens)"
 plant "SQLite in a widget" "$(first widgets)" 'void f() { sqlite3_close(nullptr); }' "$(first widgets)"
 plant "SQLite in a service" "$(first services)" 'int n() { return sqlite3_changes(nullptr); }' "$(first services)"
 plant "database includes a screen" "$(first database)" '#include "screens/shell.h"' "$(first database)"

@@ -1,9 +1,8 @@
 #include "screens/backups_screen.h"
 
-#include "books/books.h"
-#include "books/whole_books.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
+#include "services/book_reads.h"
 #include "widgets/dialogs.h"
 #include "widgets/open_folder.h"
 #include "widgets/snack_bar.h"
@@ -31,11 +30,6 @@ QString vouchersText(const std::optional<qint64>& n)
     return n ? QLocale(QLocale::English, QLocale::UnitedStates).toString(*n)
              : QStringLiteral("unreadable");
 }
-
-struct Listing {
-    QString path;
-    std::vector<BackupCopyInfo> copies;
-};
 
 } // namespace
 
@@ -111,14 +105,9 @@ QCoro::Task<> BackupsScreen::reload()
         emit loaded();
         co_return;
     }
-    Listing listing;
+    reads::CopiesListing listing;
     try {
-        auto listed = m_scope.actualBooks().read([](Sql& sql) {
-            Listing l;
-            l.path = sql.filePath();
-            l.copies = BackupCopies::list(l.path);
-            return l;
-        });
+        auto listed = reads::copies(m_scope.actualBooks());
         listing = co_await listed;
     } catch (const std::exception& e) {
         if (!self)
@@ -130,7 +119,7 @@ QCoro::Task<> BackupsScreen::reload()
     }
     if (!self)
         co_return;
-    m_databasePath = listing.path;
+    m_databasePath = listing.databasePath;
     m_copies = std::move(listing.copies);
     m_table->clearSelection();
     m_table->setRowCount(int(m_copies.size()));
@@ -200,15 +189,11 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
     m_busy = true;
     updateButtons();
     m_status->setText(QStringLiteral("Restoring the copy of %1 at %2…").arg(date, time));
-    const QString path = m_databasePath;
     const QString name = copy.name.fileName;
     std::optional<BackupCopies::Restored> done;
     QString failure;
     try {
-        auto restoring =
-            books::whole::restoreCopy(m_scope.actualBooks(), name, [path, name](Sql& sql) {
-                return BackupCopies::restore(sql, path, name, Clock::current().now());
-            });
+        auto restoring = reads::restoreCopy(m_scope.actualBooks(), name);
         done = co_await restoring;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

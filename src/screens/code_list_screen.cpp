@@ -1,5 +1,6 @@
 #include "screens/code_list_screen.h"
 
+#include "books/reads.h"
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
@@ -181,8 +182,7 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* pa
 
 QCoro::Task<> CodeListScreen::load() {
     QPointer<CodeListScreen> self(this);
-    QFuture<std::vector<CodeEntry>> job = m_scope.books().read(
-        [list = m_kind.list](Sql& sql) { return books::queries::codeList(sql, list); });
+    QFuture<std::vector<CodeEntry>> job = books::reads::codeList(m_scope.books(), m_kind.list);
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the page keeps what it showed.
     if (!self || outcome.failed())

@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "providers/app_scope.h"
+#include "services/book_reads.h"
 #include "screens/about_dialog.h"
 #include "screens/data_management_screen.h"
 #include "screens/db_mode_bar.h"
@@ -173,10 +174,7 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     std::shared_ptr<const PeriodLedger> ledger;
     try {
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        auto loading = m_scope.books().read([settings](Sql& sql) {
-            return std::shared_ptr<const PeriodLedger>(
-                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
-        });
+        auto loading = reads::periodLedger(m_scope.books(), settings);
         ledger = co_await loading;
     } catch (...) {
         // A failed reload keeps what is shown.

@@ -1,7 +1,7 @@
 #include "screens/home_entry_form.h"
 
 #include "books/masters.h"
-#include "books/queries.h"
+#include "books/reads.h"
 #include "books/vouchers.h"
 #include "database/field_limits.h"
 #include "platform/clock.h"
@@ -443,8 +443,7 @@ QCoro::Task<std::optional<Donor>> HomeEntryForm::performDonorLookup()
     }
     std::optional<Donor> found;
     try {
-        auto lookingUp = m_scope.books().read(
-            [c = code.value](Sql& sql) { return books::queries::donorByCode(sql, c); });
+        auto lookingUp = books::reads::donorByCode(m_scope.books(), code.value);
         found = co_await lookingUp;
     } catch (...) {
         // The look-up could not run: leave the link as it was.
@@ -474,8 +473,7 @@ QCoro::Task<> HomeEntryForm::checkDonorCodeOnLeaving()
     const quint64 ticket = m_donorMatchTicket;
     std::optional<Donor> found;
     try {
-        auto lookingUp = m_scope.books().read(
-            [c = code.value](Sql& sql) { return books::queries::donorByCode(sql, c); });
+        auto lookingUp = books::reads::donorByCode(m_scope.books(), code.value);
         found = co_await lookingUp;
     } catch (...) {
         co_return;
@@ -497,7 +495,7 @@ QCoro::Task<> HomeEntryForm::openDonorSearchDialog()
     QPointer<HomeEntryForm> self(this);
     std::vector<Donor> donors;
     try {
-        auto loading = m_scope.books().read(books::queries::donors);
+        auto loading = books::reads::donors(m_scope.books());
         donors = co_await loading;
     } catch (...) {
         co_return;
@@ -735,8 +733,7 @@ QCoro::Task<> HomeEntryForm::matchTypedDonorCode(quint64 ticket, qint64 code)
     QPointer<HomeEntryForm> self(this);
     std::optional<Donor> found;
     try {
-        auto lookingUp = m_scope.books().read(
-            [code](Sql& sql) { return books::queries::donorByCode(sql, code); });
+        auto lookingUp = books::reads::donorByCode(m_scope.books(), code);
         found = co_await lookingUp;
     } catch (...) {
         // No match shown; saving looks the code up again.

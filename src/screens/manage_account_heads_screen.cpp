@@ -1,7 +1,7 @@
 #include "screens/manage_account_heads_screen.h"
 
 #include "books/masters.h"
-#include "books/queries.h"
+#include "books/reads.h"
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/add_head_dialog.h"
@@ -344,7 +344,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
 
 QCoro::Task<> ManageAccountHeadsScreen::load() {
     QPointer<ManageAccountHeadsScreen> self(this);
-    QFuture<std::vector<AccountHead>> job = m_scope.books().read(books::queries::headsForRegister);
+    QFuture<std::vector<AccountHead>> job = books::reads::headsForRegister(m_scope.books());
     const JobOutcome outcome = co_await jobOutcome(job);
     // On a failed read the screen keeps what it showed.
     if (!self || outcome.failed())

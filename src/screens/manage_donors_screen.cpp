@@ -2,7 +2,7 @@
 
 #include "books/donors.h"
 #include "books/ids.h"
-#include "books/queries.h"
+#include "books/reads.h"
 #include "providers/app_scope.h"
 #include "screens/donor_form_dialog.h"
 #include "screens/registers_table.h"
@@ -101,10 +101,11 @@ QCoro::Task<> ManageDonorsScreen::loadDonors()
     std::shared_ptr<const DonorsRegisterData> data;
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = m_scope.books().read([](Sql& sql) {
-            books::queries::DonorRegister r = books::queries::donorRegister(sql);
-            return makeDonorsRegisterData(std::move(r.donors), r.members);
-        });
+        // The search data is built on the worker, as the rows arrive there.
+        auto pending = books::reads::donorRegister(m_scope.books())
+                           .then(QtFuture::Launch::Sync, [](books::queries::DonorRegister r) {
+                               return makeDonorsRegisterData(std::move(r.donors), r.members);
+                           });
         data = co_await pending;
     } catch (const std::exception&) {
         if (self)
@@ -143,10 +144,7 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
     QPointer<ManageDonorsScreen> self(this);
     books::queries::DonorForm data;
     try {
-        auto pending =
-            m_scope.books().read([donorId = existing ? existing->id : QString()](Sql& sql) {
-                return books::queries::donorForm(sql, donorId);
-            });
+        auto pending = books::reads::donorForm(m_scope.books(), existing ? existing->id : QString());
         data = co_await pending;
     } catch (const std::exception& e) {
         if (self)

@@ -1,6 +1,6 @@
 #include "screens/reports_screen.h"
 
-#include "books/queries.h"
+#include "books/reads.h"
 #include "providers/app_scope.h"
 #include "screens/home_period_bar.h"
 #include "screens/mode_banner.h"
@@ -291,9 +291,8 @@ QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
         // the look-up itself fails, the report runs and reports the failure.
         bool known = true;
         try {
-            auto looking = m_scope.books().read(
-                [c = *code](Sql& sql) { return books::queries::donorByCode(sql, c).has_value(); });
-            known = co_await looking;
+            auto looking = books::reads::donorByCode(m_scope.books(), *code);
+            known = (co_await looking).has_value();
         } catch (const std::exception&) {
         }
         if (!self)
@@ -386,7 +385,7 @@ std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QStri
 QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead() {
     QPointer<ReportsScreen> self(this);
     using Lists = books::queries::RegionHeadChoices;
-    auto reading = m_scope.books().read(books::queries::regionHeadChoices);
+    auto reading = books::reads::regionHeadChoices(m_scope.books());
     Lists lists;
     try {
         lists = co_await reading;

@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "providers/app_scope.h"
+#include "services/book_reads.h"
 #include "screens/registers_table.h"
 #include "screens/voucher_actions.h"
 #include "widgets/glyph_icons.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -154,9 +156,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     std::shared_ptr<const TransactionsBrowserData> data;
     try {
         // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = m_scope.books().read([settings](Sql& sql) {
-            return makeTransactionsBrowserData(loadPeriodLedger(sql, settings), settings);
-        });
+        auto pending = reads::browserData(m_scope.books(), settings);
         data = co_await pending;
     } catch (const std::exception&) {
         // The previous list stays.
@@ -170,9 +170,9 @@ QCoro::Task<> ViewTransactionsScreen::load()
     m_model->setSettings(settings);
     std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
     applyFilter();
-    // Freeing 100,000 rows takes a while; let the idle database worker do it, not the UI thread.
+    // Freeing 100,000 rows takes a while; let a pool thread do it, not the UI thread.
     if (previous.use_count() == 1)
-        m_scope.books().read([old = std::move(previous)](Sql&) { return old != nullptr; });
+        QThreadPool::globalInstance()->start([old = std::move(previous)]() mutable { old.reset(); });
     emit loaded();
 }
 

@@ -1,0 +1,42 @@
+#include "books/reads.h"
+
+#include "books/books.h"
+
+namespace books::reads {
+
+QFuture<std::vector<AccountHead>> headsForRegister(Books& books)
+{
+    return books.read(queries::headsForRegister);
+}
+
+QFuture<std::vector<queries::CodeEntry>> codeList(Books& books, CodeList list)
+{
+    return books.read([list](Sql& sql) { return queries::codeList(sql, list); });
+}
+
+QFuture<std::vector<Donor>> donors(Books& books)
+{
+    return books.read(queries::donors);
+}
+
+QFuture<std::optional<Donor>> donorByCode(Books& books, qint64 code)
+{
+    return books.read([code](Sql& sql) { return queries::donorByCode(sql, code); });
+}
+
+QFuture<queries::DonorRegister> donorRegister(Books& books)
+{
+    return books.read(queries::donorRegister);
+}
+
+QFuture<queries::DonorForm> donorForm(Books& books, const QString& donorId)
+{
+    return books.read([donorId](Sql& sql) { return queries::donorForm(sql, donorId); });
+}
+
+QFuture<queries::RegionHeadChoices> regionHeadChoices(Books& books)
+{
+    return books.read(queries::regionHeadChoices);
+}
+
+} // namespace books::reads
