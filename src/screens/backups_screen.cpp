@@ -22,8 +22,6 @@
 
 namespace {
 
-const QColor kOrange{0xF5, 0x7C, 0x00};
-const QColor kRed{0xD3, 0x2F, 0x2F};
 
 QString vouchersText(const std::optional<qint64>& n)
 {
@@ -67,7 +65,7 @@ BackupsScreen::BackupsScreen(ScreenContext ctx, QWidget* parent)
     buttons->addWidget(m_showFolder);
     m_restore = new QPushButton(QStringLiteral("Restore This Copy"), body());
     m_restore->setObjectName(QStringLiteral("restoreCopyButton"));
-    m_restore->setStyleSheet(theme::filledButtonStyle(kOrange));
+    m_restore->setStyleSheet(theme::filledButtonStyle(theme::orange));
     buttons->addWidget(m_restore);
     col->addLayout(buttons);
 
@@ -167,9 +165,9 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
                  "come back to them from this list.")
                  .arg(date, time, reasonText(copy.name.reason), vouchersText(copy.vouchers)),
          .confirmText = QStringLiteral("Restore This Copy"),
-         .confirmColor = kOrange,
+         .confirmColor = theme::orange,
          .icon = QStringLiteral("⟲"),
-         .iconColor = kOrange,
+         .iconColor = theme::orange,
          .destructive = true});
     if (!co_await first || !self)
         co_return;
@@ -179,7 +177,7 @@ QCoro::Task<> BackupsScreen::_restoreSelected()
          .message =
              QStringLiteral("The books will be replaced by the copy of %1 at %2.").arg(date, time),
          .confirmText = QStringLiteral("Replace the Books"),
-         .confirmColor = kRed,
+         .confirmColor = theme::expenseRed,
          .destructive = true});
     if (!co_await second || !self)
         co_return;

@@ -4,6 +4,7 @@
 #include "database/field_limits.h"
 #include "providers/app_scope.h"
 #include "screens/masters_await.h"
+#include "screens/registers_table.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
 #include "widgets/flex_table_view.h"
@@ -22,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kOddLine{0xFA, 0xFA, 0xFA};
 
 books::Source sourceOf(books::CodeList list) {
     return list == books::CodeList::Regions ? books::Source::regions()
@@ -55,17 +55,10 @@ QVariant CodeListModel::data(const QModelIndex& index, int role) const {
         return {};
     const CodeEntry& e = entry(index.row());
     if (role == Qt::BackgroundRole)
-        return QBrush(index.row() % 2 == 0 ? kOddLine : QColor(Qt::white));
+        return QBrush(register_table::rowBackground(index.row()));
     switch (index.column()) {
     case CodeColumn:
-        if (role == Qt::DisplayRole)
-            return e.code;
-        if (role == Qt::FontRole) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        break;
+        return register_table::codeCell(e.code, role);
     case NameColumn:
         if (role == Qt::DisplayRole)
             return e.name;

@@ -100,7 +100,7 @@ void DonorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                       Qt::AlignLeft | (family.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                       tm.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     if (!family.isEmpty()) {
-        painter->setPen(highlighted ? QColor(0xE1, 0xBE, 0xE7) : QColor(0x75, 0x75, 0x75));
+        painter->setPen(highlighted ? QColor(0xE1, 0xBE, 0xE7) : theme::grey);
         painter->drawText(QRect(text.left(), text.top() + half, text.width(), half),
                           Qt::AlignLeft | Qt::AlignTop,
                           tm.elidedText(family, Qt::ElideRight, text.width()));

@@ -2,7 +2,6 @@
 
 #include "screens/registers_table.h"
 
-#include <QFont>
 #include <QHash>
 
 std::shared_ptr<const DonorsRegisterData> makeDonorsRegisterData(std::vector<Donor> donors,
@@ -86,14 +85,7 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
 
     switch (index.column()) {
     case Code:
-        if (role == Qt::DisplayRole)
-            return QString::number(d.donorCode);
-        if (role == Qt::FontRole) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        break;
+        return register_table::codeCell(QString::number(d.donorCode), role);
     case Name:
         if (role == Qt::DisplayRole)
             return d.donorName;

@@ -6,6 +6,7 @@
 #include "providers/app_scope.h"
 #include "screens/add_head_dialog.h"
 #include "screens/masters_await.h"
+#include "screens/registers_table.h"
 #include "widgets/app_bar.h"
 #include "widgets/badge_delegate.h"
 #include "widgets/dialogs.h"
@@ -19,7 +20,6 @@
 #include "widgets/theme.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -254,7 +254,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     m_search->setAccessibleName(QStringLiteral("Search account heads"));
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or category…"));
-    m_search->addAction(glyph::searchIcon(QColor(0x75, 0x75, 0x75)), QLineEdit::LeadingPosition);
+    m_search->addAction(glyph::searchIcon(theme::grey), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     top->addWidget(m_search);
 
@@ -263,21 +263,13 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     m_countLine->setObjectName(QStringLiteral("countLine"));
     m_countLine->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
     countRow->addWidget(m_countLine, 1);
-    auto* addNew = new QPushButton(QStringLiteral("Add New"), body());
-    addNew->setObjectName(QStringLiteral("addNewButton"));
-    addNew->setFlat(true);
-    addNew->setIcon(glyph::plusIcon(theme::primary));
-    addNew->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
+    QPushButton* addNew = register_table::addNewButton(body());
     connect(addNew, &QPushButton::clicked, this, [this] { openForm(); });
     countRow->addWidget(addNew);
     top->addLayout(countRow);
     col->addLayout(top);
 
-    auto* divider = new QFrame(body());
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    col->addWidget(divider);
+    col->addWidget(register_table::divider(body()));
 
     m_bodyStack = new QStackedWidget(body());
     m_bodyStack->setObjectName(QStringLiteral("bodyStack"));

@@ -14,7 +14,6 @@
 #include "widgets/theme.h"
 
 #include <QCoroFuture>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,20 +63,13 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     m_count = new QLabel(donorCountText(0, false), body());
     m_count->setObjectName(QStringLiteral("donorCount"));
     m_count->setStyleSheet(QStringLiteral("color: grey; font-size: 13px;"));
-    auto* addNew = new QPushButton(QStringLiteral("Add New"), body());
-    addNew->setObjectName(QStringLiteral("addNewButton"));
-    addNew->setIcon(glyph::plusIcon(theme::primary));
-    addNew->setFlat(true);
-    addNew->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
+    QPushButton* addNew = register_table::addNewButton(body());
     countRow->addWidget(m_count);
     countRow->addStretch(1);
     countRow->addWidget(addNew);
     col->addLayout(countRow);
 
-    auto* divider = new QFrame(body());
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    col->addWidget(divider);
+    col->addWidget(register_table::divider(body()));
 
     m_model = new DonorsTableModel(this);
     const auto table = register_table::makeTable(

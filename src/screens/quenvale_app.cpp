@@ -5,6 +5,7 @@
 #include "screens/dashboard_screen.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_navigator.h"
+#include "widgets/theme.h"
 
 #include <QScreen>
 #include <QStackedWidget>
@@ -36,7 +37,7 @@ QuenvaleApp::QuenvaleApp(AppScope& scope, QWidget* parent)
                                    "been changed. Entries and reports in Actual mode will fail until the problem "
                                    "is solved and Quenvale is started again; Sample mode still works.")
                         .arg(path.isEmpty() ? QStringLiteral("quenvale.db") : path, reason);
-        o.color = QColor(0xD3, 0x2F, 0x2F);
+        o.color = theme::expenseRed;
         o.icon = QStringLiteral("✖");
         resultDialog(this, o);
     });

@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFont>
+#include <QFrame>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextLayout>
 #include <QToolTip>
@@ -396,6 +399,36 @@ QIcon lockIcon(const QColor& colour)
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
     });
+}
+
+QVariant codeCell(const QString& code, int role)
+{
+    if (role == Qt::DisplayRole)
+        return code;
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+QPushButton* addNewButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("Add New"), parent);
+    button->setObjectName(QStringLiteral("addNewButton"));
+    button->setFlat(true);
+    button->setIcon(glyph::plusIcon(theme::primary));
+    button->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
+    return button;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
 }
 
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName)

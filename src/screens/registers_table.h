@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/theme.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QObject>
@@ -9,11 +11,14 @@
 #include <optional>
 #include <vector>
 
+class QFrame;
 class QLabel;
+class QPushButton;
 class QTableView;
 
 // Pieces shared by the register tables (the transactions browser and the donor register):
 // item roles understood by the painting delegate, flex column widths, and the table's look.
+
 namespace register_table {
 
 enum Role {
@@ -25,9 +30,9 @@ enum Role {
 inline const QColor rowGrey{0xFA, 0xFA, 0xFA};
 inline const QColor nearBlack{0x21, 0x21, 0x21};
 inline const QColor dashGrey{0xBD, 0xBD, 0xBD};
-inline const QColor editBlue{0x19, 0x76, 0xD2};
+inline const QColor& editBlue = theme::blue;
 inline const QColor deleteRed{0xE5, 0x39, 0x35};
-inline const QColor iconGrey{0x75, 0x75, 0x75}; // the search fields' leading icons
+inline const QColor& iconGrey = theme::grey;
 inline const QString dash = QStringLiteral("–");
 
 // The background of line `row`: the first line and every other one light grey, the rest white.
@@ -79,6 +84,14 @@ QIcon calendarIcon();
 QIcon personAddIcon(const QColor& colour);
 // A padlock in the given colour, for locked values.
 QIcon lockIcon(const QColor& colour);
+
+// A record's code as its register shows it: the text, in bold.
+QVariant codeCell(const QString& code, int role);
+
+// A register's "Add New" button (objectName "addNewButton"), flat in the theme's colour.
+QPushButton* addNewButton(QWidget* parent);
+// The thin line between a register's head (search, count) and its table.
+QFrame* divider(QWidget* parent);
 
 // The grey centred text shown over an empty table; returned so the screen can change its text.
 QLabel* addEmptyLabel(QTableView* view, const QString& objectName);

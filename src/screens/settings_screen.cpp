@@ -22,11 +22,6 @@
 
 namespace {
 
-const QColor kGrey{0x75, 0x75, 0x75};
-const QColor kGreen{0x38, 0x8E, 0x3C};
-const QColor kBlue{0x19, 0x76, 0xD2};
-const QColor kOrange{0xF5, 0x7C, 0x00};
-const QColor kRed{0xD3, 0x2F, 0x2F};
 const QColor kTeal{0x00, 0x96, 0x88};
 const QColor kIndigo{0x39, 0x49, 0xAB};
 
@@ -117,7 +112,7 @@ SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QStri
     auto* s = new QLabel(subtitle, this);
     s->setObjectName(QStringLiteral("tileSubtitle"));
     s->setWordWrap(true);
-    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey.name()));
+    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::grey.name()));
     m_subtitle = s;
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("tileProgress"));
@@ -143,7 +138,7 @@ SettingsTile::SettingsTile(const QString& icon, const QColor& color, const QStri
     if (actionable) {
         m_chevron = new QLabel(QStringLiteral("›"), this);
         m_chevron->setObjectName(QStringLiteral("chevron"));
-        m_chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(kGrey.name()));
+        m_chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(theme::grey.name()));
         row->addWidget(m_chevron);
     }
 }
@@ -216,15 +211,15 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     // Which database Reset and Restore would erase.
     col->addWidget(new ModeBanner(m_scope, content));
     col->addWidget(_sectionHeader(QStringLiteral("Data Management"), QStringLiteral("▤")));
-    m_exportTile = _settingsTile(QStringLiteral("⤒"), kGreen, QStringLiteral("Back up all data to a .xlsx file"),
+    m_exportTile = _settingsTile(QStringLiteral("⤒"), theme::incomeGreen, QStringLiteral("Back up all data to a .xlsx file"),
                                  QStringLiteral("Export to Excel"), "exportTile");
-    m_importTile = _settingsTile(QStringLiteral("⤓"), kBlue, QStringLiteral("Merge data from a backup .xlsx file"),
+    m_importTile = _settingsTile(QStringLiteral("⤓"), theme::blue, QStringLiteral("Merge data from a backup .xlsx file"),
                                  QStringLiteral("Import from Excel"), "importTile");
     m_restoreTile = _settingsTile(
-        QStringLiteral("⟲"), kOrange,
+        QStringLiteral("⟲"), theme::orange,
         QStringLiteral("Erase all data and restore from backup — use for crash recovery or device migration"),
         QStringLiteral("Reset & Restore from Excel"), "resetRestoreTile");
-    auto* resetAll = _settingsTile(QStringLiteral("🗑"), kRed, QStringLiteral("Permanently erase all data from this device"),
+    auto* resetAll = _settingsTile(QStringLiteral("🗑"), theme::expenseRed, QStringLiteral("Permanently erase all data from this device"),
                                    QStringLiteral("Reset All Data"), "resetAllTile");
     for (QWidget* w : {static_cast<QWidget*>(m_exportTile), static_cast<QWidget*>(m_importTile),
                        static_cast<QWidget*>(m_restoreTile), static_cast<QWidget*>(resetAll)})
@@ -239,7 +234,7 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
 
     col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("≣")));
     m_overwriteTile = _settingsTile(
-        QStringLiteral("⇄"), kOrange,
+        QStringLiteral("⇄"), theme::orange,
         QStringLiteral("Replace all Account Heads & Transactions from backup — donor data untouched"),
         QStringLiteral("Overwrite Transactions"), "overwriteTile");
     m_appendTile = _settingsTile(QStringLiteral("≡+"), kTeal,
@@ -251,7 +246,7 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     divider();
 
     col->addWidget(_sectionHeader(QStringLiteral("App Info"), QStringLiteral("ℹ")));
-    col->addWidget(_settingsTile(QStringLiteral("ℹ"), kGrey, QStringLiteral("Quenvale v1.0.0"), QStringLiteral("Version"),
+    col->addWidget(_settingsTile(QStringLiteral("ℹ"), theme::grey, QStringLiteral("Quenvale v1.0.0"), QStringLiteral("Version"),
                                  "versionTile", false));
     col->addStretch(1);
 
@@ -270,7 +265,7 @@ QWidget* SettingsScreen::_sectionHeader(const QString& title, const QString& ico
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(4, 8, 4, 4);
     auto* i = new QLabel(icon, w);
-    i->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(kGrey.name()));
+    i->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(theme::grey.name()));
     row->addWidget(i);
     auto* t = new QLabel(title.toUpper(), w);
     t->setObjectName(QStringLiteral("sectionTitle"));
@@ -279,7 +274,7 @@ QWidget* SettingsScreen::_sectionHeader(const QString& title, const QString& ico
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     t->setFont(f);
-    t->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    t->setStyleSheet(QStringLiteral("color: %1;").arg(theme::grey.name()));
     row->addWidget(t, 1);
     return w;
 }
@@ -417,7 +412,7 @@ const ImportWay& importWay(ImportMode mode)
                                     "Existing records with the same ID will be overwritten.\nNew records will be "
                                     "added.\n\nIt is recommended to export a backup first before importing."),
           .confirmText = QStringLiteral("Proceed with Import"),
-          .confirmColor = kOrange,
+          .confirmColor = theme::orange,
           .destructive = true},
          ""},
         {ImportMode::Restore, "Restore",
@@ -427,9 +422,9 @@ const ImportWay& importWay(ImportMode mode)
                                     "a new device\n\nThis action CANNOT be undone.\n\nMake sure you have selected "
                                     "the correct backup file."),
           .confirmText = QStringLiteral("Erase & Restore"),
-          .confirmColor = kRed,
+          .confirmColor = theme::expenseRed,
           .icon = kWarning,
-          .iconColor = kRed,
+          .iconColor = theme::expenseRed,
           .destructive = true},
          "\n\nAll data has been restored from backup."},
         {ImportMode::Overwrite, "Overwrite",
@@ -438,9 +433,9 @@ const ImportWay& importWay(ImportMode mode)
                                     "them with those from the selected backup file.\n\nDonor records, Regions "
                                     "and Relationships are NOT affected.\n\nThis action CANNOT be undone."),
           .confirmText = QStringLiteral("Overwrite"),
-          .confirmColor = kOrange,
+          .confirmColor = theme::orange,
           .icon = QStringLiteral("⇄"),
-          .iconColor = kOrange,
+          .iconColor = theme::orange,
           .destructive = true},
          "\n\nAccount Heads and Transactions replaced from backup."},
         {ImportMode::Append, "Append",
@@ -489,16 +484,16 @@ QCoro::Task<> SettingsScreen::_resetAllData()
                                          "donors and family members\n  • All account heads, regions, relationships\n\nThis "
                                          "action CANNOT be undone."),
                .confirmText = QStringLiteral("Yes, Delete Everything"),
-               .confirmColor = kRed,
+               .confirmColor = theme::expenseRed,
                .icon = QStringLiteral("🗑"),
-               .iconColor = kRed,
+               .iconColor = theme::expenseRed,
                .destructive = true});
     if (!co_await first || !self)
         co_return;
     auto second = confirmDialog(this, {.title = QStringLiteral("Are you absolutely sure?"),
                                        .message = QStringLiteral("All data will be permanently erased. This cannot be undone."),
                                        .confirmText = QStringLiteral("Delete All Data"),
-                                       .confirmColor = kRed,
+                                       .confirmColor = theme::expenseRed,
                                        .destructive = true});
     if (!co_await second || !self)
         co_return;

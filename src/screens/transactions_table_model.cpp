@@ -1,6 +1,7 @@
 #include "screens/transactions_table_model.h"
 
 #include "screens/registers_table.h"
+#include "widgets/theme.h"
 
 #include <QFont>
 #include <cmath>
@@ -11,8 +12,6 @@ const QColor kIncomeText{0x2E, 0x7D, 0x32};
 const QColor kIncomeBadge{0xC8, 0xE6, 0xC9};
 const QColor kExpenseText{0xC6, 0x28, 0x28};
 const QColor kExpenseBadge{0xFF, 0xCD, 0xD2};
-const QColor kIncomeAmount{0x38, 0x8E, 0x3C};
-const QColor kExpenseAmount{0xD3, 0x2F, 0x2F};
 const QColor kDonorPurple{0x7B, 0x1F, 0xA2};
 const QColor kMissingDonor{0xEF, 0x53, 0x50};
 
@@ -102,7 +101,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return m_settings.formatCurrency(l.amount(r));
         if (role == Qt::ForegroundRole)
-            return income ? kIncomeAmount : kExpenseAmount;
+            return income ? theme::incomeGreen : theme::expenseRed;
         if (role == Qt::FontRole)
             return weighted(QFont::Bold);
         break;

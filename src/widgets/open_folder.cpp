@@ -2,6 +2,7 @@
 
 #include "platform/desktop_opener.h"
 #include "widgets/dialogs.h"
+#include "widgets/theme.h"
 
 #include <QDir>
 #include <QPointer>
@@ -27,7 +28,7 @@ QCoro::Task<> openFolderOrSay(QWidget* from, QString folder)
     ResultOptions o;
     o.title = QStringLiteral("Open Folder");
     o.message = open_folder::noFileManagerText(folder);
-    o.color = QColor(0xF5, 0x7C, 0x00);
+    o.color = theme::orange;
     o.icon = QStringLiteral("⚠");
     co_await resultDialog(host, o);
 }

@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include "widgets/flex_table_view.h"
+#include "widgets/theme.h"
 
 #include <QPainter>
 #include <QToolTip>
@@ -13,8 +14,6 @@
 namespace {
 constexpr int kButton = 32;
 constexpr int kGlyph = glyph::kRowAction;
-const QColor kEditBlue{0x19, 0x76, 0xD2};
-const QColor kDeleteRed{0xD3, 0x2F, 0x2F};
 } // namespace
 
 RowActionsDelegate::RowActionsDelegate(bool withTooltips, QObject* parent)
@@ -40,9 +39,9 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRectF glyph(r.center().x() - kGlyph / 2.0 + 0.5, r.center().y() - kGlyph / 2.0 + 0.5,
                            kGlyph, kGlyph);
         if (b == Button::Edit)
-            glyph::paintPencil(*painter, glyph, kEditBlue);
+            glyph::paintPencil(*painter, glyph, theme::blue);
         else
-            glyph::paintBin(*painter, glyph, kDeleteRed);
+            glyph::paintBin(*painter, glyph, theme::expenseRed);
     }
     painter->restore();
 }

@@ -14,6 +14,9 @@ inline const QColor expenseRed{0xD3, 0x2F, 0x2F};     // expense amounts, error 
 inline const QColor successGreen{0x4C, 0xAF, 0x50};   // success snacks of the other screens
 inline const QColor snackStandard{0x32, 0x32, 0x32};  // the toolkit's standard snack colour
 inline const QColor focusRing{0xFF, 0xB3, 0x00};      // the ring round a focused button
+inline const QColor blue{0x19, 0x76, 0xD2};           // edit actions, informative icons
+inline const QColor orange{0xF5, 0x7C, 0x00};         // warnings, actions that replace data
+inline const QColor grey{0x75, 0x75, 0x75};           // captions, the search fields' icons
 
 void apply(QApplication& app);
 

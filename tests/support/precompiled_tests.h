@@ -1,0 +1,10 @@
+// The headers every test includes, compiled once for the test programs of each folder (see
+// quenvale_add_test in tests/CMakeLists.txt).
+#pragma once
+
+#include "precompiled.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
