@@ -47,6 +47,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
             [this, ctx] { openFromAppBar(new DataManagementScreen(ctx)); });
     connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")),
             &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("History"), QStringLiteral("navHistory")),
+            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createHistoryScreen(ctx)); });
     connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")),
             &QPushButton::clicked, this,
             [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
