@@ -31,17 +31,17 @@ std::vector<SqlValue> valuesOf(const tables::Table& table, const QString& id,
                                const QJsonObject& before)
 {
     std::vector<SqlValue> out;
+    out.reserve(table.columns.size());
     for (const tables::Column& c : table.columns) {
-        if (c.isKey()) {
-            out.emplace_back(id);
-            continue;
-        }
         const QJsonValue v = before.value(QLatin1String(c.name));
-        if (v.isDouble())
-            out.emplace_back(c.type == tables::Type::Real ? SqlValue(v.toDouble())
-                                                          : SqlValue(qint64(v.toDouble())));
+        if (c.isKey())
+            out.emplace_back(std::in_place_type<QString>, id);
+        else if (v.isDouble() && c.type == tables::Type::Real)
+            out.emplace_back(std::in_place_type<double>, v.toDouble());
+        else if (v.isDouble())
+            out.emplace_back(std::in_place_type<qint64>, qint64(v.toDouble()));
         else if (v.isString())
-            out.emplace_back(v.toString());
+            out.emplace_back(std::in_place_type<QString>, v.toString());
         else
             out.emplace_back(nullptr);
     }
@@ -123,8 +123,7 @@ QFuture<Outcome> fromEntry(Books& books, edit_log::Entry entry, Source source)
             QStringLiteral("Entry %1 does not record a deleted record that can be restored.")
                 .arg(entry.number)));
     return books.apply(
-        operationName(*table, entry.number), std::move(source),
-        [entry, table](BookWriter& w) {
+        operationName(*table, entry.number), std::move(source), [entry, table](BookWriter& w) {
             // The log is append-only, so the entry read by the caller is still the one stored;
             // a different id means the caller held an entry of other books.
             const auto stored = edit_log::entry(w.sql(), entry.number);
@@ -156,13 +155,13 @@ QFuture<Outcome> fromEntry(Books& books, edit_log::Entry entry, Source source)
                     }
                     for (const edit_log::Entry& m : members)
                         if (!w.values(tables::donorFamilies, m.recordId))
-                            insertValues(w, tables::donorFamilies,
-                                         valuesOf(tables::donorFamilies, m.recordId,
-                                                  beforeOf(m.changes)));
+                            insertValues(
+                                w, tables::donorFamilies,
+                                valuesOf(tables::donorFamilies, m.recordId, beforeOf(m.changes)));
                 }
             } catch (const Refused& r) {
-                throw RefusedOutcome(refusedOutcome(
-                    r, QStringLiteral("%1 cannot be restored: ").arg(entry.label)));
+                throw RefusedOutcome(
+                    refusedOutcome(r, QStringLiteral("%1 cannot be restored: ").arg(entry.label)));
             }
             return Outcome::done(entry.recordId);
         });

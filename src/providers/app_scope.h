@@ -48,6 +48,10 @@ public:
     QString logProblem() const { return m_logProblem; }
     void setLogProblem(const QString& problem);
 
+    // Asks the home screen to open the voucher `id` in the entry form for correction (from the
+    // browser, which lies over it).
+    void requestCorrection(const QString& voucherId) { emit correctionRequested(voucherId); }
+
     // documents folder + "/quenvale.db"; throws DatabaseError when there is no documents folder.
     static QString actualDatabasePath();
 
@@ -59,6 +63,7 @@ signals:
     // The books were replaced as a whole (a copy restored); the home screen reloads.
     void booksReplaced();
     void logProblemChanged(const QString& problem);
+    void correctionRequested(const QString& voucherId);
 
 private:
     // Refusals that name a date write it as the organisation does.

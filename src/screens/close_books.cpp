@@ -24,8 +24,8 @@ QCoro::Task<bool> finish(QWidget* host, QFuture<books::Outcome> running, QString
     try {
         outcome = co_await running;
     } catch (const std::exception& e) {
-        outcome = books::Outcome::refused(books::Outcome::Status::Invalid,
-                                          QString::fromUtf8(e.what()));
+        outcome =
+            books::Outcome::refused(books::Outcome::Status::Invalid, QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return outcome.ok();
@@ -37,7 +37,8 @@ QCoro::Task<bool> finish(QWidget* host, QFuture<books::Outcome> running, QString
 
 QCoro::Task<std::optional<QDate>> closedUntil(AppScope& scope)
 {
-    co_return co_await scope.books().read([](Sql& sql) { return books::closing::closedUntil(sql); });
+    co_return co_await scope.books().read(
+        [](Sql& sql) { return books::closing::closedUntil(sql); });
 }
 
 QString stateText(const std::optional<QDate>& until, const QString& dateFormat)
@@ -95,7 +96,8 @@ QCoro::Task<bool> askToReopen(QWidget* host, AppScope& scope)
                .destructive = true});
     if (!yes || !self)
         co_return false;
-    co_return co_await finish(host, books::closing::reopen(scope.books(), books::Source::settings()),
+    co_return co_await finish(host,
+                              books::closing::reopen(scope.books(), books::Source::settings()),
                               QStringLiteral("The books are open."));
 }
 

@@ -35,26 +35,38 @@ const QColor kChanged{0xFF, 0xF3, 0xC4};
 QStringList operations()
 {
     using namespace books::whole;
-    return {QStringLiteral("Voucher added"),      QStringLiteral("Voucher corrected"),
-            QStringLiteral("Voucher deleted"),    QStringLiteral("Donor added"),
-            QStringLiteral("Donor changed"),      QStringLiteral("Donor deleted"),
-            QStringLiteral("Account head added"), QStringLiteral("Account head changed"),
-            QStringLiteral("Account head deleted"), QStringLiteral("Region added"),
-            QStringLiteral("Region renamed"),     QStringLiteral("Region deleted"),
-            QStringLiteral("Relationship added"), QStringLiteral("Relationship renamed"),
-            QStringLiteral("Relationship deleted"), QStringLiteral("Books closed"),
-            QStringLiteral("Books reopened"),     kImportMerge,
-            kImportAppend,                        kImportOverwrite,
-            kResetAndRestore,                     kResetAllData,
-            kCopyRestored,                        kDemoDataSeeded,
+    return {QStringLiteral("Voucher added"),
+            QStringLiteral("Voucher corrected"),
+            QStringLiteral("Voucher deleted"),
+            QStringLiteral("Donor added"),
+            QStringLiteral("Donor changed"),
+            QStringLiteral("Donor deleted"),
+            QStringLiteral("Account head added"),
+            QStringLiteral("Account head changed"),
+            QStringLiteral("Account head deleted"),
+            QStringLiteral("Region added"),
+            QStringLiteral("Region renamed"),
+            QStringLiteral("Region deleted"),
+            QStringLiteral("Relationship added"),
+            QStringLiteral("Relationship renamed"),
+            QStringLiteral("Relationship deleted"),
+            QStringLiteral("Books closed"),
+            QStringLiteral("Books reopened"),
+            kImportMerge,
+            kImportAppend,
+            kImportOverwrite,
+            kResetAndRestore,
+            kResetAllData,
+            kCopyRestored,
+            kDemoDataSeeded,
             QStringLiteral("Edit log started")};
 }
 
 QStringList kinds()
 {
-    return {QStringLiteral("voucher"),      QStringLiteral("donor"),
+    return {QStringLiteral("voucher"),       QStringLiteral("donor"),
             QStringLiteral("family member"), QStringLiteral("account head"),
-            QStringLiteral("region"),       QStringLiteral("relationship"),
+            QStringLiteral("region"),        QStringLiteral("relationship"),
             QStringLiteral("book setting")};
 }
 
@@ -203,8 +215,9 @@ HistoryScreen::HistoryScreen(ScreenContext ctx, QString recordId, QString label,
     m_restore->setStyleSheet(theme::filledButtonStyle(kOrange));
     detailRow->addWidget(m_restore);
     bottomCol->addLayout(detailRow);
-    m_detail = makeTable(bottom, "historyDetail", QStringLiteral("Fields before and after"),
-                         {QStringLiteral("Field"), QStringLiteral("Before"), QStringLiteral("After")});
+    m_detail =
+        makeTable(bottom, "historyDetail", QStringLiteral("Fields before and after"),
+                  {QStringLiteral("Field"), QStringLiteral("Before"), QStringLiteral("After")});
     m_detail->setSelectionMode(QAbstractItemView::NoSelection);
     m_detail->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     bottomCol->addWidget(m_detail, 1);
@@ -277,9 +290,8 @@ QCoro::Task<> HistoryScreen::reload()
     QString failure;
     try {
         // One more than a page tells whether there are older entries.
-        read = co_await m_scope.books().read([f, offset](Sql& sql) {
-            return edit_log::read(sql, f, kPageSize + 1, offset);
-        });
+        read = co_await m_scope.books().read(
+            [f, offset](Sql& sql) { return edit_log::read(sql, f, kPageSize + 1, offset); });
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -336,8 +348,7 @@ void HistoryScreen::showEntries()
 void HistoryScreen::showDetail()
 {
     const int row = m_table->currentRow();
-    const bool has = !m_table->selectedItems().isEmpty() && row >= 0 &&
-                     row < int(m_entries.size());
+    const bool has = !m_table->selectedItems().isEmpty() && row >= 0 && row < int(m_entries.size());
     m_detail->setRowCount(0);
     if (!has) {
         m_detailTitle->setText(QStringLiteral("Choose an entry to see what it changed."));
@@ -345,7 +356,8 @@ void HistoryScreen::showDetail()
         return;
     }
     const edit_log::Entry& e = m_entries[size_t(row)];
-    m_detailTitle->setText(QStringLiteral("Entry %1: %2 — %3").arg(e.number).arg(e.operation, e.label));
+    m_detailTitle->setText(
+        QStringLiteral("Entry %1: %2 — %3").arg(e.number).arg(e.operation, e.label));
     m_restore->setVisible(books::restore::canRestore(e.operation, e.recordKind, e.changes));
     m_restore->setEnabled(!m_busy);
     const QJsonObject o = QJsonDocument::fromJson(e.changes.toUtf8()).object();
@@ -386,7 +398,8 @@ void HistoryScreen::showDetail()
 void HistoryScreen::showState()
 {
     const QString problem = m_scope.logProblem();
-    m_banner->setText(QStringLiteral("The edit log failed its check after today's copy: %1").arg(problem));
+    m_banner->setText(
+        QStringLiteral("The edit log failed its check after today's copy: %1").arg(problem));
     m_banner->setVisible(!problem.isEmpty());
     m_state->setText(close_books::stateText(m_closedUntil, m_scope.settings().dateFormat));
     m_reopen->setVisible(m_recordId.isEmpty() && m_closedUntil.has_value());
@@ -426,11 +439,11 @@ QCoro::Task<> HistoryScreen::restoreSelected()
     m_restore->setEnabled(false);
     books::Outcome outcome;
     try {
-        outcome = co_await books::restore::fromEntry(m_scope.books(), entry,
-                                                     books::Source::history());
+        outcome =
+            co_await books::restore::fromEntry(m_scope.books(), entry, books::Source::history());
     } catch (const std::exception& e) {
-        outcome = books::Outcome::refused(books::Outcome::Status::Invalid,
-                                          QString::fromUtf8(e.what()));
+        outcome =
+            books::Outcome::refused(books::Outcome::Status::Invalid, QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
