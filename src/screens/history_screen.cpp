@@ -100,13 +100,14 @@ QTableWidget* makeTable(QWidget* parent, const char* name, const QString& access
 
 } // namespace
 
-HistoryScreen::HistoryScreen(ScreenContext ctx, QString recordId, QString label, QWidget* parent)
+HistoryScreen::HistoryScreen(ScreenContext ctx, const QString& recordId, const QString& label,
+                             QWidget* parent)
     : ScreenPage(ctx.navigator,
                  recordId.isEmpty() ? QStringLiteral("History")
                                     : QStringLiteral("History of %1").arg(label),
                  parent)
     , m_scope(ctx.scope)
-    , m_recordId(std::move(recordId))
+    , m_recordId(recordId)
 {
     setObjectName(QStringLiteral("historyScreen"));
     const QString format = m_scope.settings().dateFormat;
@@ -121,17 +122,8 @@ HistoryScreen::HistoryScreen(ScreenContext ctx, QString recordId, QString label,
         "background: #D32F2F; color: white; font-weight: bold; padding: 8px; border-radius: 4px;"));
     col->addWidget(m_banner);
 
-    auto* stateRow = new QHBoxLayout;
-    m_state = new QLabel(body());
-    m_state->setObjectName(QStringLiteral("closedState"));
-    stateRow->addWidget(m_state, 1);
-    m_close = new QPushButton(QStringLiteral("Close the books up to…"), body());
-    m_close->setObjectName(QStringLiteral("closeBooksButton"));
-    m_reopen = new QPushButton(QStringLiteral("Reopen the Books"), body());
-    m_reopen->setObjectName(QStringLiteral("reopenBooksButton"));
-    stateRow->addWidget(m_close);
-    stateRow->addWidget(m_reopen);
-    col->addLayout(stateRow);
+    m_closedRow = new ClosedPeriodRow(m_scope, body());
+    col->addWidget(m_closedRow);
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(6);
@@ -170,9 +162,7 @@ HistoryScreen::HistoryScreen(ScreenContext ctx, QString recordId, QString label,
     col->addLayout(filters);
     if (!m_recordId.isEmpty()) {
         m_kind->hide();
-        m_close->hide();
-        m_reopen->hide();
-        m_state->hide();
+        m_closedRow->hide();
     }
 
     auto* split = new QSplitter(Qt::Vertical, body());
@@ -252,15 +242,12 @@ HistoryScreen::HistoryScreen(ScreenContext ctx, QString recordId, QString label,
     });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryScreen::showDetail);
     connect(m_restore, &QPushButton::clicked, this, [this] { restoreSelected(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { closeOrReopen(true); });
-    connect(m_reopen, &QPushButton::clicked, this, [this] { closeOrReopen(false); });
-    connect(&m_scope, &AppScope::logProblemChanged, this, &HistoryScreen::showState);
-    showState();
+    // Closing and reopening are entries of the log too.
+    connect(m_closedRow, &ClosedPeriodRow::changed, this, again);
+    connect(&m_scope, &AppScope::logProblemChanged, this, &HistoryScreen::showBanner);
+    showBanner();
     showDetail();
-    QTimer::singleShot(0, this, [this] {
-        readState();
-        reload();
-    });
+    QTimer::singleShot(0, this, [this] { reload(); });
 }
 
 edit_log::Filter HistoryScreen::filter() const
@@ -290,8 +277,10 @@ QCoro::Task<> HistoryScreen::reload()
     QString failure;
     try {
         // One more than a page tells whether there are older entries.
-        read = co_await m_scope.books().read(
+        // Awaited by name: GCC destroys a temporary in a co_await expression twice.
+        auto reading = m_scope.books().read(
             [f, offset](Sql& sql) { return edit_log::read(sql, f, kPageSize + 1, offset); });
+        read = co_await reading;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -395,37 +384,12 @@ void HistoryScreen::showDetail()
     }
 }
 
-void HistoryScreen::showState()
+void HistoryScreen::showBanner()
 {
     const QString problem = m_scope.logProblem();
     m_banner->setText(
         QStringLiteral("The edit log failed its check after today's copy: %1").arg(problem));
     m_banner->setVisible(!problem.isEmpty());
-    m_state->setText(close_books::stateText(m_closedUntil, m_scope.settings().dateFormat));
-    m_reopen->setVisible(m_recordId.isEmpty() && m_closedUntil.has_value());
-}
-
-QCoro::Task<> HistoryScreen::readState()
-{
-    QPointer self(this);
-    const auto until = co_await close_books::closedUntil(m_scope);
-    if (!self)
-        co_return;
-    m_closedUntil = until;
-    showState();
-}
-
-QCoro::Task<> HistoryScreen::closeOrReopen(bool close)
-{
-    QPointer self(this);
-    const bool done = close ? co_await close_books::askToClose(this, m_scope)
-                            : co_await close_books::askToReopen(this, m_scope);
-    if (!self || !done)
-        co_return;
-    m_offset = 0;
-    co_await readState();
-    if (self)
-        co_await reload();
 }
 
 QCoro::Task<> HistoryScreen::restoreSelected()
@@ -439,8 +403,9 @@ QCoro::Task<> HistoryScreen::restoreSelected()
     m_restore->setEnabled(false);
     books::Outcome outcome;
     try {
-        outcome =
-            co_await books::restore::fromEntry(m_scope.books(), entry, books::Source::history());
+        auto restoring =
+            books::restore::fromEntry(m_scope.books(), entry, books::Source::history());
+        outcome = co_await restoring;
     } catch (const std::exception& e) {
         outcome =
             books::Outcome::refused(books::Outcome::Status::Invalid, QString::fromUtf8(e.what()));
@@ -458,7 +423,8 @@ QCoro::Task<> HistoryScreen::restoreSelected()
     }
     showSnack(this, QStringLiteral("%1 is back in the books.").arg(entry.label));
     m_offset = 0;
-    co_await reload();
+    auto reloading = reload();
+    co_await reloading;
 }
 
 QWidget* createHistoryScreen(ScreenContext ctx, const QString& recordId, const QString& label)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class ClosedPeriodRow;
 class DateField;
 class QComboBox;
 class QLabel;
@@ -28,7 +29,7 @@ public:
     static constexpr int kPageSize = 100;
 
     // `recordId` empty: the whole log; otherwise the entries of that record, titled `label`.
-    explicit HistoryScreen(ScreenContext ctx, QString recordId = {}, QString label = {},
+    explicit HistoryScreen(ScreenContext ctx, const QString& recordId = {}, const QString& label = {},
                            QWidget* parent = nullptr);
 
     const std::vector<edit_log::Entry>& entries() const { return m_entries; }
@@ -44,17 +45,13 @@ private:
     edit_log::Filter filter() const;
     void showEntries();
     void showDetail();
-    void showState();
+    void showBanner();
     QCoro::Task<> restoreSelected();
-    QCoro::Task<> closeOrReopen(bool close);
-    QCoro::Task<> readState();
 
     AppScope& m_scope;
     QString m_recordId;
     QLabel* m_banner;
-    QLabel* m_state;
-    QPushButton* m_close;
-    QPushButton* m_reopen;
+    ClosedPeriodRow* m_closedRow;
     DateField* m_from;
     DateField* m_to;
     QComboBox* m_kind;
@@ -69,7 +66,6 @@ private:
     QTableWidget* m_detail;
     QPushButton* m_restore;
     std::vector<edit_log::Entry> m_entries;
-    std::optional<QDate> m_closedUntil;
     qint64 m_offset = 0;
     bool m_hasOlder = false;
     bool m_busy = false;
