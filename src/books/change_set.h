@@ -25,6 +25,7 @@ struct Source {
     static Source command() { return {QStringLiteral("a headless command")}; }
     static Source sampleData() { return {QStringLiteral("the demo data")}; }
     static Source settings() { return {QStringLiteral("the settings")}; }
+    static Source history() { return {QStringLiteral("the history")}; }
     static Source workbook(const QString& fileName)
     {
         return {QStringLiteral("an import of the workbook %1").arg(fileName)};

@@ -67,4 +67,15 @@ RegionHeadChoices regionHeadChoices(Sql& sql)
             sql.select<Transaction>(QStringLiteral("WHERE member_id IS NOT NULL"))};
 }
 
+std::optional<VoucherWithDonor> voucherWithDonor(Sql& sql, const QString& id)
+{
+    auto voucher = sql.selectOne<Transaction>(QStringLiteral("WHERE id = ?"), {id});
+    if (!voucher)
+        return std::nullopt;
+    std::optional<Donor> donor;
+    if (voucher->memberId)
+        donor = sql.selectOne<Donor>(QStringLiteral("WHERE id = ?"), {*voucher->memberId});
+    return VoucherWithDonor{*voucher, donor};
+}
+
 } // namespace books::queries

@@ -62,4 +62,11 @@ struct RegionHeadChoices {
 };
 RegionHeadChoices regionHeadChoices(Sql& sql);
 
+// A voucher with the donor it refers to (if any and still there), for a correction.
+struct VoucherWithDonor {
+    Transaction voucher;
+    std::optional<Donor> donor;
+};
+std::optional<VoucherWithDonor> voucherWithDonor(Sql& sql, const QString& id);
+
 } // namespace books::queries

@@ -84,6 +84,14 @@ Entry append(Sql& sql, Entry e)
     return e;
 }
 
+std::optional<Entry> entry(Sql& sql, qint64 number)
+{
+    std::optional<Entry> out;
+    sql.forEachRow(QStringLiteral("SELECT %1 FROM edit_log WHERE seq = ?").arg(kColumns), {number},
+                   [&](const SqlRow& r) { out = readEntry(r); });
+    return out;
+}
+
 bool contains(Sql& sql, const QString& id)
 {
     return sql.scalarInt(QStringLiteral("SELECT 1 FROM edit_log WHERE id = ?"), {id}).has_value();

@@ -43,6 +43,9 @@ Head head(Sql& sql);
 // unless it has one. Returns the entry as stored.
 Entry append(Sql& sql, Entry e);
 
+// The entry numbered `number`, if the log holds it.
+std::optional<Entry> entry(Sql& sql, qint64 number);
+
 // True when an entry of this id is in the log.
 bool contains(Sql& sql, const QString& id);
 

@@ -112,3 +112,11 @@ books::Books& AppScope::sampleBooks()
 }
 
 void AppScope::setMode(DbMode mode) { m_dbMode.setMode(mode); }
+
+void AppScope::setLogProblem(const QString& problem)
+{
+    if (problem == m_logProblem)
+        return;
+    m_logProblem = problem;
+    emit logProblemChanged(problem);
+}

@@ -43,6 +43,15 @@ public:
     // Stores the mode and publishes it; the next database() read follows it. Nothing is reloaded.
     void setMode(DbMode mode);
 
+    // What the check of the edit log after the day's copy found wrong, or empty; the History page
+    // shows it as a red banner.
+    QString logProblem() const { return m_logProblem; }
+    void setLogProblem(const QString& problem);
+
+    // Asks the home screen to open the voucher `id` in the entry form for correction (from the
+    // browser, which lies over it).
+    void requestCorrection(const QString& voucherId) { emit correctionRequested(voucherId); }
+
     // documents folder + "/quenvale.db"; throws DatabaseError when there is no documents folder.
     static QString actualDatabasePath();
 
@@ -53,6 +62,8 @@ signals:
     void actualDatabaseCreated();
     // The books were replaced as a whole (a copy restored); the home screen reloads.
     void booksReplaced();
+    void logProblemChanged(const QString& problem);
+    void correctionRequested(const QString& voucherId);
 
 private:
     // Refusals that name a date write it as the organisation does.
@@ -64,4 +75,5 @@ private:
     std::shared_ptr<AppDatabase> m_sample;
     std::unique_ptr<books::Books> m_actualBooks;
     std::unique_ptr<books::Books> m_sampleBooks;
+    QString m_logProblem;
 };

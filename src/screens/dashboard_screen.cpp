@@ -1,6 +1,7 @@
 #include "screens/dashboard_screen.h"
 
 #include "books/books.h"
+#include "books/queries.h"
 #include "providers/app_scope.h"
 #include "services/book_reads.h"
 #include "screens/about_dialog.h"
@@ -10,6 +11,7 @@
 #include "screens/home_entry_form.h"
 #include "screens/home_period_bar.h"
 #include "screens/home_voucher_table.h"
+#include "screens/screen_factory.h"
 #include "screens/voucher_actions.h"
 #include "services/period_ledger.h"
 #include "widgets/app_bar.h"
@@ -48,6 +50,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
             [this, ctx] { openFromAppBar(new DataManagementScreen(ctx)); });
     connect(m_appBar->addTextAction(QStringLiteral("Reports"), QStringLiteral("navReports")),
             &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createReportsScreen(ctx)); });
+    connect(m_appBar->addTextAction(QStringLiteral("History"), QStringLiteral("navHistory")),
+            &QPushButton::clicked, this, [this, ctx] { openFromAppBar(createHistoryScreen(ctx)); });
     connect(m_appBar->addTextAction(QStringLiteral("Settings"), QStringLiteral("navSettings")),
             &QPushButton::clicked, this,
             [this, ctx] { openFromAppBar(createSettingsScreen(ctx)); });
@@ -107,6 +111,28 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
                                                 books::Source::homeList(), reload);
                     },
                     {}});
+    // Correction by re-entry: the voucher's values in the entry form, saved over it.
+    const auto correctAt = [this, voucherAt](int row) {
+        const VoucherView v = voucherAt(row);
+        m_form->startCorrecting(v.tx, v.donor ? std::optional<Donor>(*v.donor) : std::nullopt);
+    };
+    m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"), correctAt, {}});
+    m_rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
+                    [this, voucherAt, ctx](int row) {
+                        const Transaction tx = voucherAt(row).tx;
+                        openFromAppBar(createHistoryScreen(
+                            ctx, tx.id,
+                            QStringLiteral("voucher %1 of %2")
+                                .arg(tx.voucherNo, m_scope.settings().formatDate(tx.transactionDate))));
+                    },
+                    {}});
+    connect(m_table->view(), &QAbstractItemView::doubleClicked, this,
+            [correctAt](const QModelIndex& index) {
+                if (index.isValid())
+                    correctAt(index.row());
+            });
+    connect(&scope, &AppScope::correctionRequested, this,
+            [this](const QString& id) { correctVoucher(id); });
     m_scrollBody->addStretch(1);
     m_scroll->setWidget(scrollContent);
     m_body->addWidget(m_scroll, 1);
@@ -196,4 +222,21 @@ void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
     m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
                              [this](double v) { return formatCurrency(v); });
     emit reloaded();
+}
+
+void DashboardScreen::correctVoucher(const QString& id)
+{
+    // The form is on this page: the pages over it close first.
+    while (m_navigator.depth() > 1 && m_navigator.top() != this)
+        m_navigator.popTop();
+    m_scope.books()
+        .read([id](Sql& sql) { return books::queries::voucherWithDonor(sql, id); })
+        .then(this,
+              [this](const std::optional<books::queries::VoucherWithDonor>& found) {
+                  if (found)
+                      m_form->startCorrecting(found->voucher, found->donor);
+                  else
+                      showSnack(this, QStringLiteral("This voucher no longer exists."));
+              })
+        .onFailed(this, [this] { showSnack(this, QStringLiteral("This voucher cannot be read now.")); });
 }

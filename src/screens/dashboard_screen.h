@@ -52,6 +52,8 @@ signals:
 private:
     // Opens a page from the app bar and reloads once it is closed, however it was closed.
     QCoro::Task<> openFromAppBar(QWidget* page);
+    // Opens the voucher `id` in the entry form for correction, over whatever page is open.
+    void correctVoucher(const QString& id);
     QCoro::Task<> onPeriodChanged(QDateTime start, QDateTime end);
     void applySettings(const GlobalSettings& settings);
     void showLedger(std::shared_ptr<const PeriodLedger> ledger);

@@ -3,6 +3,7 @@
 #include "database/field_limits.h"
 #include "platform/clock.h"
 #include "providers/app_scope.h"
+#include "screens/close_books.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/snack_bar.h"
@@ -237,6 +238,11 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     previewRow->addLayout(dateBox, 1);
     previewRow->addLayout(amountBox, 1);
     col->addWidget(preview);
+    col->addSpacing(16);
+
+    // The closed period is the books' own, saved at once as an operation, not with the rest.
+    col->addWidget(sectionHeader(QStringLiteral("Closed Period"), content));
+    col->addWidget(new ClosedPeriodRow(m_scope, content));
     col->addSpacing(16);
 
     auto* saveButton = new QPushButton(QStringLiteral("SAVE SETTINGS"), content);

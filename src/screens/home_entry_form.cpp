@@ -216,6 +216,25 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_rows = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
+    m_correctingBar = new QFrame(this);
+    m_correctingBar->setObjectName(QStringLiteral("correctingBar"));
+    m_correctingBar->setStyleSheet(QStringLiteral(
+        "#correctingBar { background: #FFF3E0; border: 1px solid #F57C00; border-radius: 4px; }"));
+    auto* correctingRow = new QHBoxLayout(m_correctingBar);
+    correctingRow->setContentsMargins(10, 4, 4, 4);
+    m_correctingText = new QLabel(m_correctingBar);
+    m_correctingText->setObjectName(QStringLiteral("correctingText"));
+    QFont correctingFont = m_correctingText->font();
+    correctingFont.setBold(true);
+    m_correctingText->setFont(correctingFont);
+    correctingRow->addWidget(m_correctingText, 1);
+    auto* cancelCorrection = new QPushButton(QStringLiteral("Cancel"), m_correctingBar);
+    cancelCorrection->setObjectName(QStringLiteral("cancelCorrectingButton"));
+    cancelCorrection->setAutoDefault(false);
+    correctingRow->addWidget(cancelCorrection);
+    m_correctingBar->hide();
+    connect(cancelCorrection, &QPushButton::clicked, this, &HomeEntryForm::cancelCorrecting);
+    outer->addWidget(m_correctingBar);
     outer->addWidget(m_rows);
     applyLayout(true);
 
@@ -588,6 +607,26 @@ QCoro::Task<> HomeEntryForm::saveTransactionRecord()
     m_save->setEnabled(true);
 }
 
+namespace {
+
+// The form's voucher as a correction: every field written, empty ones as NULL where the books
+// allow it, so a cleared remark is cleared.
+TransactionsCompanion correctionOf(const books::vouchers::VoucherInput& v)
+{
+    TransactionsCompanion c;
+    c.headId = v.headId;
+    c.amount = v.amount;
+    c.transactionDate = v.date;
+    c.voucherNo = v.voucherNo;
+    c.memberId = slotOf(v.memberId);
+    c.description = slotOf(v.description);
+    c.remarks = slotOf(v.remarks);
+    c.preDigitizationRef = slotOf(v.preDigitizationRef);
+    return c;
+}
+
+} // namespace
+
 QCoro::Task<> HomeEntryForm::runSave()
 {
     QPointer<HomeEntryForm> self(this);
@@ -666,9 +705,17 @@ QCoro::Task<> HomeEntryForm::runSave()
         .remarks = m_remarks->text().trimmed(),
         .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt};
     books::Outcome saved;
+    const bool correcting = m_correcting.has_value();
+    if (correcting && donorCode) {
+        refuse(books::vouchers::donorCodeNotFoundText(), m_donorCode);
+        co_return;
+    }
     try {
         auto writing =
-            books::vouchers::add(m_scope.books(), std::move(voucher), books::Source::entryForm());
+            correcting ? books::vouchers::correct(m_scope.books(), m_correcting->id,
+                                                  correctionOf(voucher), books::Source::entryForm())
+                       : books::vouchers::add(m_scope.books(), std::move(voucher),
+                                              books::Source::entryForm());
         saved = co_await writing;
     } catch (...) {
         // Nothing was written; the form keeps everything for another try.
@@ -694,7 +741,9 @@ QCoro::Task<> HomeEntryForm::runSave()
     co_await reloading;
     if (!self)
         co_return;
-    showSnack(QStringLiteral("Transaction saved successfully."), true);
+    showSnack(correcting ? QStringLiteral("Voucher corrected.")
+                         : QStringLiteral("Transaction saved successfully."),
+              true);
 }
 
 std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() const
@@ -747,6 +796,8 @@ QCoro::Task<> HomeEntryForm::matchTypedDonorCode(quint64 ticket, qint64 code)
 
 void HomeEntryForm::clearAfterSave()
 {
+    m_correcting.reset();
+    m_correctingBar->hide();
     setFoundDonor(std::nullopt);
     m_voucher->clear();
     m_desc->clear();
@@ -769,4 +820,35 @@ void HomeEntryForm::openDonorRegister()
 {
     // The register is on its own; the home screen is not reloaded when it closes.
     m_navigator.push(createManageDonorsScreen({m_scope, m_navigator}));
+}
+
+void HomeEntryForm::startCorrecting(const Transaction& voucher, const std::optional<Donor>& donor)
+{
+    clearAfterSave();
+    m_correcting = voucher;
+    m_date->setDate(QDate::fromString(voucher.transactionDate, Qt::ISODate));
+    m_voucher->setText(voucher.voucherNo);
+    m_selectedHeadId = voucher.headId;
+    m_fillingHeads = true;
+    m_head->setCurrentIndex(m_head->findData(voucher.headId));
+    m_fillingHeads = false;
+    m_desc->setText(voucher.description.value_or(QString()));
+    m_amount->setText(QString::number(voucher.amount, 'f', 2));
+    if (donor) {
+        m_donorCode->setText(QString::number(donor->donorCode));
+        setFoundDonor(donor);
+    }
+    m_remarks->setText(voucher.remarks.value_or(QString()));
+    if (voucher.preDigitizationRef)
+        m_manualRef->setText(QString::number(*voucher.preDigitizationRef));
+    m_correctingText->setText(
+        QStringLiteral("Correcting voucher %1 of %2")
+            .arg(voucher.voucherNo, m_scope.settings().formatDate(voucher.transactionDate)));
+    m_correctingBar->show();
+    m_amount->setFocus(Qt::OtherFocusReason);
+}
+
+void HomeEntryForm::cancelCorrecting()
+{
+    clearAfterSave();
 }

@@ -58,6 +58,13 @@ public:
     // Dates are shown and read in the organisation's format.
     void setDateFormat(const QString& dateFormat);
 
+    // Fills the form with `voucher` (and its donor) and marks it "Correcting voucher NO of DATE":
+    // saving then replaces that voucher (it keeps its id) instead of adding one.
+    void startCorrecting(const Transaction& voucher, const std::optional<Donor>& donor);
+    // Leaves the correction: the form is emptied and saves new vouchers again.
+    void cancelCorrecting();
+    bool isCorrecting() const { return m_correcting.has_value(); }
+
     const std::optional<QString>& selectedHeadId() const { return m_selectedHeadId; }
     const std::optional<Donor>& foundDonor() const { return m_foundDonor; }
     bool isWide() const { return m_wide; }
@@ -119,6 +126,9 @@ private:
     QToolButton* m_badgeClear;
 
     QWidget* m_rows; // holds the rows of the current layout
+    QFrame* m_correctingBar;
+    QLabel* m_correctingText;
+    std::optional<Transaction> m_correcting; // the voucher a save replaces
     bool m_wide = true;
     bool m_laidOut = false;
     bool m_saving = false;

@@ -15,7 +15,9 @@
 #include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/glyph_icons.h"
+#include "widgets/page_navigator.h"
 #include "widgets/row_actions_delegate.h"
+#include "widgets/row_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -326,6 +328,14 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     connect(m_table, &QAbstractItemView::doubleClicked, this, editAt);
     connect(m_table, &FlexTableView::editKeyPressed, this, editAt);
     connect(m_table, &FlexTableView::deleteKeyPressed, this, deleteAt);
+    // A right-click on a head offers its history in the edit log.
+    auto* rowMenu = new RowMenu(m_table);
+    rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
+                  [this, headAt, ctx](int row) {
+                      if (auto h = headAt(m_table->model()->index(row, 0)))
+                          navigator().push(createHistoryScreen(ctx, h->id, h->headName));
+                  },
+                  {}});
     m_bodyStack->addWidget(m_table);
 
     connect(m_search, &QLineEdit::textChanged, this, &ManageAccountHeadsScreen::applyFilter);

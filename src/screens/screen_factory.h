@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class AppScope;
 class PageNavigator;
 class QWidget;
@@ -20,3 +22,6 @@ QWidget* createManageAccountHeadsScreen(ScreenContext ctx);
 QWidget* createViewTransactionsScreen(ScreenContext ctx);
 QWidget* createManageDonorsScreen(ScreenContext ctx);
 QWidget* createManageRelationshipsScreen(ScreenContext ctx);
+// The edit log; with `recordId`, the entries of that one record (titled `label`).
+QWidget* createHistoryScreen(ScreenContext ctx, const QString& recordId = {},
+                             const QString& label = {});

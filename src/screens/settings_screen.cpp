@@ -230,6 +230,12 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
                                   QStringLiteral("Backups"), "backupsTile");
     col->addWidget(backups);
     connect(backups, &SettingsTile::tapped, this, [this, ctx] { navigator().push(new BackupsScreen(ctx)); });
+    auto* history = _settingsTile(QStringLiteral("☰"), kIndigo,
+                                  QStringLiteral("Every change of the books, who made it where and when — "
+                                                 "bring back a deleted record, close a period"),
+                                  QStringLiteral("History"), "historyTile");
+    col->addWidget(history);
+    connect(history, &SettingsTile::tapped, this, [this, ctx] { navigator().push(createHistoryScreen(ctx)); });
     divider();
 
     col->addWidget(_sectionHeader(QStringLiteral("Transaction Management"), QStringLiteral("≣")));

@@ -6,6 +6,7 @@
 #include "screens/registers_table.h"
 #include "screens/voucher_actions.h"
 #include "widgets/glyph_icons.h"
+#include "widgets/page_navigator.h"
 #include "widgets/row_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -129,6 +130,19 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
                     [this](int row) { editTransaction(row); }, {}});
     m_rowMenu->add({QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
                     [this](int row) { deleteTransaction(row); }, {}});
+    // Correction by re-entry: the home screen's entry form, filled with the voucher.
+    m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"),
+                    [this](int row) { m_scope.requestCorrection(m_model->voucherAt(row).tx.id); },
+                    {}});
+    m_rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
+                    [this, ctx](int row) {
+                        const Transaction tx = m_model->voucherAt(row).tx;
+                        navigator().push(createHistoryScreen(
+                            ctx, tx.id,
+                            QStringLiteral("voucher %1 of %2")
+                                .arg(tx.voucherNo, m_scope.settings().formatDate(tx.transactionDate))));
+                    },
+                    {}});
 
     // Every change of either search text filters again, keystroke by keystroke.
     connect(m_search, &QLineEdit::textChanged, this, &ViewTransactionsScreen::applyFilter);

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "providers/app_scope.h"
 #include "services/backup_copies.h"
+#include "services/log_check.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,7 @@ void AutomaticCopies::follow(AppScope& scope)
     connect(
         &scope, &AppScope::actualDatabaseCreated, this,
         [this, &scope] { takeDaily(scope.actualDatabase()); }, Qt::QueuedConnection);
+    connect(this, &AutomaticCopies::logCheckFailed, &scope, &AppScope::setLogProblem);
 }
 
 std::optional<QString> AutomaticCopies::dailyCopy(Sql& sql, const QDateTime& now)
@@ -74,7 +76,18 @@ QFuture<void> AutomaticCopies::takeDaily(std::shared_ptr<AppDatabase> database)
     QPointer<AutomaticCopies> self(this);
     return database->run([self](Sql& sql) {
         try {
-            dailyCopy(sql, Clock::current().now());
+            // The log is checked against the copies once a day, after the day's copy.
+            if (dailyCopy(sql, Clock::current().now())) {
+                const log_check::Result result = log_check::check(sql, sql.filePath());
+                if (!result.ok())
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, text = result.text()] {
+                            if (self)
+                                emit self->logCheckFailed(text);
+                        },
+                        Qt::QueuedConnection);
+            }
         } catch (const std::exception& e) {
             const QString why = QString::fromUtf8(e.what());
             // Told on this object's thread; the books themselves are fine, so work goes on.

@@ -39,6 +39,8 @@ public:
 signals:
     // Copies could not be written; emitted once per run, on this object's thread.
     void copyFailed(const QString& message);
+    // The edit log did not pass its check after the day's copy: the first fault, in a sentence.
+    void logCheckFailed(const QString& message);
 
 private:
     void failed(const QString& why);

@@ -112,7 +112,7 @@ TEST_F(SettingsScreenTest, ShowsTheThreeSectionsAndTheirTiles)
     for (auto* l : screen->findChildren<QLabel*>("tileTitle"))
         titles << l->text();
     EXPECT_EQ(titles, (QStringList{"Export to Excel", "Import from Excel", "Reset & Restore from Excel", "Reset All Data",
-                                   "Backups", "Overwrite Transactions", "Append from Excel", "Version"}));
+                                   "Backups", "History", "Overwrite Transactions", "Append from Excel", "Version"}));
     auto* version = screen->findChild<SettingsTile*>("versionTile");
     EXPECT_FALSE(version->findChild<QLabel*>("chevron"));
     tap("versionTile");

@@ -436,7 +436,7 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…"}));
+    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…", "Correct…", "History"}));
     menu->findChild<QAction*>(QStringLiteral("deleteRowAction"))->trigger();
     menu->close();
     QDialog* confirm = waitForDialog(dialog_names::confirm);
@@ -444,13 +444,13 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
     EXPECT_TRUE(confirm->findChild<QLabel*>(QLatin1String(dialog_names::message))->text().contains("R-2"));
     clickButton(confirm, dialog_names::cancelButton);
 
-    int corrected = -1;
-    s->rowMenu()->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"),
-                       [&](int row) { corrected = row; }, {}});
+    int printed = -1;
+    s->rowMenu()->add({QStringLiteral("Print…"), QStringLiteral("printRowAction"),
+                       [&](int row) { printed = row; }, {}});
     std::unique_ptr<QMenu> later(s->rowMenu()->menuFor(gift, s));
-    ASSERT_EQ(later->actions().size(), 3);
+    ASSERT_EQ(later->actions().size(), 5);
     later->actions().back()->trigger();
-    EXPECT_EQ(corrected, gift);
+    EXPECT_EQ(printed, gift);
 }
 
 TEST_F(ViewTransactionsTest, RefusedDeleteLeavesTheRowAndSaysWhy)

@@ -119,7 +119,7 @@ TEST_F(ShellTest, HomeFrame) {
     EXPECT_EQ(top(), dashboard());
     EXPECT_EQ(dashboard()->appBar()->title(), QStringLiteral("My Organization"));
     EXPECT_EQ(texts(visibleButtons(dashboard()->appBar(), true)),
-              (QStringList{"Home", "Data", "Reports", "Settings", "Global Settings", "About"}));
+              (QStringList{"Home", "Data", "Reports", "History", "Settings", "Global Settings", "About"}));
 
     EXPECT_EQ(modeBar()->text(), kSampleText);
     EXPECT_EQ(bandColour(modeBar()), QColor(0xFF, 0xEC, 0xB3));
@@ -345,7 +345,7 @@ TEST_F(ShellTest, AReportFromTheTransactionsBrowserShowsItsPreview)
 }
 
 TEST_F(ShellTest, AppBarPagesOpenAndClose) {
-    const char* names[] = {"navReports", "navSettings", "navGlobalSettings"};
+    const char* names[] = {"navReports", "navHistory", "navSettings", "navGlobalSettings"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         clickButton(dashboard()->appBar(), name);

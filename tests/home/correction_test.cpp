@@ -1,0 +1,81 @@
+// Correction by re-entry: a voucher opened in the entry form from a home row or the browser,
+// saved over itself (it keeps its id), logged "Voucher corrected"; Cancel leaves it as it was.
+
+#include "books/queries.h"
+#include "database/edit_log.h"
+#include "home_fixture.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using testing_support::clickButton;
+using testing_support::waitUntil;
+
+namespace {
+
+double amountOf(AppDatabase& db, const QString& id)
+{
+    const auto found =
+        db.runSync([id](Sql& sql) { return books::queries::voucherWithDonor(sql, id); });
+    return found ? found->voucher.amount : -1;
+}
+
+} // namespace
+
+TEST_F(HomeFixture, DoubleClickOnAHomeRowCorrectsTheVoucherInTheForm)
+{
+    const QString h = head(QStringLiteral("Donation"));
+    const QString d = donor(12, QStringLiteral("Mathew"));
+    const QString v = voucher(h, 1500, QStringLiteral("2025-06-10"), QStringLiteral("V7"),
+                              QStringLiteral("Gift"), d);
+    open();
+    auto* view = dash->findChild<QAbstractItemView*>(QStringLiteral("voucherTableView"));
+    ASSERT_TRUE(view);
+    const QRect cell = view->visualRect(view->model()->index(0, 1));
+    // A double-click as the window system sends it: a click, then the second press as a double.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+
+    auto* bar = dash->findChild<QLabel*>(QStringLiteral("correctingText"));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->text(), QStringLiteral("Correcting voucher V7 of %1")
+                               .arg(scope().settings().formatDate(QStringLiteral("2025-06-10"))));
+    auto* amount = dash->findChild<QLineEdit*>(QStringLiteral("amountInput"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1500.00"));
+    EXPECT_EQ(dash->findChild<QLineEdit*>(QStringLiteral("donorCodeInput"))->text(),
+              QStringLiteral("12"));
+
+    amount->setText(QStringLiteral("1,750"));
+    clickButton(dash, "saveButton");
+    ASSERT_TRUE(waitUntil([&] { return amountOf(*db, v) == 1750; }));
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    const edit_log::Entry last =
+        db->runSync([](Sql& sql) { return edit_log::read(sql, {}, 1).front(); });
+    EXPECT_EQ(last.operation, QStringLiteral("Voucher corrected"));
+    EXPECT_EQ(last.recordId, v);
+    EXPECT_EQ(last.source, QStringLiteral("the entry form"));
+    const qint64 vouchers =
+        db->runSync([](Sql& sql) {
+              return sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions"));
+          }).value_or(0);
+    EXPECT_EQ(vouchers, 1);
+}
+
+TEST_F(HomeFixture, CorrectionAskedFromTheBrowserAndCancelled)
+{
+    const QString h = head(QStringLiteral("Donation"));
+    const QString v = voucher(h, 300, QStringLiteral("2025-07-01"), QStringLiteral("B2"));
+    open();
+    scope().requestCorrection(v);
+    auto* bar = dash->findChild<QLabel*>(QStringLiteral("correctingText"));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    auto* amount = dash->findChild<QLineEdit*>(QStringLiteral("amountInput"));
+    EXPECT_EQ(amount->text(), QStringLiteral("300.00"));
+    amount->setText(QStringLiteral("999"));
+    clickButton(dash, "cancelCorrectingButton");
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(amount->text().isEmpty());
+    EXPECT_EQ(amountOf(*db, v), 300);
+}
