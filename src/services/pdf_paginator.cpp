@@ -9,6 +9,9 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -224,7 +227,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// QPdfWriter builds every page in a buffer that grows to a few hundred kilobytes. With a small
+// heap (a report that holds only its page) glibc hands such a buffer back to the system after each
+// page and faults it in again for the next, which costs more than the page's layout; keep freed
+// memory of that size in the heap instead.
+void keepPageBuffersInTheHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 FinishedPdf renderPdf(PdfDocument doc) {
+    keepPageBuffersInTheHeap();
     auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() +
                                                  QStringLiteral("/quenvale-report-XXXXXX.pdf"));
     if (!file->open())
