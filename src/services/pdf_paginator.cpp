@@ -229,14 +229,14 @@ private:
 
 namespace {
 
-// QPdfWriter builds every page in a buffer that grows to a few hundred kilobytes. With a small
-// heap (a report that holds only its page) glibc hands such a buffer back to the system after each
-// page and faults it in again for the next, which costs more than the page's layout; keep freed
-// memory of that size in the heap instead.
+// Qt's PDF engine reallocates a buffer of tens of megabytes as it writes. With a small heap (a
+// report that holds only its page) glibc maps such a buffer afresh every time and faults it in,
+// which costs a third more CPU than the whole layout; keep buffers up to the largest size glibc
+// allows in the heap instead.
 void keepPageBuffersInTheHeap() {
 #ifdef __GLIBC__
     static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
         return true;
     }();
