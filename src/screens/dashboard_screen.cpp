@@ -11,6 +11,8 @@
 #include "screens/home_voucher_table.h"
 #include "screens/voucher_actions.h"
 #include "services/period_ledger.h"
+#include "services/period_totals.h"
+#include "services/shared_ledger.h"
 #include "widgets/app_bar.h"
 #include "widgets/page_navigator.h"
 #include "widgets/row_menu.h"
@@ -39,7 +41,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     col->setSpacing(0);
 
     m_appBar = new AppBar(scope.settings().orgName, false, this);
-    ScreenContext ctx{scope, navigator};
+    m_shared = new SharedLedger(this);
+    ScreenContext ctx{scope, navigator, m_shared};
     connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")),
             &QPushButton::clicked, this, [this] { refreshDatabaseState(); });
     connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")),
@@ -125,7 +128,10 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     applySettings(scope.settings());
 
     // A restored copy replaced the books as a whole.
-    connect(&scope, &AppScope::booksReplaced, this, [this] { refreshDatabaseState(); });
+    connect(&scope, &AppScope::booksReplaced, this, [this] {
+        m_shared->forget();
+        refreshDatabaseState();
+    });
 
     // The first reload runs right after the first frame.
     QTimer::singleShot(0, this, [this] { refreshDatabaseState(); });
@@ -145,7 +151,7 @@ void DashboardScreen::applySettings(const GlobalSettings& settings)
     m_periodBar->setSettings(settings);
     m_form->setDateFormat(settings.dateFormat);
     m_table->setSettings(settings);
-    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+    m_balanceBar->setFigures(m_totals.income, m_totals.expense, m_totals.balance(),
                              [settings](double v) { return settings.formatCurrency(v); });
 }
 
@@ -170,14 +176,18 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     QPointer<DashboardScreen> self(this);
     const quint64 ticket = ++m_reloadsStarted;
     const GlobalSettings settings = m_scope.settings();
-    std::shared_ptr<const PeriodLedger> ledger;
+    books::Books& books = m_scope.books();
+    const quint64 sharedTicket = m_shared->ticket(books);
+    std::pair<std::shared_ptr<const PeriodLedger>, PeriodTotals> loaded;
     try {
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        auto loading = m_scope.books().read([settings](Sql& sql) {
-            return std::shared_ptr<const PeriodLedger>(
-                std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+        // The balance bar's sums come from the aggregate, in the same job as the rows they sum.
+        auto loading = books.read([settings](Sql& sql) {
+            auto ledger = std::make_shared<const PeriodLedger>(loadPeriodLedger(sql, settings));
+            return std::pair(std::shared_ptr<const PeriodLedger>(std::move(ledger)),
+                             loadPeriodTotals(sql, settings));
         });
-        ledger = co_await loading;
+        loaded = co_await loading;
     } catch (...) {
         // A failed reload keeps what is shown.
         co_return;
@@ -186,7 +196,11 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     if (!self || ticket < m_reloadShown)
         co_return;
     m_reloadShown = ticket;
-    showLedger(std::move(ledger));
+    // The browser opened next shows these rows without reading them again.
+    m_shared->publish(sharedTicket, books, settings.periodStartText(), settings.periodEndText(),
+                      loaded.first);
+    m_totals = loaded.second;
+    showLedger(std::move(loaded.first));
 }
 
 void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
@@ -195,7 +209,7 @@ void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
     m_form->setHeads(m_ledger->heads);
     m_table->setLedger(m_ledger);
     releaseOffUiThread(std::move(previous));
-    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+    m_balanceBar->setFigures(m_totals.income, m_totals.expense, m_totals.balance(),
                              [this](double v) { return formatCurrency(v); });
     emit reloaded();
 }
