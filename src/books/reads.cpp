@@ -1,6 +1,7 @@
 #include "books/reads.h"
 
 #include "books/books.h"
+#include "books/closing.h"
 
 namespace books::reads {
 
@@ -37,6 +38,23 @@ QFuture<queries::DonorForm> donorForm(Books& books, const QString& donorId)
 QFuture<queries::RegionHeadChoices> regionHeadChoices(Books& books)
 {
     return books.read(queries::regionHeadChoices);
+}
+
+QFuture<std::optional<queries::VoucherWithDonor>> voucherWithDonor(Books& books, const QString& id)
+{
+    return books.read([id](Sql& sql) { return queries::voucherWithDonor(sql, id); });
+}
+
+QFuture<std::optional<QDate>> closedUntil(Books& books)
+{
+    return books.read([](Sql& sql) { return closing::closedUntil(sql); });
+}
+
+QFuture<std::vector<edit_log::Entry>> logEntries(Books& books, const edit_log::Filter& filter,
+                                                 qint64 limit, qint64 offset)
+{
+    return books.read(
+        [filter, limit, offset](Sql& sql) { return edit_log::read(sql, filter, limit, offset); });
 }
 
 } // namespace books::reads

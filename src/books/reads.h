@@ -1,7 +1,9 @@
 #pragma once
 
 #include "books/queries.h"
+#include "database/edit_log.h"
 
+#include <QDate>
 #include <QFuture>
 #include <optional>
 #include <vector>
@@ -21,5 +23,11 @@ QFuture<std::optional<Donor>> donorByCode(Books& books, qint64 code);
 QFuture<queries::DonorRegister> donorRegister(Books& books);
 QFuture<queries::DonorForm> donorForm(Books& books, const QString& donorId);
 QFuture<queries::RegionHeadChoices> regionHeadChoices(Books& books);
+QFuture<std::optional<queries::VoucherWithDonor>> voucherWithDonor(Books& books, const QString& id);
+// The books' closing date, if they are closed.
+QFuture<std::optional<QDate>> closedUntil(Books& books);
+// Up to `limit` entries of the edit log that pass `filter`, newest first, after skipping `offset`.
+QFuture<std::vector<edit_log::Entry>> logEntries(Books& books, const edit_log::Filter& filter,
+                                                 qint64 limit, qint64 offset);
 
 } // namespace books::reads

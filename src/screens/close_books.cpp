@@ -1,6 +1,7 @@
 #include "screens/close_books.h"
 
 #include "books/closing.h"
+#include "books/reads.h"
 #include "providers/app_scope.h"
 #include "widgets/date_field.h"
 #include "widgets/date_picker.h"
@@ -42,7 +43,7 @@ QCoro::Task<bool> finish(QWidget* host, QFuture<books::Outcome> running, QString
 QCoro::Task<std::optional<QDate>> closedUntil(AppScope& scope)
 {
     // Awaited by name: GCC destroys a temporary in a co_await expression twice.
-    auto reading = scope.books().read([](Sql& sql) { return books::closing::closedUntil(sql); });
+    auto reading = books::reads::closedUntil(scope.books());
     co_return co_await reading;
 }
 

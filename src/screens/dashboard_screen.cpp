@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "books/queries.h"
+#include "books/reads.h"
 #include "providers/app_scope.h"
 #include "services/book_reads.h"
 #include "screens/about_dialog.h"
@@ -14,6 +15,8 @@
 #include "screens/screen_factory.h"
 #include "screens/voucher_actions.h"
 #include "services/period_ledger.h"
+#include "services/period_totals.h"
+#include "services/shared_ledger.h"
 #include "widgets/app_bar.h"
 #include "widgets/page_navigator.h"
 #include "widgets/row_menu.h"
@@ -42,7 +45,8 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     col->setSpacing(0);
 
     m_appBar = new AppBar(scope.settings().orgName, false, this);
-    ScreenContext ctx{scope, navigator};
+    m_shared = new SharedLedger(this);
+    ScreenContext ctx{scope, navigator, m_shared};
     connect(m_appBar->addTextAction(QStringLiteral("Home"), QStringLiteral("navHome")),
             &QPushButton::clicked, this, [this] { refreshDatabaseState(); });
     connect(m_appBar->addTextAction(QStringLiteral("Data"), QStringLiteral("navData")),
@@ -152,7 +156,10 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     applySettings(scope.settings());
 
     // A restored copy replaced the books as a whole.
-    connect(&scope, &AppScope::booksReplaced, this, [this] { refreshDatabaseState(); });
+    connect(&scope, &AppScope::booksReplaced, this, [this] {
+        m_shared->forget();
+        refreshDatabaseState();
+    });
 
     // The first reload runs right after the first frame.
     QTimer::singleShot(0, this, [this] { refreshDatabaseState(); });
@@ -172,7 +179,7 @@ void DashboardScreen::applySettings(const GlobalSettings& settings)
     m_periodBar->setSettings(settings);
     m_form->setDateFormat(settings.dateFormat);
     m_table->setSettings(settings);
-    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+    m_balanceBar->setFigures(m_totals.income, m_totals.expense, m_totals.balance(),
                              [settings](double v) { return settings.formatCurrency(v); });
 }
 
@@ -197,11 +204,14 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     QPointer<DashboardScreen> self(this);
     const quint64 ticket = ++m_reloadsStarted;
     const GlobalSettings settings = m_scope.settings();
-    std::shared_ptr<const PeriodLedger> ledger;
+    books::Books& books = m_scope.books();
+    const quint64 sharedTicket = m_shared->ticket(books);
+    reads::PeriodLoad loaded;
     try {
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        auto loading = reads::periodLedger(m_scope.books(), settings);
-        ledger = co_await loading;
+        // The balance bar's sums come from the aggregate, in the same job as the rows they sum.
+        auto loading = reads::periodLedger(books, settings);
+        loaded = co_await loading;
     } catch (...) {
         // A failed reload keeps what is shown.
         co_return;
@@ -210,7 +220,11 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     if (!self || ticket < m_reloadShown)
         co_return;
     m_reloadShown = ticket;
-    showLedger(std::move(ledger));
+    // The browser opened next shows these rows without reading them again.
+    m_shared->publish(sharedTicket, books, settings.periodStartText(), settings.periodEndText(),
+                      loaded.ledger);
+    m_totals = loaded.totals;
+    showLedger(std::move(loaded.ledger));
 }
 
 void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
@@ -219,7 +233,7 @@ void DashboardScreen::showLedger(std::shared_ptr<const PeriodLedger> ledger)
     m_form->setHeads(m_ledger->heads);
     m_table->setLedger(m_ledger);
     releaseOffUiThread(std::move(previous));
-    m_balanceBar->setFigures(m_ledger->income, m_ledger->expense, m_ledger->balance(),
+    m_balanceBar->setFigures(m_totals.income, m_totals.expense, m_totals.balance(),
                              [this](double v) { return formatCurrency(v); });
     emit reloaded();
 }
@@ -229,8 +243,7 @@ void DashboardScreen::correctVoucher(const QString& id)
     // The form is on this page: the pages over it close first.
     while (m_navigator.depth() > 1 && m_navigator.top() != this)
         m_navigator.popTop();
-    m_scope.books()
-        .read([id](Sql& sql) { return books::queries::voucherWithDonor(sql, id); })
+    books::reads::voucherWithDonor(m_scope.books(), id)
         .then(this,
               [this](const std::optional<books::queries::VoucherWithDonor>& found) {
                   if (found)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "screens/screen_factory.h"
+#include "services/period_totals.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <memory>
 
+class SharedLedger;
 class AccountingPeriodBar;
 class AppBar;
 class BalanceBar;
@@ -39,6 +41,8 @@ public:
 
     // What the last completed reload found: heads, the period's vouchers and the totals.
     const PeriodLedger& ledger() const { return *m_ledger; }
+    // The period's sums the balance bar shows, read by SQL aggregate with the ledger.
+    const PeriodTotals& totals() const { return m_totals; }
 
     // Reloads the heads, the period's vouchers and the totals from the current database, off the
     // UI thread, and shows them in one step. A failed reload leaves everything as it was; of
@@ -73,6 +77,8 @@ private:
     QVBoxLayout* m_scrollBody; // entry form, gap of 24, voucher table
 
     std::shared_ptr<const PeriodLedger> m_ledger;
+    PeriodTotals m_totals; // the balance bar's, by aggregate
+    SharedLedger* m_shared; // the ledger last loaded, for the browser
     quint64 m_reloadsStarted = 0;
     quint64 m_reloadShown = 0;
 };

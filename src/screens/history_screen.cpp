@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "books/log_texts.h"
+#include "books/reads.h"
 #include "books/restore_record.h"
 #include "books/whole_books.h"
 #include "providers/app_scope.h"
@@ -278,8 +279,7 @@ QCoro::Task<> HistoryScreen::reload()
     try {
         // One more than a page tells whether there are older entries.
         // Awaited by name: GCC destroys a temporary in a co_await expression twice.
-        auto reading = m_scope.books().read(
-            [f, offset](Sql& sql) { return edit_log::read(sql, f, kPageSize + 1, offset); });
+        auto reading = books::reads::logEntries(m_scope.books(), f, kPageSize + 1, offset);
         read = co_await reading;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -4,12 +4,15 @@
 
 class AppScope;
 class PageNavigator;
+class SharedLedger;
 class QWidget;
 
 // Everything a screen needs from the program: the shared state and the page stack.
 struct ScreenContext {
     AppScope& scope;
     PageNavigator& navigator;
+    // The period's ledger as the home screen last loaded it; none outside the home screen.
+    SharedLedger* ledger = nullptr;
 };
 
 // The pages reached from the home screen and the Data Edit / View menu. Each is created when it is

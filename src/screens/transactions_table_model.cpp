@@ -41,7 +41,7 @@ void TransactionsTableModel::show(std::shared_ptr<const TransactionsBrowserData>
 
 VoucherView TransactionsTableModel::voucherAt(int row) const
 {
-    return m_data->ledger.view(size_t(m_shown.at(size_t(row))));
+    return m_data->rows->view(size_t(m_shown.at(size_t(row))));
 }
 
 int TransactionsTableModel::rowCount(const QModelIndex& parent) const
@@ -58,7 +58,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::BackgroundRole)
         return register_table::rowBackground(index.row());
     // Cells are made from the compact rows as they are painted.
-    const PeriodLedger& l = m_data->ledger;
+    const PeriodLedger& l = *m_data->rows;
     const size_t r = size_t(m_shown[size_t(index.row())]);
     const bool income = l.isIncome(r);
 

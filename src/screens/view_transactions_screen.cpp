@@ -50,6 +50,7 @@ QWidget* strip(QWidget* parent, const QString& objectName, const QColor& backgro
 ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* parent)
     : ScreenPage(ctx.navigator, QStringLiteral("View / Edit / Delete Transactions"), parent)
     , m_scope(ctx.scope)
+    , m_shared(ctx.ledger)
 {
     setObjectName(QStringLiteral("viewTransactionsScreen"));
     auto* col = new QVBoxLayout(body());
@@ -167,11 +168,20 @@ QCoro::Task<> ViewTransactionsScreen::load()
 {
     QPointer<ViewTransactionsScreen> self(this);
     const GlobalSettings settings = m_scope.settings();
+    books::Books& books = m_scope.books();
     std::shared_ptr<const TransactionsBrowserData> data;
     try {
-        // The future is a named value: GCC 12 mishandles lambda temporaries inside co_await.
-        auto pending = reads::browserData(m_scope.books(), settings);
+        // The rows the home screen loaded serve while the books have not changed since; only the
+        // search texts are made. The future is a named value: GCC 12 mishandles lambda
+        // temporaries inside co_await.
+        const QString start = settings.periodStartText(), end = settings.periodEndText();
+        std::shared_ptr<const PeriodLedger> shared =
+            m_shared ? m_shared->current(books, start, end) : nullptr;
+        const quint64 ticket = m_shared ? m_shared->ticket(books) : 0;
+        auto pending = reads::browserData(books, settings, shared);
         data = co_await pending;
+        if (self && m_shared && !shared)
+            m_shared->publish(ticket, books, start, end, data->rows);
     } catch (const std::exception&) {
         // The previous list stays.
         if (self)
@@ -198,7 +208,7 @@ void ViewTransactionsScreen::applyFilter()
     const int count = int(shown.size());
     m_model->show(m_data, std::move(shown));
     m_count->setText(recordCountText(count));
-    const bool nothingLoaded = !m_data || m_data->ledger.empty();
+    const bool nothingLoaded = !m_data || m_data->rows->empty();
     m_emptyText->setText(nothingLoaded ? QStringLiteral("No transactions in this period.")
                                        : QStringLiteral("No records match your search."));
 }

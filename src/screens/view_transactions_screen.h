@@ -2,6 +2,7 @@
 
 #include "screens/screen_factory.h"
 #include "screens/transactions_table_model.h"
+#include "services/shared_ledger.h"
 #include "widgets/empty_page.h"
 
 #include <QCoroTask>
@@ -34,6 +35,8 @@ public:
     QCoro::Task<> deleteTransaction(int row);
 
     TransactionsTableModel* model() const { return m_model; }
+    // The rows and search texts of the last load.
+    std::shared_ptr<const TransactionsBrowserData> browserData() const { return m_data; }
     QTableView* view() const { return m_view; }
     // The actions a right-click on a line offers; more may be listed.
     RowMenu* rowMenu() const { return m_rowMenu; }
@@ -46,6 +49,7 @@ private:
     void updatePeriodLine();
 
     AppScope& m_scope;
+    QPointer<SharedLedger> m_shared; // the home screen's; none when opened on its own
     std::shared_ptr<const TransactionsBrowserData> m_data;
     QLabel* m_periodLine;
     QLineEdit* m_search;

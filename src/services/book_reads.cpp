@@ -6,20 +6,24 @@
 
 namespace reads {
 
-QFuture<std::shared_ptr<const PeriodLedger>> periodLedger(books::Books& books,
-                                                          const GlobalSettings& settings)
+QFuture<PeriodLoad> periodLedger(books::Books& books, const GlobalSettings& settings)
 {
     return books.read([settings](Sql& sql) {
-        return std::shared_ptr<const PeriodLedger>(
-            std::make_shared<PeriodLedger>(loadPeriodLedger(sql, settings)));
+        PeriodLoad load;
+        load.ledger = std::make_shared<const PeriodLedger>(loadPeriodLedger(sql, settings));
+        load.totals = loadPeriodTotals(sql, settings);
+        return load;
     });
 }
 
-QFuture<std::shared_ptr<const TransactionsBrowserData>> browserData(books::Books& books,
-                                                                    const GlobalSettings& settings)
+QFuture<std::shared_ptr<const TransactionsBrowserData>>
+browserData(books::Books& books, const GlobalSettings& settings,
+            std::shared_ptr<const PeriodLedger> loaded)
 {
-    return books.read([settings](Sql& sql) {
-        return makeTransactionsBrowserData(loadPeriodLedger(sql, settings), settings);
+    return books.read([settings, loaded](Sql& sql) {
+        return makeTransactionsBrowserData(
+            loaded ? loaded : std::make_shared<const PeriodLedger>(loadPeriodLedger(sql, settings)),
+            settings);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/backup_copies.h"
 #include "services/period_ledger.h"
+#include "services/period_totals.h"
 #include "services/transactions_search.h"
 
 #include <QFuture>
@@ -16,10 +17,16 @@ class Books;
 // list of copies. Each runs on the worker behind the operations issued before it.
 namespace reads {
 
-QFuture<std::shared_ptr<const PeriodLedger>> periodLedger(books::Books& books,
-                                                          const GlobalSettings& settings);
-QFuture<std::shared_ptr<const TransactionsBrowserData>> browserData(books::Books& books,
-                                                                    const GlobalSettings& settings);
+// The period's vouchers and, from the aggregate in the same job, the sums of them.
+struct PeriodLoad {
+    std::shared_ptr<const PeriodLedger> ledger;
+    PeriodTotals totals;
+};
+QFuture<PeriodLoad> periodLedger(books::Books& books, const GlobalSettings& settings);
+// The browser's search data over `loaded`, or over the period read anew when it is null.
+QFuture<std::shared_ptr<const TransactionsBrowserData>>
+browserData(books::Books& books, const GlobalSettings& settings,
+            std::shared_ptr<const PeriodLedger> loaded = nullptr);
 
 struct CopiesListing {
     QString databasePath;

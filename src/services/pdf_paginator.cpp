@@ -9,6 +9,9 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -224,7 +227,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// Qt's PDF engine reallocates a buffer of tens of megabytes as it writes. With a small heap (a
+// report that holds only its page) glibc maps such a buffer afresh every time and faults it in,
+// which costs a third more CPU than the whole layout; keep buffers up to the largest size glibc
+// allows in the heap instead.
+void keepPageBuffersInTheHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 FinishedPdf renderPdf(PdfDocument doc) {
+    keepPageBuffersInTheHeap();
     auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() +
                                                  QStringLiteral("/quenvale-report-XXXXXX.pdf"));
     if (!file->open())

@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "database/sql.h"
 #include "services/monthly_overview.h"
+#include "services/hand_over.h"
 #include "services/report_figures.h"
 #include "services/report_service.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -172,11 +174,11 @@ QString sumByRegionAndHeadQuery()
            QStringLiteral(" ORDER BY code, head, r) GROUP BY code, head");
 }
 
-std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
-                                        const std::vector<SqlValue>& args)
+// Calls fn with each voucher of the query, one at a time.
+template <class F>
+void forEachVoucher(Sql& sql, const QString& tail, const std::vector<SqlValue>& args, F&& fn)
 {
     SharedTexts shared;
-    std::vector<Transaction> out;
     sql.forEachRow(voucherQuery(tail), args, [&](const SqlRow& r) {
         for (int i : {0, 1, 2, 3})
             if (r.isNull(i))
@@ -192,10 +194,67 @@ std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
             v.description = r.text(5);
         if (!r.isNull(6))
             v.preDigitizationRef = r.integer(6);
-        out.push_back(std::move(v));
+        fn(std::move(v));
     });
+}
+
+// Calls fn with each voucher of the query holding only what decides the cash book's groups,
+// order and sums: head, amount, date and paper reference.
+template <class F>
+void forEachVoucherMeasured(Sql& sql, const QString& tail, const std::vector<SqlValue>& args,
+                            F&& fn)
+{
+    SharedTexts shared;
+    sql.forEachRow(QStringLiteral("SELECT head_id, amount, transaction_date, "
+                                  "pre_digitization_ref FROM transactions ") +
+                       tail,
+                   args, [&](const SqlRow& r) {
+                       for (int i : {0, 1, 2})
+                           if (r.isNull(i))
+                               unexpectedNull(r, i);
+                       Transaction v;
+                       v.headId = shared.get(r.utf8(0));
+                       v.amount = r.real(1);
+                       v.transactionDate = shared.get(r.utf8(2));
+                       if (!r.isNull(3))
+                           v.preDigitizationRef = r.integer(3);
+                       fn(std::move(v));
+                   });
+}
+
+std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
+                                        const std::vector<SqlValue>& args)
+{
+    std::vector<Transaction> out;
+    forEachVoucher(sql, tail, args, [&out](Transaction v) { out.push_back(std::move(v)); });
     return out;
 }
+
+// Ends a read transaction on every way out of the scope that began it.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Sql& sql)
+        : m_sql(sql)
+    {
+        m_sql.exec(QStringLiteral("BEGIN"));
+    }
+    ~ReadSnapshot()
+    {
+        try {
+            m_sql.exec(QStringLiteral("COMMIT"));
+        } catch (...) { // a read has nothing to lose; the connection must not stay in it
+            try {
+                m_sql.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Sql& m_sql;
+};
 
 QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
 {
@@ -255,28 +314,64 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
     co_return built;
 }
 
+// A cash book of any length in the memory of a few of its days: the worker reads the period
+// twice in one snapshot, first for the totals and the largest figure that the first page and
+// the column widths need, then group by group as the pages are laid out, a few groups ahead.
 QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
 {
-    struct Rows {
-        std::vector<Transaction> vouchers;
-        std::vector<AccountHead> heads;
+    struct Start {
+        CashBookTotals totals;
         std::vector<Donor> donors;
     };
+    struct Pipe {
+        std::promise<Start> start;
+        HandOver<CashBookGroup> groups{16};
+    };
+    auto pipe = std::make_shared<Pipe>();
     const auto args = ReportService::periodArgs(job.settings);
-    auto rowsRead = job.db->run([args, manual](Sql& sql) {
-        const QString tail = manual ? byManualLedger() : byDate();
-        return Rows{selectVouchers(sql, tail, args), sql.select<AccountHead>(),
-                    sql.select<Donor>()};
+    auto reading = job.db->run([pipe, args, manual](Sql& sql) {
+        bool started = false;
+        try {
+            ReadSnapshot snapshot(sql);
+            const QString tail = manual ? byManualLedger() : byDate();
+            const std::vector<AccountHead> heads = sql.select<AccountHead>();
+            CashBookFlow measure(heads, manual);
+            forEachVoucherMeasured(sql, tail, args,
+                                   [&measure](Transaction v) { measure.add(std::move(v)); });
+            measure.finish();
+            pipe->start.set_value(Start{measure.totals(), sql.select<Donor>()});
+            started = true;
+            CashBookFlow flow(heads, manual);
+            bool wanted = true;
+            forEachVoucher(sql, tail, args, [&](Transaction v) {
+                if (auto group = flow.add(std::move(v)); group && wanted)
+                    wanted = pipe->groups.push(std::move(*group));
+            });
+            if (auto group = flow.finish(); group && wanted)
+                pipe->groups.push(std::move(*group));
+            pipe->groups.finish();
+        } catch (...) {
+            if (started)
+                pipe->groups.finish(std::current_exception());
+            else
+                pipe->start.set_exception(std::current_exception());
+            throw;
+        }
     });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    auto rendering = offThread([rows, manual, paper = paperOf(job)] {
-        auto figures = std::make_shared<const CashBookFigures>(
-            computeCashBook(std::move(rows->vouchers), rows->heads, manual));
-        auto donors = std::make_shared<const std::vector<Donor>>(std::move(rows->donors));
-        return finished(cashBookDocument(figures, donors, paper.settings), paper);
+    auto rendering = offThread([pipe, paper = paperOf(job)] {
+        // However the layout ends, the reader is let go.
+        struct Release {
+            Pipe& pipe;
+            ~Release() { pipe.groups.abandon(); }
+        } release{*pipe};
+        Start start = pipe->start.get_future().get();
+        auto donors = std::make_shared<const std::vector<Donor>>(std::move(start.donors));
+        CashBookGroups groups = [pipe] { return pipe->groups.pop(); };
+        return finished(cashBookDocument(start.totals, std::move(groups), donors, paper.settings),
+                        paper);
     });
     BuiltReport built = co_await rendering;
+    co_await reading;
     co_return built;
 }
 

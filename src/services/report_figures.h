@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -50,7 +51,7 @@ PdfDocument ledgerDocument(const LedgerFigures& figures, const std::vector<Donor
 
 // ---- Cash books
 struct CashBookLine {
-    size_t voucher = 0; // index into CashBookFigures::vouchers
+    size_t voucher = 0; // index into its group's vouchers
     QString headName;
     bool income = true;
     int line = 0;     // within the day (from 1) or the paper-ledger line (0..99)
@@ -61,23 +62,61 @@ struct CashBookLine {
 struct CashBookGroup {
     QString dateText; // date order
     qint64 page = 0;  // manual order
-    std::vector<CashBookLine> lines;
+    std::vector<Transaction> vouchers; // the group's, in query order
+    std::vector<CashBookLine> lines;   // in printing order
     double income = 0, expense = 0;
     double runIncome = 0, runExpense = 0; // after the group's last line
 };
-struct CashBookFigures {
+// What the cash book prints before its rows: the period's totals (its vouchers added in query
+// order) and the largest figure it prints anywhere, which sizes the columns.
+struct CashBookTotals {
     bool manual = false;
-    std::vector<Transaction> vouchers;
     double periodIncome = 0, periodExpense = 0;
+    double largest = 0; // the largest absolute figure
+    bool empty = true;  // no voucher at all
+};
+struct CashBookFigures {
+    CashBookTotals totals;
     std::vector<CashBookGroup> groups;
 };
 // Page and line of a paper-ledger reference (floor division by 100; the line is never negative).
 qint64 manualPage(qint64 reference);
 int manualLine(qint64 reference);
+
+// Puts the cash book's vouchers, given in query order (by date, or by paper reference), into
+// their groups one group at a time: a group is complete when a voucher of another date (or paper
+// page) comes, and leaves with its printing order and running totals. It holds one group, so a
+// period of any length is read in the memory of its longest day.
+class CashBookFlow {
+public:
+    CashBookFlow(std::vector<AccountHead> heads, bool manual);
+    // Takes the next voucher; gives back the group it completes, if any.
+    std::optional<CashBookGroup> add(Transaction voucher);
+    // Gives back the last group, if any.
+    std::optional<CashBookGroup> finish();
+    // The totals so far; complete after finish().
+    const CashBookTotals& totals() const { return m_totals; }
+
+private:
+    const AccountHead* headOf(const Transaction& v) const;
+    CashBookGroup close();
+
+    std::vector<AccountHead> m_heads;
+    QHash<QString, const AccountHead*> m_index;
+    CashBookTotals m_totals;
+    std::optional<CashBookGroup> m_open;
+    double m_runIncome = 0, m_runExpense = 0;
+};
+
 // `vouchers` in query order: by date (date order) or by reference (manual order).
 CashBookFigures computeCashBook(std::vector<Transaction> vouchers,
                                 const std::vector<AccountHead>& heads, bool manual);
-// The body rows are made from the figures as they are painted.
+// The next group of the cash book in printing order; nothing after the last.
+using CashBookGroups = std::function<std::optional<CashBookGroup>()>;
+// The body rows are made from the groups as they are painted.
+PdfDocument cashBookDocument(const CashBookTotals& totals, CashBookGroups groups,
+                             std::shared_ptr<const std::vector<Donor>> donors,
+                             const GlobalSettings& settings);
 PdfDocument cashBookDocument(std::shared_ptr<const CashBookFigures> figures,
                              std::shared_ptr<const std::vector<Donor>> donors,
                              const GlobalSettings& settings);

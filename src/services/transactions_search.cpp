@@ -159,7 +159,7 @@ void buildSearchTexts(const PeriodLedger& ledger, const std::vector<std::string>
 // place and the second appended to it, so the buffer is never held twice.
 void buildAllSearchTexts(TransactionsBrowserData& data)
 {
-    const PeriodLedger& ledger = data.ledger;
+    const PeriodLedger& ledger = *data.rows;
     std::vector<std::string> donorParts;
     donorParts.reserve(ledger.donors.size());
     for (size_t d = 0; d < ledger.donors.size(); ++d)
@@ -253,9 +253,17 @@ std::string searchableAmount(double amount)
 std::shared_ptr<const TransactionsBrowserData>
 makeTransactionsBrowserData(PeriodLedger ledger, const GlobalSettings& settings)
 {
+    return makeTransactionsBrowserData(std::make_shared<const PeriodLedger>(std::move(ledger)),
+                                       settings);
+}
+
+std::shared_ptr<const TransactionsBrowserData>
+makeTransactionsBrowserData(std::shared_ptr<const PeriodLedger> ledger,
+                            const GlobalSettings& settings)
+{
     auto data = std::make_shared<TransactionsBrowserData>();
-    data->ledger = std::move(ledger);
-    const PeriodLedger& l = data->ledger;
+    data->rows = std::move(ledger);
+    const PeriodLedger& l = *data->rows;
     buildAllSearchTexts(*data);
     for (const AccountHead& h : l.heads)
         data->headNames.push_back(lowered(h.headName));
@@ -288,7 +296,7 @@ std::vector<int> filterTransactions(const TransactionsBrowserData& data, const Q
 {
     const QString query = text.toLower();
     const QString dateQuery = date.toLower();
-    const PeriodLedger& ledger = data.ledger;
+    const PeriodLedger& ledger = *data.rows;
     const int rowCount = int(ledger.size());
     const QChar separator{char16_t(TransactionsBrowserData::kSeparator)};
     std::vector<int> shown;

@@ -13,7 +13,7 @@
 // rows sit in one buffer, so a keystroke is one linear scan of memory rather than a call per row;
 // head names and dates repeat, so they are searched once each and mapped to rows by index.
 struct TransactionsBrowserData {
-    PeriodLedger ledger; // rows newest first
+    std::shared_ptr<const PeriodLedger> rows; // newest first; shared with the home screen
 
     // Row i's computed description and voucher number, lower-cased, in UTF-8, each followed by
     // kSeparator, at textStart[i] .. textStart[i + 1]. A query without the separator can only
@@ -40,6 +40,9 @@ struct TransactionsBrowserData {
 
 // Builds the browser data from a loaded ledger (cheap to call on the database worker); dates are
 // shown in the date format of `settings`.
+std::shared_ptr<const TransactionsBrowserData>
+makeTransactionsBrowserData(std::shared_ptr<const PeriodLedger> ledger,
+                            const GlobalSettings& settings = GlobalSettings::defaultSettings());
 std::shared_ptr<const TransactionsBrowserData>
 makeTransactionsBrowserData(PeriodLedger ledger,
                             const GlobalSettings& settings = GlobalSettings::defaultSettings());

@@ -5,6 +5,9 @@
 #include "screens/home_entry_form.h"
 #include "screens/home_period_bar.h"
 #include "screens/home_voucher_table.h"
+#include "screens/view_transactions_screen.h"
+#include "books/vouchers.h"
+#include "widgets/app_bar.h"
 #include "services/period_ledger.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
@@ -87,6 +90,9 @@ TEST_F(HomeFixture, CategoryDecidesKindAndMissingHeadCountsAsIncome)
     EXPECT_EQ(cell(model, 2, VoucherTableModel::Type), QStringLiteral("Expense"));
     EXPECT_EQ(dash->ledger().income, 700);
     EXPECT_EQ(dash->ledger().expense, 1700);
+    // The bar's sums, by aggregate, count the gone head as income too.
+    EXPECT_EQ(dash->totals().income, 700);
+    EXPECT_EQ(dash->totals().expense, 1700);
 
     // Income 700, expense 1700: a negative balance in red; alternate line backgrounds.
     EXPECT_EQ(dash->balanceBar()->balanceLabel()->text(), QStringLiteral("-₹1,000"));
@@ -390,4 +396,28 @@ TEST_F(HomeFixture, ARightClickOnAVoucherOffersItsActions)
         ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
         EXPECT_EQ(dash->voucherTable()->model()->rowCount(), 0);
     }
+}
+
+// The browser opened from the home screen shows the rows the home screen loaded, without reading
+// them again; once the books change, it reads them anew.
+TEST_F(HomeFixture, TheBrowserSharesTheHomeScreensLedgerUntilTheBooksChange)
+{
+    const QString h = head(QStringLiteral("Gifts"));
+    const QString first = voucher(h, 10, QStringLiteral("2025-05-01"), QStringLiteral("V1"));
+    voucher(h, 20, QStringLiteral("2025-06-01"), QStringLiteral("V2"));
+    open();
+    clickButton(dash->appBar(), "navData");
+    clickButton(navigator->top(), "menuTransactions");
+    auto* browser = qobject_cast<ViewTransactionsScreen*>(navigator->top());
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(waitUntil([&] { return browser->browserData() != nullptr; }));
+    EXPECT_EQ(browser->browserData()->rows.get(), &dash->ledger()) << "no second load";
+    EXPECT_EQ(browser->model()->rowCount(), 2);
+
+    ASSERT_TRUE(await(books::vouchers::remove(scope().books(), first, books::Source::browser())).ok());
+    QSignalSpy loaded(browser, &ViewTransactionsScreen::loaded);
+    browser->load();
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    EXPECT_NE(browser->browserData()->rows.get(), &dash->ledger());
+    EXPECT_EQ(browser->model()->rowCount(), 1);
 }

@@ -53,7 +53,7 @@ std::vector<QString> ids(const TransactionsBrowserData& data, const std::vector<
 {
     std::vector<QString> out;
     for (int i : shown)
-        out.push_back(data.ledger.transaction(size_t(i)).id);
+        out.push_back(data.rows->transaction(size_t(i)).id);
     return out;
 }
 

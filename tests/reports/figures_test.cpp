@@ -150,7 +150,7 @@ std::vector<QString> order(const CashBookFigures& f) {
     std::vector<QString> ids;
     for (const auto& g : f.groups)
         for (const auto& l : g.lines)
-            ids.push_back(f.vouchers[l.voucher].id);
+            ids.push_back(g.vouchers[l.voucher].id);
     return ids;
 }
 
@@ -168,8 +168,8 @@ TEST(CashBookFigures, DayOrderPutsIncomeFirstThenSequenceAndUnknownHeadsAmongExp
     const auto& lines = f.groups.at(0).lines;
     EXPECT_EQ(lines[3].headName, "Unknown");
     EXPECT_TRUE(lines[3].income) << "a voucher without its head counts as income";
-    EXPECT_EQ(f.periodIncome, 157);
-    EXPECT_EQ(f.periodExpense, 13);
+    EXPECT_EQ(f.totals.periodIncome, 157);
+    EXPECT_EQ(f.totals.periodExpense, 13);
     EXPECT_EQ(f.groups[0].income, 157);
     EXPECT_EQ(lines[0].line, 1);
     EXPECT_EQ(lines[4].line, 5);

@@ -2,12 +2,16 @@
 #include "report_fixture.h"
 
 #include "platform/report_faces.h"
+#include "services/hand_over.h"
 #include "services/pdf_helper.h"
 #include "services/pdf_paginator.h"
 #include "services/pdf_text.h"
 #include "support/test_support.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace report_testing;
@@ -366,4 +370,42 @@ TEST(PdfKit, FiguresNeverWrapAndColumnsAreSizedForTheLargest) {
     EXPECT_GE(widthOf(2), pdf_text::advance(bold, widest) + 12);
     EXPECT_GE(widthOf(0), pdf_text::advance(bold, "Line") + 12);
     EXPECT_NEAR(total / 100, 300, 0.1);
+}
+
+// The hand-over between a report's reader and its layout: the reader runs at most its capacity
+// ahead, a layout that stops lets the reader go, and a failure of the reader comes after the
+// items read before it.
+TEST(PdfKit, HandOverKeepsTheReaderAFewItemsAheadAndLetsItGo) {
+    HandOver<int> pipe(3);
+    std::atomic<int> pushed{0};
+    std::atomic<bool> refused{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!pipe.push(i)) {
+                refused = true;
+                return;
+            }
+            ++pushed;
+        }
+        pipe.finish();
+    });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return pushed == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pushed, 3) << "the reader waits for room";
+    EXPECT_EQ(pipe.pop(), 0);
+    EXPECT_EQ(pipe.pop(), 1);
+    pipe.abandon();
+    reader.join();
+    EXPECT_TRUE(refused) << "a layout that stops releases the reader";
+    EXPECT_LT(pushed, 100);
+
+    HandOver<int> failing(8);
+    failing.push(7);
+    failing.finish(std::make_exception_ptr(std::runtime_error("disk gone")));
+    EXPECT_EQ(failing.pop(), 7);
+    EXPECT_THROW(failing.pop(), std::runtime_error);
+
+    HandOver<int> empty(1);
+    empty.finish();
+    EXPECT_EQ(empty.pop(), std::nullopt);
 }

@@ -3,8 +3,10 @@
 
 #include "platform/report_faces.h"
 #include "services/blocking_wait.h"
+#include "services/report_figures.h"
 #include "support/test_support.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
@@ -266,4 +268,51 @@ TEST(ReportLayout, ADonorStatementOfManyPagesRepeatsItsColumnHeaders) {
     ASSERT_GT(pages.size(), 2);
     for (int p = 0; p < pages.size(); ++p)
         EXPECT_EQ(pages[p].count("Account Head"), 1) << p;
+}
+
+// The cash book is read group by group while its pages are laid out, a few groups ahead; what it
+// prints must be what the whole period laid out at once prints, and the read must end cleanly.
+TEST(ReportLayout, ACashBookReadAsItIsLaidOutPrintsWhatTheWholePeriodDoes) {
+    PinnedToday today;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("books.db");
+    auto db = AppDatabase::file(path);
+    write(*db, [](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income", 2);
+        w.head("fees", "Fees", "Income", 1);
+        w.head("rent", "Rent", "Expense", 1);
+        // Many more days than are read ahead, entered out of date order, some days long.
+        for (int i = 0; i < 300; ++i) {
+            const char* head = i % 3 == 0 ? "rent" : (i % 3 == 1 ? "gift" : "fees");
+            const QString date = QDate(2026, 4, 1).addDays((i * 37) % 120).toString(Qt::ISODate);
+            w.voucher(QStringLiteral("v%1").arg(i), head, 10.25 + i, date, QString::number(i),
+                      std::nullopt, QStringLiteral("item %1").arg(i), 100 + (i * 13) % 400);
+        }
+    });
+    const GlobalSettings s = settings();
+    for (ReportKind kind : {ReportKind::CashBookDate, ReportKind::CashBookManual}) {
+        const bool manual = kind == ReportKind::CashBookManual;
+        SCOPED_TRACE(manual ? "manual order" : "date order");
+        const QStringList streamed = pageTexts(*build({kind}, db, s).pdf);
+        const auto [vouchers, heads] = db->runSync([manual](Sql& sql) {
+            return std::pair(
+                sql.select<Transaction>(manual ? QStringLiteral("WHERE pre_digitization_ref IS NOT "
+                                                                 "NULL ORDER BY "
+                                                                 "pre_digitization_ref, rowid")
+                                               : QStringLiteral("ORDER BY transaction_date, rowid")),
+                sql.select<AccountHead>());
+        });
+        PdfDocument whole = cashBookDocument(
+            std::make_shared<const CashBookFigures>(computeCashBook(vouchers, heads, manual)),
+            std::make_shared<const std::vector<Donor>>(), s);
+        whole.format.landscape = true;
+        const QStringList expected = pageTexts(renderPdf(std::move(whole)));
+        ASSERT_GT(expected.size(), 3);
+        EXPECT_EQ(streamed, expected);
+    }
+    // The read's snapshot has ended: a voucher saved now is in the file for the next opening.
+    write(*db, [](LedgerWriter& w) { w.voucher("late", "gift", 1, "2026-09-01"); });
+    db->close();
+    auto again = AppDatabase::file(path);
+    EXPECT_EQ(again->runSync([](Sql& sql) { return sql.select<Transaction>().size(); }), 301u);
 }
