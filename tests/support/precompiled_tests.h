@@ -1,5 +1,5 @@
-// The headers every test includes, compiled once for the test programs of each folder (see
-// quenvale_add_test in tests/CMakeLists.txt).
+// The headers every test includes, compiled once for all test programs (see quenvale_add_test in
+// tests/CMakeLists.txt).
 #pragma once
 
 #include "precompiled.h"

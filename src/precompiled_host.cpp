@@ -1,0 +1,1 @@
+// Compiled only to hold a precompiled header shared by other targets (see quenvale_precompile).
