@@ -75,7 +75,7 @@ Entry append(Sql& sql, Entry e)
     if (e.id.isEmpty())
         e.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (e.changedAt.isEmpty())
-        e.changedAt = Clock::current().now().toUTC().toString(Qt::ISODateWithMs);
+        e.changedAt = Clock::current().nowUtc().toString(Qt::ISODateWithMs);
     e.hash = hashOf(e, last.hash);
     sql.exec(QStringLiteral("INSERT INTO edit_log (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                  .arg(kColumns),
