@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace report_builders {
 
@@ -112,11 +113,6 @@ QString voucherQuery(const QString& tail)
 }
 
 // The period's vouchers in the order each report prints them.
-QString byDateAndVoucher()
-{
-    return periodWhere() +
-           QStringLiteral(" ORDER BY transaction_date ASC, voucher_no ASC, rowid ASC");
-}
 QString byDate()
 {
     return periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
@@ -125,6 +121,17 @@ QString byManualLedger()
 {
     return periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
                                           "ORDER BY pre_digitization_ref ASC, rowid ASC");
+}
+// The vouchers of one category's heads as its ledger prints them: head by head in name order
+// (heads of one name in entry order), each head's by date, then voucher number.
+QString ledgerVouchers()
+{
+    return QStringLiteral(
+        "SELECT t.head_id, t.amount, t.transaction_date, t.voucher_no, t.member_id, "
+        "t.description, t.pre_digitization_ref FROM transactions AS t JOIN account_heads AS h "
+        "ON h.id = t.head_id WHERE t.transaction_date >= ? AND t.transaction_date <= ? AND "
+        "h.category = ? ORDER BY h.head_name, h.rowid, t.transaction_date, t.voucher_no, "
+        "t.rowid");
 }
 QString ofHeadByDate()
 {
@@ -174,12 +181,13 @@ QString sumByRegionAndHeadQuery()
            QStringLiteral(" ORDER BY code, head, r) GROUP BY code, head");
 }
 
-// Calls fn with each voucher of the query, one at a time.
+// Calls fn with each voucher of a query that selects the columns of voucherQuery(), one at a
+// time.
 template <class F>
-void forEachVoucher(Sql& sql, const QString& tail, const std::vector<SqlValue>& args, F&& fn)
+void forEachVoucher(Sql& sql, const QString& query, const std::vector<SqlValue>& args, F&& fn)
 {
     SharedTexts shared;
-    sql.forEachRow(voucherQuery(tail), args, [&](const SqlRow& r) {
+    sql.forEachRow(query, args, [&](const SqlRow& r) {
         for (int i : {0, 1, 2, 3})
             if (r.isNull(i))
                 unexpectedNull(r, i);
@@ -220,14 +228,6 @@ void forEachVoucherMeasured(Sql& sql, const QString& tail, const std::vector<Sql
                            v.preDigitizationRef = r.integer(3);
                        fn(std::move(v));
                    });
-}
-
-std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
-                                        const std::vector<SqlValue>& args)
-{
-    std::vector<Transaction> out;
-    forEachVoucher(sql, tail, args, [&out](Transaction v) { out.push_back(std::move(v)); });
-    return out;
 }
 
 // Ends a read transaction on every way out of the scope that began it.
@@ -277,41 +277,115 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
     co_return built;
 }
 
-QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
-                                       std::shared_ptr<std::vector<AccountHead>> heads,
-                                       std::shared_ptr<std::vector<Donor>> donors, bool income)
+// A report that prints its rows as the worker reads them. In one read transaction on the worker,
+// `open(sql)` reads what the layout needs before the first row, then `read(sql, start, give)`
+// steps the rows and gives each one (give returns false once the layout has stopped). The rows
+// go over in batches of `batch`, at most `ahead` batches ahead of the layout, so a report of any
+// length holds a few of its rows. `lay(start, rows, paper)` makes the report on a pool thread;
+// rows() gives the next row, nothing after the last. A failure on either side reaches the
+// caller; a layout that ends early lets the reader go.
+template <class Item, class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> streamed(ReportJob job, size_t batch, size_t ahead, Open open, Read read,
+                                  Lay lay)
 {
-    const QString start = job.settings.periodStartText(), end = job.settings.periodEndText();
-    auto vouchersRead = job.db->run([start, end](Sql& sql) {
-        return selectVouchers(sql, byDateAndVoucher(), {start, end});
+    using Start = std::invoke_result_t<Open&, Sql&>;
+    using StartPtr = std::shared_ptr<const Start>;
+    struct Pipe {
+        std::promise<StartPtr> start;
+        HandOver<std::vector<Item>> rows;
+        explicit Pipe(size_t ahead)
+            : rows(ahead)
+        {
+        }
+    };
+    auto pipe = std::make_shared<Pipe>(ahead);
+    auto reading = job.db->run([pipe, batch, open, read](Sql& sql) {
+        bool started = false;
+        try {
+            ReadSnapshot snapshot(sql);
+            auto start = std::make_shared<const Start>(open(sql));
+            pipe->start.set_value(start);
+            started = true;
+            std::vector<Item> pending;
+            bool wanted = true;
+            const auto give = [&](Item item) {
+                if (!wanted)
+                    return false;
+                pending.push_back(std::move(item));
+                if (pending.size() >= batch) {
+                    wanted = pipe->rows.push(std::move(pending));
+                    pending = {};
+                }
+                return wanted;
+            };
+            read(sql, *start, give);
+            if (wanted && !pending.empty())
+                pipe->rows.push(std::move(pending));
+            pipe->rows.finish();
+        } catch (...) {
+            if (started)
+                pipe->rows.finish(std::current_exception());
+            else
+                pipe->start.set_exception(std::current_exception());
+            throw;
+        }
     });
-    auto vouchersGot = co_await vouchersRead;
-    auto vouchers = std::make_shared<std::vector<Transaction>>(std::move(vouchersGot));
-    auto rendering = offThread([heads, donors, vouchers, income, paper = paperOf(job)] {
-        return finished(
-            ledgerDocument(computeLedger(income ? kIncome : kExpense, *heads, *vouchers), *donors,
-                           paper.settings),
-            paper);
+    auto rendering = offThread([pipe, lay, paper = paperOf(job)] {
+        // However the layout ends, the reader is let go.
+        struct Release {
+            Pipe& pipe;
+            ~Release() { pipe.rows.abandon(); }
+        } release{*pipe};
+        StartPtr start = pipe->start.get_future().get();
+        struct Taken {
+            std::vector<Item> batch;
+            size_t next = 0;
+        };
+        auto taken = std::make_shared<Taken>();
+        std::function<std::optional<Item>()> rows = [pipe, taken]() -> std::optional<Item> {
+            while (taken->next >= taken->batch.size()) {
+                std::optional<std::vector<Item>> more = pipe->rows.pop();
+                if (!more)
+                    return std::nullopt;
+                taken->batch = std::move(*more);
+                taken->next = 0;
+            }
+            return std::move(taken->batch[taken->next++]);
+        };
+        return lay(std::move(start), std::move(rows), paper);
     });
     BuiltReport built = co_await rendering;
+    co_await reading;
     co_return built;
 }
 
+// Vouchers go over in batches of this many, this many batches ahead.
+constexpr size_t kVoucherBatch = 128;
+constexpr size_t kVoucherBatchesAhead = 4;
+
 QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 {
+    struct Start {
+        std::vector<AccountHead> heads;
+        std::shared_ptr<const std::vector<Donor>> donors;
+    };
     const QString word = income ? kIncome : kExpense;
-    auto headsRead = job.db->run([word](Sql& sql) {
-        return sql.select<AccountHead>(QStringLiteral("WHERE category = ? ORDER BY head_name ASC"),
-                                       {word});
-    });
-    auto headsGot = co_await headsRead;
-    auto heads = std::make_shared<std::vector<AccountHead>>(std::move(headsGot));
-    auto donorsRead = job.db->run([](Sql& sql) { return sql.select<Donor>(); });
-    auto donorsGot = co_await donorsRead;
-    auto donors = std::make_shared<std::vector<Donor>>(std::move(donorsGot));
-    auto full = ledgerOfHeads(job, heads, donors, income);
-    BuiltReport built = co_await std::move(full);
-    co_return built;
+    std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
+    args.push_back(word);
+    return streamed<Transaction>(
+        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+        [word](Sql& sql) {
+            return Start{sql.select<AccountHead>(QStringLiteral("WHERE category = ?"), {word}),
+                         std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
+        },
+        [args](Sql& sql, const Start&, const auto& give) {
+            forEachVoucher(sql, ledgerVouchers(), args, give);
+        },
+        [word](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            return finished(ledgerDocument(word, start->heads, std::move(vouchers), start->donors,
+                                           paper.settings),
+                            paper);
+        });
 }
 
 // A cash book of any length in the memory of a few of its days: the worker reads the period
@@ -320,59 +394,37 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
 {
     struct Start {
+        std::vector<AccountHead> heads;
         CashBookTotals totals;
-        std::vector<Donor> donors;
+        std::shared_ptr<const std::vector<Donor>> donors;
     };
-    struct Pipe {
-        std::promise<Start> start;
-        HandOver<CashBookGroup> groups{16};
-    };
-    auto pipe = std::make_shared<Pipe>();
     const auto args = ReportService::periodArgs(job.settings);
-    auto reading = job.db->run([pipe, args, manual](Sql& sql) {
-        bool started = false;
-        try {
-            ReadSnapshot snapshot(sql);
-            const QString tail = manual ? byManualLedger() : byDate();
-            const std::vector<AccountHead> heads = sql.select<AccountHead>();
+    const QString tail = manual ? byManualLedger() : byDate();
+    return streamed<CashBookGroup>(
+        std::move(job), 1, 16,
+        [args, tail, manual](Sql& sql) {
+            std::vector<AccountHead> heads = sql.select<AccountHead>();
             CashBookFlow measure(heads, manual);
             forEachVoucherMeasured(sql, tail, args,
                                    [&measure](Transaction v) { measure.add(std::move(v)); });
             measure.finish();
-            pipe->start.set_value(Start{measure.totals(), sql.select<Donor>()});
-            started = true;
-            CashBookFlow flow(heads, manual);
-            bool wanted = true;
-            forEachVoucher(sql, tail, args, [&](Transaction v) {
-                if (auto group = flow.add(std::move(v)); group && wanted)
-                    wanted = pipe->groups.push(std::move(*group));
+            return Start{std::move(heads), measure.totals(),
+                         std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
+        },
+        [args, tail, manual](Sql& sql, const Start& start, const auto& give) {
+            CashBookFlow flow(start.heads, manual);
+            forEachVoucher(sql, voucherQuery(tail), args, [&](Transaction v) {
+                if (auto group = flow.add(std::move(v)))
+                    give(std::move(*group));
             });
-            if (auto group = flow.finish(); group && wanted)
-                pipe->groups.push(std::move(*group));
-            pipe->groups.finish();
-        } catch (...) {
-            if (started)
-                pipe->groups.finish(std::current_exception());
-            else
-                pipe->start.set_exception(std::current_exception());
-            throw;
-        }
-    });
-    auto rendering = offThread([pipe, paper = paperOf(job)] {
-        // However the layout ends, the reader is let go.
-        struct Release {
-            Pipe& pipe;
-            ~Release() { pipe.groups.abandon(); }
-        } release{*pipe};
-        Start start = pipe->start.get_future().get();
-        auto donors = std::make_shared<const std::vector<Donor>>(std::move(start.donors));
-        CashBookGroups groups = [pipe] { return pipe->groups.pop(); };
-        return finished(cashBookDocument(start.totals, std::move(groups), donors, paper.settings),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_await reading;
-    co_return built;
+            if (auto group = flow.finish())
+                give(std::move(*group));
+        },
+        [](std::shared_ptr<const Start> start, CashBookGroups groups, const Paper& paper) {
+            return finished(
+                cashBookDocument(start->totals, std::move(groups), start->donors, paper.settings),
+                paper);
+        });
 }
 
 } // namespace
@@ -423,7 +475,7 @@ RegionHeadTotals sumByRegionAndHead(Sql& sql, const std::vector<SqlValue>& args)
 std::vector<PeriodQuery> periodQueries()
 {
     return {
-        {QStringLiteral("ledger-income, ledger-expense"), voucherQuery(byDateAndVoucher())},
+        {QStringLiteral("ledger-income, ledger-expense"), ledgerVouchers()},
         {QStringLiteral("cashbook-date"), voucherQuery(byDate())},
         {QStringLiteral("cashbook-manual"), voucherQuery(byManualLedger())},
         {QStringLiteral("region-head-ledger"), voucherQuery(ofHeadByDate())},
@@ -466,36 +518,39 @@ QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job)
 
 QCoro::Task<BuiltReport> donorStatement(ReportJob job)
 {
-    struct Rows {
+    struct Start {
         std::optional<Donor> donor;
-        std::vector<Transaction> vouchers;
         std::vector<AccountHead> heads;
     };
     const qint64 code = job.request.donorCode;
-    auto rowsRead = job.db->run([code](Sql& sql) {
-        Rows out;
-        auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
-        if (donors.empty())
+    return streamed<Transaction>(
+        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+        [code](Sql& sql) {
+            Start out;
+            auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
+            if (donors.empty())
+                return out;
+            out.donor = donors.front();
+            out.heads = sql.select<AccountHead>();
             return out;
-        out.donor = donors.front();
-        out.vouchers = selectVouchers(
-            sql, QStringLiteral("WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC"),
-            {out.donor->id});
-        out.heads = sql.select<AccountHead>();
-        return out;
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    if (!rows->donor)
-        co_return BuiltReport{std::nullopt, QStringLiteral("No donor has the code %1.").arg(code)};
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        const GlobalSettings& s = paper.settings;
-        return finished(donorStatementDocument(
-                            computeDonorStatement(*rows->donor, rows->vouchers, rows->heads, s), s),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+        },
+        [](Sql& sql, const Start& start, const auto& give) {
+            if (!start.donor)
+                return;
+            forEachVoucher(sql,
+                           voucherQuery(QStringLiteral(
+                               "WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC")),
+                           {start.donor->id}, give);
+        },
+        [code](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            if (!start->donor)
+                return BuiltReport{std::nullopt,
+                                   QStringLiteral("No donor has the code %1.").arg(code)};
+            return finished(donorStatementDocument(donorStatementName(*start->donor),
+                                                   std::move(vouchers), start->heads,
+                                                   paper.settings),
+                            paper);
+        });
 }
 
 QCoro::Task<BuiltReport> regionSummary(ReportJob job)
@@ -545,48 +600,54 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
 
 QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
 {
-    struct Rows {
+    struct Start {
         std::optional<Region> region;
         std::optional<AccountHead> head;
-        std::vector<Donor> regionDonors;
-        std::vector<Transaction> vouchers;
-        std::vector<Donor> donors;
+        std::unordered_set<QString> regionDonors; // their ids
+        std::shared_ptr<const std::vector<Donor>> donors;
     };
-    const auto args = ReportService::periodArgs(job.settings);
+    std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
     const ReportRequest r = job.request;
-    auto rowsRead = job.db->run([args, r](Sql& sql) {
-        Rows out;
-        auto regions = sql.select<Region>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
-        auto heads = sql.select<AccountHead>(QStringLiteral("WHERE id = ?"), {r.headId});
-        if (regions.empty() || heads.empty())
+    args.push_back(r.headId);
+    return streamed<Transaction>(
+        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+        [r](Sql& sql) {
+            Start out;
+            auto regions =
+                sql.select<Region>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
+            auto heads = sql.select<AccountHead>(QStringLiteral("WHERE id = ?"), {r.headId});
+            if (regions.empty() || heads.empty())
+                return out;
+            out.region = regions.front();
+            out.head = heads.front();
+            for (const Donor& d :
+                 sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode}))
+                out.regionDonors.insert(d.id);
+            out.donors = std::make_shared<const std::vector<Donor>>(sql.select<Donor>());
             return out;
-        out.region = regions.front();
-        out.head = heads.front();
-        out.regionDonors =
-            sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
-        std::vector<SqlValue> a = args;
-        a.push_back(r.headId);
-        out.vouchers = selectVouchers(sql, ofHeadByDate(), a);
-        out.donors = sql.select<Donor>();
-        return out;
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    if (!rows->region)
-        co_return BuiltReport{std::nullopt,
-                              QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
-    if (!rows->head)
-        co_return BuiltReport{std::nullopt,
-                              QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(
-            regionHeadLedgerDocument(computeRegionHeadLedger(*rows->head, *rows->region,
-                                                             rows->regionDonors, rows->vouchers),
-                                     rows->donors, paper.settings),
-            paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+        },
+        [args](Sql& sql, const Start& start, const auto& give) {
+            if (!start.region || !start.head)
+                return;
+            forEachVoucher(sql, voucherQuery(ofHeadByDate()), args, [&](Transaction v) {
+                if (v.memberId && start.regionDonors.contains(*v.memberId))
+                    give(std::move(v));
+            });
+        },
+        [r](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            if (!start->region)
+                return BuiltReport{
+                    std::nullopt,
+                    QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
+            if (!start->head)
+                return BuiltReport{
+                    std::nullopt,
+                    QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
+            return finished(
+                regionHeadLedgerDocument(regionHeadLedgerName(*start->head, *start->region),
+                                         std::move(vouchers), start->donors, paper.settings),
+                paper);
+        });
 }
 
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
