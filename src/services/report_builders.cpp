@@ -9,10 +9,17 @@
 #include "services/report_service.h"
 
 #include <QCoroFuture>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QPromise>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <stdexcept>
 #include <deque>
 #include <future>
 #include <map>
@@ -277,54 +284,168 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
     co_return built;
 }
 
-// A report that prints its rows as the worker reads them. In one read transaction on the worker,
-// `open(sql)` reads what the layout needs before the first row, then `read(sql, start, give)`
-// steps the rows and gives each one (give returns false once the layout has stopped). The rows
-// go over in batches of `batch`, at most `ahead` batches ahead of the layout, so a report of any
-// length holds a few of its rows. `lay(start, rows, paper)` makes the report on a pool thread;
-// rows() gives the next row, nothing after the last. A failure on either side reaches the
-// caller; a layout that ends early lets the reader go.
-template <class Item, class Open, class Read, class Lay>
-QCoro::Task<BuiltReport> streamed(ReportJob job, size_t batch, size_t ahead, Open open, Read read,
-                                  Lay lay)
+// The vouchers of a report on their way from the worker to the layout: the worker writes them to
+// a temporary file in batches as fast as it reads them, and the layout reads each batch back
+// when it needs it. The worker is let go when the read ends, not when the last page is painted,
+// so a voucher saved meanwhile does not wait for the report; memory holds one batch.
+class VoucherSpool {
+public:
+    VoucherSpool()
+        : m_written(std::numeric_limits<size_t>::max())
+    {
+    }
+
+    // Worker: keeps a voucher; false once the layout has stopped.
+    bool add(const Transaction& v)
+    {
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
+                QStringLiteral("quenvale-report-XXXXXX.vouchers")));
+            if (!m_file->open())
+                throw std::runtime_error("Cannot write the report's temporary file in " +
+                                         QDir::tempPath().toStdString() + ": " +
+                                         m_file->errorString().toStdString());
+            m_stream = std::make_unique<QDataStream>(&m_out, QIODevice::WriteOnly);
+        }
+        *m_stream << v.headId << v.amount << v.transactionDate << v.voucherNo
+                 << v.memberId.has_value() << v.memberId.value_or(QString())
+                 << v.description.has_value() << v.description.value_or(QString())
+                 << v.preDigitizationRef.has_value() << v.preDigitizationRef.value_or(0);
+        if (++m_pending >= kBatch)
+            return flush();
+        return !m_stopped;
+    }
+
+    // Worker: the read has ended, with or without a failure.
+    void finish(std::exception_ptr failure = nullptr)
+    {
+        if (!failure) {
+            try {
+                flush();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        m_written.finish(failure);
+    }
+
+    // Layout: the next voucher, nothing after the last; rethrows the worker's failure.
+    std::optional<Transaction> next()
+    {
+        while (m_read >= m_batch) {
+            std::optional<Batch> batch = m_written.pop();
+            if (!batch)
+                return std::nullopt;
+            if (!m_in) {
+                m_in = std::make_unique<QFile>(batch->file);
+                if (!m_in->open(QIODevice::ReadOnly))
+                    throw std::runtime_error("Cannot read the report's temporary file: " +
+                                             m_in->errorString().toStdString());
+            }
+            m_bytes = m_in->read(batch->bytes);
+            if (m_bytes.size() != batch->bytes)
+                throw std::runtime_error("The report's temporary file was cut short.");
+            m_reading = std::make_unique<QDataStream>(m_bytes);
+            m_batch = batch->count;
+            m_read = 0;
+        }
+        ++m_read;
+        QDataStream& in = *m_reading;
+        Transaction v;
+        bool has = false;
+        QString text;
+        qint64 number = 0;
+        in >> v.headId >> v.amount >> v.transactionDate >> v.voucherNo;
+        in >> has >> text;
+        if (has)
+            v.memberId = text;
+        in >> has >> text;
+        if (has)
+            v.description = text;
+        in >> has >> number;
+        if (has)
+            v.preDigitizationRef = number;
+        return v;
+    }
+
+    // Layout: wants no more.
+    void abandon()
+    {
+        m_stopped = true;
+        m_written.abandon();
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    struct Batch {
+        QString file;
+        qint64 bytes = 0;
+        size_t count = 0;
+    };
+
+    bool flush()
+    {
+        if (m_pending == 0)
+            return !m_stopped;
+        m_stream.reset();
+        if (m_file->write(m_out) != m_out.size() || !m_file->flush())
+            throw std::runtime_error("Cannot write the report's temporary file: " +
+                                     m_file->errorString().toStdString());
+        const bool wanted = m_written.push(Batch{m_file->fileName(), m_out.size(), m_pending});
+        m_pending = 0;
+        m_out.clear();
+        m_stream = std::make_unique<QDataStream>(&m_out, QIODevice::WriteOnly);
+        return wanted;
+    }
+
+    // Worker side.
+    std::unique_ptr<QTemporaryFile> m_file;
+    QByteArray m_out;
+    std::unique_ptr<QDataStream> m_stream;
+    size_t m_pending = 0;
+    std::atomic<bool> m_stopped = false;
+    // Between the two: each batch written, in order.
+    HandOver<Batch> m_written;
+    // Layout side.
+    std::unique_ptr<QFile> m_in;
+    QByteArray m_bytes;
+    std::unique_ptr<QDataStream> m_reading;
+    size_t m_batch = 0, m_read = 0;
+};
+
+// A report that prints vouchers as the worker reads them. In one read transaction on the worker,
+// `open(sql)` reads what the layout needs before the first voucher, then `read(sql, start, give)`
+// steps the vouchers and gives each one (give returns false once the layout has stopped).
+// `lay(start, vouchers, paper)` makes the report on a pool thread from the vouchers as they
+// come. A failure on either side reaches the caller; a layout that ends early lets the reader go.
+template <class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> streamed(ReportJob job, Open open, Read read, Lay lay)
 {
     using Start = std::invoke_result_t<Open&, Sql&>;
     using StartPtr = std::shared_ptr<const Start>;
     struct Pipe {
         std::promise<StartPtr> start;
-        HandOver<std::vector<Item>> rows;
-        explicit Pipe(size_t ahead)
-            : rows(ahead)
-        {
-        }
+        VoucherSpool vouchers;
     };
-    auto pipe = std::make_shared<Pipe>(ahead);
-    auto reading = job.db->run([pipe, batch, open, read](Sql& sql) {
+    auto pipe = std::make_shared<Pipe>();
+    auto reading = job.db->run([pipe, open, read](Sql& sql) {
         bool started = false;
         try {
             ReadSnapshot snapshot(sql);
             auto start = std::make_shared<const Start>(open(sql));
             pipe->start.set_value(start);
             started = true;
-            std::vector<Item> pending;
             bool wanted = true;
-            const auto give = [&](Item item) {
-                if (!wanted)
-                    return false;
-                pending.push_back(std::move(item));
-                if (pending.size() >= batch) {
-                    wanted = pipe->rows.push(std::move(pending));
-                    pending = {};
-                }
+            const auto give = [&](const Transaction& v) {
+                if (wanted)
+                    wanted = pipe->vouchers.add(v);
                 return wanted;
             };
             read(sql, *start, give);
-            if (wanted && !pending.empty())
-                pipe->rows.push(std::move(pending));
-            pipe->rows.finish();
+            pipe->vouchers.finish();
         } catch (...) {
             if (started)
-                pipe->rows.finish(std::current_exception());
+                pipe->vouchers.finish(std::current_exception());
             else
                 pipe->start.set_exception(std::current_exception());
             throw;
@@ -334,34 +455,16 @@ QCoro::Task<BuiltReport> streamed(ReportJob job, size_t batch, size_t ahead, Ope
         // However the layout ends, the reader is let go.
         struct Release {
             Pipe& pipe;
-            ~Release() { pipe.rows.abandon(); }
+            ~Release() { pipe.vouchers.abandon(); }
         } release{*pipe};
         StartPtr start = pipe->start.get_future().get();
-        struct Taken {
-            std::vector<Item> batch;
-            size_t next = 0;
-        };
-        auto taken = std::make_shared<Taken>();
-        std::function<std::optional<Item>()> rows = [pipe, taken]() -> std::optional<Item> {
-            while (taken->next >= taken->batch.size()) {
-                std::optional<std::vector<Item>> more = pipe->rows.pop();
-                if (!more)
-                    return std::nullopt;
-                taken->batch = std::move(*more);
-                taken->next = 0;
-            }
-            return std::move(taken->batch[taken->next++]);
-        };
-        return lay(std::move(start), std::move(rows), paper);
+        VoucherStream vouchers = [pipe] { return pipe->vouchers.next(); };
+        return lay(std::move(start), std::move(vouchers), paper);
     });
     BuiltReport built = co_await rendering;
     co_await reading;
     co_return built;
 }
-
-// Vouchers go over in batches of this many, this many batches ahead.
-constexpr size_t kVoucherBatch = 128;
-constexpr size_t kVoucherBatchesAhead = 4;
 
 QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 {
@@ -372,8 +475,8 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
     const QString word = income ? kIncome : kExpense;
     std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
     args.push_back(word);
-    return streamed<Transaction>(
-        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+    return streamed(
+        std::move(job),
         [word](Sql& sql) {
             return Start{sql.select<AccountHead>(QStringLiteral("WHERE category = ?"), {word}),
                          std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
@@ -400,8 +503,8 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
     };
     const auto args = ReportService::periodArgs(job.settings);
     const QString tail = manual ? byManualLedger() : byDate();
-    return streamed<CashBookGroup>(
-        std::move(job), 1, 16,
+    return streamed(
+        std::move(job),
         [args, tail, manual](Sql& sql) {
             std::vector<AccountHead> heads = sql.select<AccountHead>();
             CashBookFlow measure(heads, manual);
@@ -411,19 +514,29 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
             return Start{std::move(heads), measure.totals(),
                          std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
         },
-        [args, tail, manual](Sql& sql, const Start& start, const auto& give) {
-            CashBookFlow flow(start.heads, manual);
-            forEachVoucher(sql, voucherQuery(tail), args, [&](Transaction v) {
-                if (auto group = flow.add(std::move(v)))
-                    give(std::move(*group));
-            });
-            if (auto group = flow.finish())
-                give(std::move(*group));
+        [args, tail](Sql& sql, const Start&, const auto& give) {
+            forEachVoucher(sql, voucherQuery(tail), args, give);
         },
-        [](std::shared_ptr<const Start> start, CashBookGroups groups, const Paper& paper) {
-            return finished(
-                cashBookDocument(start->totals, std::move(groups), start->donors, paper.settings),
-                paper);
+        [manual](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            // The vouchers go into their groups as the pages want them.
+            auto flow = std::make_shared<CashBookFlow>(start->heads, manual);
+            auto ended = std::make_shared<bool>(false);
+            CashBookGroups groups = [flow, ended,
+                                     vouchers]() -> std::optional<CashBookGroup> {
+                while (!*ended) {
+                    if (std::optional<Transaction> v = vouchers()) {
+                        if (auto group = flow->add(std::move(*v)))
+                            return group;
+                    } else {
+                        *ended = true;
+                        return flow->finish();
+                    }
+                }
+                return std::nullopt;
+            };
+            return finished(cashBookDocument(start->totals, std::move(groups), start->donors,
+                                             paper.settings),
+                            paper);
         });
 }
 
@@ -523,8 +636,8 @@ QCoro::Task<BuiltReport> donorStatement(ReportJob job)
         std::vector<AccountHead> heads;
     };
     const qint64 code = job.request.donorCode;
-    return streamed<Transaction>(
-        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+    return streamed(
+        std::move(job),
         [code](Sql& sql) {
             Start out;
             auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
@@ -609,8 +722,8 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
     std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
     const ReportRequest r = job.request;
     args.push_back(r.headId);
-    return streamed<Transaction>(
-        std::move(job), kVoucherBatch, kVoucherBatchesAhead,
+    return streamed(
+        std::move(job),
         [r](Sql& sql) {
             Start out;
             auto regions =
