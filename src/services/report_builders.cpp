@@ -307,10 +307,12 @@ public:
                                          m_file->errorString().toStdString());
             m_stream = std::make_unique<QDataStream>(&m_out, QIODevice::WriteOnly);
         }
-        *m_stream << v.headId << v.amount << v.transactionDate << v.voucherNo
-                 << v.memberId.has_value() << v.memberId.value_or(QString())
-                 << v.description.has_value() << v.description.value_or(QString())
-                 << v.preDigitizationRef.has_value() << v.preDigitizationRef.value_or(0);
+        // Texts as UTF-8: half the file of UTF-16 for the texts vouchers hold.
+        *m_stream << v.headId.toUtf8() << v.amount << v.transactionDate.toUtf8()
+                  << v.voucherNo.toUtf8() << v.memberId.has_value()
+                  << v.memberId.value_or(QString()).toUtf8() << v.description.has_value()
+                  << v.description.value_or(QString()).toUtf8() << v.preDigitizationRef.has_value()
+                  << v.preDigitizationRef.value_or(0);
         if (++m_pending >= kBatch)
             return flush();
         return !m_stopped;
@@ -351,17 +353,26 @@ public:
         }
         ++m_read;
         QDataStream& in = *m_reading;
+        const auto text = [&in] {
+            QByteArray utf8;
+            in >> utf8;
+            return QString::fromUtf8(utf8);
+        };
         Transaction v;
         bool has = false;
-        QString text;
         qint64 number = 0;
-        in >> v.headId >> v.amount >> v.transactionDate >> v.voucherNo;
-        in >> has >> text;
+        v.headId = text();
+        in >> v.amount;
+        v.transactionDate = text();
+        v.voucherNo = text();
+        in >> has;
+        QString member = text();
         if (has)
-            v.memberId = text;
-        in >> has >> text;
+            v.memberId = std::move(member);
+        in >> has;
+        QString description = text();
         if (has)
-            v.description = text;
+            v.description = std::move(description);
         in >> has >> number;
         if (has)
             v.preDigitizationRef = number;

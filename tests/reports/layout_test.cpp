@@ -301,7 +301,7 @@ TEST(ReportLayout, VoucherReportsReadAsTheyAreLaidOutPrintEveryVoucherOnceInOrde
         for (const Entry& e : entries)
             w.voucher(QStringLiteral("v%1").arg(e.number), e.head, e.amount, e.date,
                       QStringLiteral("%1").arg(e.number, 5, 10, QLatin1Char('0')), e.donor,
-                      QStringLiteral("w%1").arg(e.number, 5, 10, QLatin1Char('0')));
+                      QStringLiteral("w%1 café").arg(e.number, 5, 10, QLatin1Char('0')));
     });
     const GlobalSettings s = settings();
     const QString start = s.periodStartText(), end = s.periodEndText();
@@ -353,6 +353,7 @@ TEST(ReportLayout, VoucherReportsReadAsTheyAreLaidOutPrintEveryVoucherOnceInOrde
         EXPECT_GT(pages.size(), 5);
         const QString text = all(pages);
         EXPECT_EQ(numberedWordsIn(text), words);
+        EXPECT_EQ(text.count(QStringLiteral("café")), words.size()) << "texts beyond ASCII whole";
         const QString last = text.mid(text.lastIndexOf(c.totalLabel));
         EXPECT_TRUE(last.contains(ReportService::_fmt(s, total))) << last.toStdString();
     }
