@@ -3,7 +3,11 @@
 //
 //   report_bench [OUT_DIR]                 make the ledgers, run every report, print a table
 //   report_bench --one DB REPORT OUT.pdf   run one report (used by the above)
+//   report_bench --save-wait DB REPORT SECONDS
+//                                          run a report of the period and, SECONDS after it
+//                                          starts, save one voucher: how long the save waits
 #include "database/app_database.h"
+#include "database/companions.h"
 #include "services/blocking_wait.h"
 #include "services/report_service.h"
 #include "synthetic_ledger.h"
@@ -15,7 +19,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QUuid>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -150,6 +157,45 @@ int runOne(const QString& dbPath, const QString& name, const QString& out) {
     return 2;
 }
 
+// One voucher saved while a long report is being made, as the entry form saves it: the save waits
+// for the database's worker, which the report's read may hold.
+int saveWait(const QString& dbPath, const QString& name, double after)
+{
+    const Named* named = nullptr;
+    for (const Named& r : kReports)
+        if (name == QLatin1String(r.name))
+            named = &r;
+    if (!named)
+        return 2;
+    auto db = AppDatabase::file(dbPath);
+    const QString head = db->runSync([](Sql& sql) { return sql.selectOne<AccountHead>()->id; });
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QElapsedTimer report;
+    report.start();
+    double waited = -1, savedAt = -1;
+    std::thread saver([&] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        TransactionsCompanion row = TransactionsCompanion::insert(
+            id, head, 1500, QStringLiteral("2026-06-01"), QStringLiteral("W1"));
+        QElapsedTimer t;
+        t.start();
+        db->runSync([row](Sql& sql) { sql.insert(row); });
+        waited = t.nsecsElapsed() / 1e9;
+        savedAt = report.nsecsElapsed() / 1e9;
+    });
+    BuiltReport built = blockingWait(ReportService::build(named->request, db, benchSettings()));
+    const double seconds = report.nsecsElapsed() / 1e9;
+    saver.join();
+    db->runSync([id](Sql& sql) {
+        sql.exec(QStringLiteral("DELETE FROM transactions WHERE id = ?"), {id});
+    });
+    std::printf("report %s: %d pages in %.1f s; a save issued at %.1f s waited %.3f s (done at "
+                "%.1f s)\n",
+                named->name, built.pdf ? built.pdf->pageCount() : 0, seconds, after, waited,
+                savedAt);
+    return built.pdf ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +205,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--one"))
         return runOne(args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == QLatin1String("--save-wait"))
+        return saveWait(args[2], args[3], args[4].toDouble());
 
     const QString dir =
         args.size() > 1 ? args[1] : QDir::tempPath() + QStringLiteral("/quenvale-report-bench");

@@ -3,7 +3,6 @@
 #include "services/report_figures.h"
 #include "services/report_service.h"
 
-#include <QSet>
 #include <algorithm>
 #include <unordered_map>
 
@@ -31,12 +30,13 @@ std::optional<QString> regionOf(const Transaction& v, const QHash<QString, const
 }
 
 PdfDocument listDocument(const QString& title, QMarginsF margins, HeaderProducer header,
-                     std::vector<BlockPtr> body) {
+                         BodySource body)
+{
     PdfDocument doc;
     doc.title = title;
     doc.format.margins = margins;
     doc.header = std::move(header);
-    doc.body = bodyFromList(std::move(body));
+    doc.body = std::move(body);
     return doc;
 }
 
@@ -55,45 +55,69 @@ HeaderProducer standardHeader(const GlobalSettings& s, const QString& title,
 
 // ---------------------------------------------------------------- donor statement
 
-DonorStatementFigures computeDonorStatement(const Donor& donor,
-                                            const std::vector<Transaction>& vouchers,
-                                            const std::vector<AccountHead>& heads,
-                                            const GlobalSettings& s) {
-    const auto index = headsById(heads);
-    DonorStatementFigures f;
-    f.statementName = donor.donorName;
+QString donorStatementName(const Donor& donor)
+{
+    QString name = donor.donorName;
     if (donor.donorFamilyName)
-        f.statementName += QLatin1Char(' ') + *donor.donorFamilyName;
-    f.statementName += QStringLiteral(" (") + QString::number(donor.donorCode) + QLatin1Char(')');
-    for (const auto& v : vouchers) {
-        const auto it = index.constFind(v.headId);
-        f.rows.push_back({s.formatDate(v.transactionDate), v.voucherNo,
-                          it == index.cend() ? QStringLiteral("Unknown") : (*it)->headName,
-                          v.description.value_or(QString()), v.amount});
-        f.total += v.amount;
-    }
-    return f;
+        name += QLatin1Char(' ') + *donor.donorFamilyName;
+    return name + QStringLiteral(" (") + QString::number(donor.donorCode) + QLatin1Char(')');
 }
 
-PdfDocument donorStatementDocument(const DonorStatementFigures& f, const GlobalSettings& s) {
+DonorStatementRow donorStatementRow(const Transaction& v,
+                                    const QHash<QString, const AccountHead*>& heads,
+                                    const GlobalSettings& s)
+{
+    const auto it = heads.constFind(v.headId);
+    return {s.formatDate(v.transactionDate), v.voucherNo,
+            it == heads.cend() ? QStringLiteral("Unknown") : (*it)->headName,
+            v.description.value_or(QString()), v.amount};
+}
+
+PdfDocument donorStatementDocument(const QString& statementName, VoucherStream vouchers,
+                                   std::vector<AccountHead> heads, const GlobalSettings& s)
+{
     const std::vector<int> flex{2, 2, 3, 4, 2};
-    std::vector<BlockPtr> body;
-    body.push_back(PdfHelper::tableHeader(
-        {QStringLiteral("Date"), QStringLiteral("Voucher"), QStringLiteral("Account Head"),
-         QStringLiteral("Description"), amountHeader(s, QStringLiteral("Amount"))},
-        {2, 2, 3, 4, 2}));
-    for (size_t i = 0; i < f.rows.size(); ++i) {
-        const auto& r = f.rows[i];
-        body.push_back(PdfHelper::dataRow(
-            {r.date, r.voucherNo, r.headName, r.description, ReportService::_fmt(s, r.amount)},
-            int(i), flex));
-    }
-    body.push_back(PdfHelper::grandTotalRow(
-        {QString(), QString(), QString(), QStringLiteral("Total"), ReportService::_fmt(s, f.total)},
-        flex));
+    struct State {
+        VoucherStream vouchers;
+        std::vector<AccountHead> heads;
+        QHash<QString, const AccountHead*> index;
+        GlobalSettings s;
+        bool begun = false;
+        int rows = 0;
+        double total = 0;
+    };
+    auto st = std::make_shared<State>();
+    st->vouchers = std::move(vouchers);
+    st->heads = std::move(heads);
+    st->index = headsById(st->heads);
+    st->s = s;
+    BodySteps step = [st, flex](std::vector<BlockPtr>& out) {
+        if (!st->begun) {
+            st->begun = true;
+            out.push_back(PdfHelper::tableHeader(
+                {QStringLiteral("Date"), QStringLiteral("Voucher"), QStringLiteral("Account Head"),
+                 QStringLiteral("Description"), amountHeader(st->s, QStringLiteral("Amount"))},
+                {2, 2, 3, 4, 2}));
+            return true;
+        }
+        const std::optional<Transaction> v = st->vouchers();
+        if (!v) {
+            out.push_back(
+                PdfHelper::grandTotalRow({QString(), QString(), QString(), QStringLiteral("Total"),
+                                          ReportService::_fmt(st->s, st->total)},
+                                         flex));
+            return false;
+        }
+        const DonorStatementRow r = donorStatementRow(*v, st->index, st->s);
+        out.push_back(PdfHelper::dataRow(
+            {r.date, r.voucherNo, r.headName, r.description, ReportService::_fmt(st->s, r.amount)},
+            st->rows++, flex));
+        st->total += r.amount;
+        return true;
+    };
 
     // This header is set in the Helvetica face, not in the report faces.
-    const QString name = f.statementName;
+    const QString name = statementName;
     HeaderProducer header = [name](int) {
         using P = TextBlock::Placement;
         auto helvetica = [](const QColor& c, qreal size, bool bold) {
@@ -116,8 +140,8 @@ PdfDocument donorStatementDocument(const DonorStatementFigures& f, const GlobalS
         h.push_back(std::make_unique<ColumnBlock>(std::move(lines)));
         return h;
     };
-    return listDocument(QStringLiteral("Donor Statement"), QMarginsF(32, 32, 32, 32), std::move(header),
-                    std::move(body));
+    return listDocument(QStringLiteral("Donor Statement"), QMarginsF(32, 32, 32, 32),
+                        std::move(header), bodyFromSteps(std::move(step)));
 }
 
 // ---------------------------------------------------------------- region summary
@@ -167,7 +191,7 @@ PdfDocument regionSummaryDocument(const RegionSummaryFigures& f, const GlobalSet
         standardHeader(s, QStringLiteral("Region Summary"),
                        {QStringLiteral("Region"), amountHeader(s, QStringLiteral("Total Amount"))},
                        {4, 2}),
-        std::move(body));
+        bodyFromList(std::move(body)));
 }
 
 // ---------------------------------------------------------------- region account head summary
@@ -235,49 +259,59 @@ PdfDocument regionAccountDocument(const RegionAccountFigures& f, const GlobalSet
     body.push_back(PdfHelper::grandTotalRow(
         {QStringLiteral("Grand Total"), ReportService::_fmt(s, f.grandTotal)}, {7, 2}));
     return listDocument(QStringLiteral("Region Account Head Summary"), QMarginsF(32, 32, 32, 32),
-                    standardHeader(s, QStringLiteral("Region Account Head Summary"),
-                                   {QStringLiteral("Region"), QStringLiteral("Account Head"),
-                                    amountHeader(s, QStringLiteral("Amount"))},
-                                   {3, 4, 2}),
-                    std::move(body));
+                        standardHeader(s, QStringLiteral("Region Account Head Summary"),
+                                       {QStringLiteral("Region"), QStringLiteral("Account Head"),
+                                        amountHeader(s, QStringLiteral("Amount"))},
+                                       {3, 4, 2}),
+                        bodyFromList(std::move(body)));
 }
 
 // ---------------------------------------------------------------- account head ledger for a region
 
-RegionHeadLedgerFigures computeRegionHeadLedger(const AccountHead& head, const Region& region,
-                                                const std::vector<Donor>& regionDonors,
-                                                const std::vector<Transaction>& headVouchers) {
-    QSet<QString> ids;
-    for (const auto& d : regionDonors)
-        ids.insert(d.id);
-    RegionHeadLedgerFigures f;
-    f.ledgerName = head.headName + QStringLiteral(" – ") + regionLabel(region);
-    for (const auto& v : headVouchers) {
-        if (v.memberId && ids.contains(*v.memberId)) {
-            f.vouchers.push_back(v);
-            f.total += v.amount;
-        }
-    }
-    return f;
+QString regionHeadLedgerName(const AccountHead& head, const Region& region)
+{
+    return head.headName + QStringLiteral(" – ") + regionLabel(region);
 }
 
-PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& f,
-                                     const std::vector<Donor>& donors, const GlobalSettings& s) {
-    const auto index = donorsById(donors);
-    std::vector<BlockPtr> body;
-    for (size_t i = 0; i < f.vouchers.size(); ++i) {
-        const auto& v = f.vouchers[i];
-        body.push_back(
-            PdfHelper::dataRow({QString::number(i + 1), ReportService::_computedDesc(v, index),
-                                ReportService::_fmt(s, v.amount)},
-                               int(i), {1, 6, 2}));
-    }
-    body.push_back(PdfHelper::grandTotalRow(
-        {QStringLiteral("Total ") + f.ledgerName, ReportService::_fmt(s, f.total)}, {7, 2}));
-    return listDocument(f.ledgerName, QMarginsF(32, 32, 32, 32),
-                    standardHeader(s, f.ledgerName,
-                                   {QStringLiteral("#"), QStringLiteral("Description"),
-                                    amountHeader(s, QStringLiteral("Amount"))},
-                                   {1, 6, 2}),
-                    std::move(body));
+PdfDocument regionHeadLedgerDocument(const QString& ledgerName, VoucherStream vouchers,
+                                     std::shared_ptr<const std::vector<Donor>> donors,
+                                     const GlobalSettings& s)
+{
+    struct State {
+        VoucherStream vouchers;
+        std::shared_ptr<const std::vector<Donor>> donors;
+        QHash<QString, const Donor*> index;
+        GlobalSettings s;
+        QString name;
+        int rows = 0;
+        double total = 0;
+    };
+    auto st = std::make_shared<State>();
+    st->vouchers = std::move(vouchers);
+    st->donors = std::move(donors);
+    st->index = donorsById(*st->donors);
+    st->s = s;
+    st->name = ledgerName;
+    BodySteps step = [st](std::vector<BlockPtr>& out) {
+        const std::optional<Transaction> v = st->vouchers();
+        if (!v) {
+            out.push_back(PdfHelper::grandTotalRow(
+                {QStringLiteral("Total ") + st->name, ReportService::_fmt(st->s, st->total)},
+                {7, 2}));
+            return false;
+        }
+        out.push_back(PdfHelper::dataRow({QString::number(st->rows + 1),
+                                          ReportService::_computedDesc(*v, st->index),
+                                          ReportService::_fmt(st->s, v->amount)},
+                                         st->rows, {1, 6, 2}));
+        ++st->rows;
+        st->total += v->amount;
+        return true;
+    };
+    return listDocument(ledgerName, QMarginsF(32, 32, 32, 32),
+                        standardHeader(s, ledgerName,
+                                       {QStringLiteral("#"), QStringLiteral("Description"),
+                                        amountHeader(s, QStringLiteral("Amount"))},
+                                       {1, 6, 2}),
+                        bodyFromSteps(std::move(step)));
 }

@@ -27,6 +27,28 @@ BodySource bodyFromList(std::vector<BlockPtr> blocks) {
     };
 }
 
+BodySource bodyFromSteps(BodySteps step)
+{
+    struct State {
+        BodySteps step;
+        std::vector<BlockPtr> made;
+        size_t next = 0;
+        bool more = true;
+    };
+    auto state = std::make_shared<State>(State{std::move(step), {}, 0, true});
+    return [state]() -> BlockPtr {
+        State& st = *state;
+        while (st.next >= st.made.size()) {
+            if (!st.more)
+                return nullptr;
+            st.made.clear();
+            st.next = 0;
+            st.more = st.step(st.made);
+        }
+        return std::move(st.made[st.next++]);
+    };
+}
+
 QSizeF a4Page(PageOrientation orientation) {
     return orientation == PageOrientation::Landscape ? QSizeF(kA4Height, kA4Width)
                                                      : QSizeF(kA4Width, kA4Height);

@@ -38,6 +38,12 @@ struct PdfDocument {
 // A body that hands out the blocks of a list, in order.
 BodySource bodyFromList(std::vector<BlockPtr> blocks);
 
+// A body made as it is painted, one item at a time: each call of the step appends the blocks of
+// the next item (a row; a section's total and the next one's title) and returns false when no
+// item follows. A report of any length then holds the blocks of one item.
+using BodySteps = std::function<bool(std::vector<BlockPtr>& out)>;
+BodySource bodyFromSteps(BodySteps step);
+
 // Paints the document page by page into a temporary file: the header at the top of every page,
 // then the body's blocks flowing below it. A page ends between two blocks; only a block taller
 // than the space below the header is cut, between two of its lines (one that cannot be cut

@@ -9,16 +9,24 @@
 #include "services/report_service.h"
 
 #include <QCoroFuture>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QPromise>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <stdexcept>
 #include <deque>
 #include <future>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace report_builders {
 
@@ -112,11 +120,6 @@ QString voucherQuery(const QString& tail)
 }
 
 // The period's vouchers in the order each report prints them.
-QString byDateAndVoucher()
-{
-    return periodWhere() +
-           QStringLiteral(" ORDER BY transaction_date ASC, voucher_no ASC, rowid ASC");
-}
 QString byDate()
 {
     return periodWhere() + QStringLiteral(" ORDER BY transaction_date ASC, rowid ASC");
@@ -125,6 +128,17 @@ QString byManualLedger()
 {
     return periodWhere() + QStringLiteral(" AND pre_digitization_ref IS NOT NULL "
                                           "ORDER BY pre_digitization_ref ASC, rowid ASC");
+}
+// The vouchers of one category's heads as its ledger prints them: head by head in name order
+// (heads of one name in entry order), each head's by date, then voucher number.
+QString ledgerVouchers()
+{
+    return QStringLiteral(
+        "SELECT t.head_id, t.amount, t.transaction_date, t.voucher_no, t.member_id, "
+        "t.description, t.pre_digitization_ref FROM transactions AS t JOIN account_heads AS h "
+        "ON h.id = t.head_id WHERE t.transaction_date >= ? AND t.transaction_date <= ? AND "
+        "h.category = ? ORDER BY h.head_name, h.rowid, t.transaction_date, t.voucher_no, "
+        "t.rowid");
 }
 QString ofHeadByDate()
 {
@@ -174,12 +188,13 @@ QString sumByRegionAndHeadQuery()
            QStringLiteral(" ORDER BY code, head, r) GROUP BY code, head");
 }
 
-// Calls fn with each voucher of the query, one at a time.
+// Calls fn with each voucher of a query that selects the columns of voucherQuery(), one at a
+// time.
 template <class F>
-void forEachVoucher(Sql& sql, const QString& tail, const std::vector<SqlValue>& args, F&& fn)
+void forEachVoucher(Sql& sql, const QString& query, const std::vector<SqlValue>& args, F&& fn)
 {
     SharedTexts shared;
-    sql.forEachRow(voucherQuery(tail), args, [&](const SqlRow& r) {
+    sql.forEachRow(query, args, [&](const SqlRow& r) {
         for (int i : {0, 1, 2, 3})
             if (r.isNull(i))
                 unexpectedNull(r, i);
@@ -220,14 +235,6 @@ void forEachVoucherMeasured(Sql& sql, const QString& tail, const std::vector<Sql
                            v.preDigitizationRef = r.integer(3);
                        fn(std::move(v));
                    });
-}
-
-std::vector<Transaction> selectVouchers(Sql& sql, const QString& tail,
-                                        const std::vector<SqlValue>& args)
-{
-    std::vector<Transaction> out;
-    forEachVoucher(sql, tail, args, [&out](Transaction v) { out.push_back(std::move(v)); });
-    return out;
 }
 
 // Ends a read transaction on every way out of the scope that began it.
@@ -277,41 +284,222 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
     co_return built;
 }
 
-QCoro::Task<BuiltReport> ledgerOfHeads(ReportJob job,
-                                       std::shared_ptr<std::vector<AccountHead>> heads,
-                                       std::shared_ptr<std::vector<Donor>> donors, bool income)
+// The vouchers of a report on their way from the worker to the layout: the worker writes them to
+// a temporary file in batches as fast as it reads them, and the layout reads each batch back
+// when it needs it. The worker is let go when the read ends, not when the last page is painted,
+// so a voucher saved meanwhile does not wait for the report; memory holds one batch.
+class VoucherSpool {
+public:
+    VoucherSpool()
+        : m_written(std::numeric_limits<size_t>::max())
+    {
+    }
+
+    // Worker: keeps a voucher; false once the layout has stopped.
+    bool add(const Transaction& v)
+    {
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
+                QStringLiteral("quenvale-report-XXXXXX.vouchers")));
+            if (!m_file->open())
+                throw std::runtime_error("Cannot write the report's temporary file in " +
+                                         QDir::tempPath().toStdString() + ": " +
+                                         m_file->errorString().toStdString());
+            m_stream = std::make_unique<QDataStream>(&m_out, QIODevice::WriteOnly);
+        }
+        // Texts as UTF-8: half the file of UTF-16 for the texts vouchers hold.
+        *m_stream << v.headId.toUtf8() << v.amount << v.transactionDate.toUtf8()
+                  << v.voucherNo.toUtf8() << v.memberId.has_value()
+                  << v.memberId.value_or(QString()).toUtf8() << v.description.has_value()
+                  << v.description.value_or(QString()).toUtf8() << v.preDigitizationRef.has_value()
+                  << v.preDigitizationRef.value_or(0);
+        if (++m_pending >= kBatch)
+            return flush();
+        return !m_stopped;
+    }
+
+    // Worker: the read has ended, with or without a failure.
+    void finish(std::exception_ptr failure = nullptr)
+    {
+        if (!failure) {
+            try {
+                flush();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        m_written.finish(failure);
+    }
+
+    // Layout: the next voucher, nothing after the last; rethrows the worker's failure.
+    std::optional<Transaction> next()
+    {
+        while (m_read >= m_batch) {
+            std::optional<Batch> batch = m_written.pop();
+            if (!batch)
+                return std::nullopt;
+            if (!m_in) {
+                m_in = std::make_unique<QFile>(batch->file);
+                if (!m_in->open(QIODevice::ReadOnly))
+                    throw std::runtime_error("Cannot read the report's temporary file: " +
+                                             m_in->errorString().toStdString());
+            }
+            m_bytes = m_in->read(batch->bytes);
+            if (m_bytes.size() != batch->bytes)
+                throw std::runtime_error("The report's temporary file was cut short.");
+            m_reading = std::make_unique<QDataStream>(m_bytes);
+            m_batch = batch->count;
+            m_read = 0;
+        }
+        ++m_read;
+        QDataStream& in = *m_reading;
+        const auto text = [&in] {
+            QByteArray utf8;
+            in >> utf8;
+            return QString::fromUtf8(utf8);
+        };
+        Transaction v;
+        bool has = false;
+        qint64 number = 0;
+        v.headId = text();
+        in >> v.amount;
+        v.transactionDate = text();
+        v.voucherNo = text();
+        in >> has;
+        QString member = text();
+        if (has)
+            v.memberId = std::move(member);
+        in >> has;
+        QString description = text();
+        if (has)
+            v.description = std::move(description);
+        in >> has >> number;
+        if (has)
+            v.preDigitizationRef = number;
+        return v;
+    }
+
+    // Layout: wants no more.
+    void abandon()
+    {
+        m_stopped = true;
+        m_written.abandon();
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    struct Batch {
+        QString file;
+        qint64 bytes = 0;
+        size_t count = 0;
+    };
+
+    bool flush()
+    {
+        if (m_pending == 0)
+            return !m_stopped;
+        m_stream.reset();
+        if (m_file->write(m_out) != m_out.size() || !m_file->flush())
+            throw std::runtime_error("Cannot write the report's temporary file: " +
+                                     m_file->errorString().toStdString());
+        const bool wanted = m_written.push(Batch{m_file->fileName(), m_out.size(), m_pending});
+        m_pending = 0;
+        m_out.clear();
+        m_stream = std::make_unique<QDataStream>(&m_out, QIODevice::WriteOnly);
+        return wanted;
+    }
+
+    // Worker side.
+    std::unique_ptr<QTemporaryFile> m_file;
+    QByteArray m_out;
+    std::unique_ptr<QDataStream> m_stream;
+    size_t m_pending = 0;
+    std::atomic<bool> m_stopped = false;
+    // Between the two: each batch written, in order.
+    HandOver<Batch> m_written;
+    // Layout side.
+    std::unique_ptr<QFile> m_in;
+    QByteArray m_bytes;
+    std::unique_ptr<QDataStream> m_reading;
+    size_t m_batch = 0, m_read = 0;
+};
+
+// A report that prints vouchers as the worker reads them. In one read transaction on the worker,
+// `open(sql)` reads what the layout needs before the first voucher, then `read(sql, start, give)`
+// steps the vouchers and gives each one (give returns false once the layout has stopped).
+// `lay(start, vouchers, paper)` makes the report on a pool thread from the vouchers as they
+// come. A failure on either side reaches the caller; a layout that ends early lets the reader go.
+template <class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> streamed(ReportJob job, Open open, Read read, Lay lay)
 {
-    const QString start = job.settings.periodStartText(), end = job.settings.periodEndText();
-    auto vouchersRead = job.db->run([start, end](Sql& sql) {
-        return selectVouchers(sql, byDateAndVoucher(), {start, end});
+    using Start = std::invoke_result_t<Open&, Sql&>;
+    using StartPtr = std::shared_ptr<const Start>;
+    struct Pipe {
+        std::promise<StartPtr> start;
+        VoucherSpool vouchers;
+    };
+    auto pipe = std::make_shared<Pipe>();
+    auto reading = job.db->run([pipe, open, read](Sql& sql) {
+        bool started = false;
+        try {
+            ReadSnapshot snapshot(sql);
+            auto start = std::make_shared<const Start>(open(sql));
+            pipe->start.set_value(start);
+            started = true;
+            bool wanted = true;
+            const auto give = [&](const Transaction& v) {
+                if (wanted)
+                    wanted = pipe->vouchers.add(v);
+                return wanted;
+            };
+            read(sql, *start, give);
+            pipe->vouchers.finish();
+        } catch (...) {
+            if (started)
+                pipe->vouchers.finish(std::current_exception());
+            else
+                pipe->start.set_exception(std::current_exception());
+            throw;
+        }
     });
-    auto vouchersGot = co_await vouchersRead;
-    auto vouchers = std::make_shared<std::vector<Transaction>>(std::move(vouchersGot));
-    auto rendering = offThread([heads, donors, vouchers, income, paper = paperOf(job)] {
-        return finished(
-            ledgerDocument(computeLedger(income ? kIncome : kExpense, *heads, *vouchers), *donors,
-                           paper.settings),
-            paper);
+    auto rendering = offThread([pipe, lay, paper = paperOf(job)] {
+        // However the layout ends, the reader is let go.
+        struct Release {
+            Pipe& pipe;
+            ~Release() { pipe.vouchers.abandon(); }
+        } release{*pipe};
+        StartPtr start = pipe->start.get_future().get();
+        VoucherStream vouchers = [pipe] { return pipe->vouchers.next(); };
+        return lay(std::move(start), std::move(vouchers), paper);
     });
     BuiltReport built = co_await rendering;
+    co_await reading;
     co_return built;
 }
 
 QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 {
+    struct Start {
+        std::vector<AccountHead> heads;
+        std::shared_ptr<const std::vector<Donor>> donors;
+    };
     const QString word = income ? kIncome : kExpense;
-    auto headsRead = job.db->run([word](Sql& sql) {
-        return sql.select<AccountHead>(QStringLiteral("WHERE category = ? ORDER BY head_name ASC"),
-                                       {word});
-    });
-    auto headsGot = co_await headsRead;
-    auto heads = std::make_shared<std::vector<AccountHead>>(std::move(headsGot));
-    auto donorsRead = job.db->run([](Sql& sql) { return sql.select<Donor>(); });
-    auto donorsGot = co_await donorsRead;
-    auto donors = std::make_shared<std::vector<Donor>>(std::move(donorsGot));
-    auto full = ledgerOfHeads(job, heads, donors, income);
-    BuiltReport built = co_await std::move(full);
-    co_return built;
+    std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
+    args.push_back(word);
+    return streamed(
+        std::move(job),
+        [word](Sql& sql) {
+            return Start{sql.select<AccountHead>(QStringLiteral("WHERE category = ?"), {word}),
+                         std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
+        },
+        [args](Sql& sql, const Start&, const auto& give) {
+            forEachVoucher(sql, ledgerVouchers(), args, give);
+        },
+        [word](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            return finished(ledgerDocument(word, start->heads, std::move(vouchers), start->donors,
+                                           paper.settings),
+                            paper);
+        });
 }
 
 // A cash book of any length in the memory of a few of its days: the worker reads the period
@@ -320,59 +508,47 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
 {
     struct Start {
+        std::vector<AccountHead> heads;
         CashBookTotals totals;
-        std::vector<Donor> donors;
+        std::shared_ptr<const std::vector<Donor>> donors;
     };
-    struct Pipe {
-        std::promise<Start> start;
-        HandOver<CashBookGroup> groups{16};
-    };
-    auto pipe = std::make_shared<Pipe>();
     const auto args = ReportService::periodArgs(job.settings);
-    auto reading = job.db->run([pipe, args, manual](Sql& sql) {
-        bool started = false;
-        try {
-            ReadSnapshot snapshot(sql);
-            const QString tail = manual ? byManualLedger() : byDate();
-            const std::vector<AccountHead> heads = sql.select<AccountHead>();
+    const QString tail = manual ? byManualLedger() : byDate();
+    return streamed(
+        std::move(job),
+        [args, tail, manual](Sql& sql) {
+            std::vector<AccountHead> heads = sql.select<AccountHead>();
             CashBookFlow measure(heads, manual);
             forEachVoucherMeasured(sql, tail, args,
                                    [&measure](Transaction v) { measure.add(std::move(v)); });
             measure.finish();
-            pipe->start.set_value(Start{measure.totals(), sql.select<Donor>()});
-            started = true;
-            CashBookFlow flow(heads, manual);
-            bool wanted = true;
-            forEachVoucher(sql, tail, args, [&](Transaction v) {
-                if (auto group = flow.add(std::move(v)); group && wanted)
-                    wanted = pipe->groups.push(std::move(*group));
-            });
-            if (auto group = flow.finish(); group && wanted)
-                pipe->groups.push(std::move(*group));
-            pipe->groups.finish();
-        } catch (...) {
-            if (started)
-                pipe->groups.finish(std::current_exception());
-            else
-                pipe->start.set_exception(std::current_exception());
-            throw;
-        }
-    });
-    auto rendering = offThread([pipe, paper = paperOf(job)] {
-        // However the layout ends, the reader is let go.
-        struct Release {
-            Pipe& pipe;
-            ~Release() { pipe.groups.abandon(); }
-        } release{*pipe};
-        Start start = pipe->start.get_future().get();
-        auto donors = std::make_shared<const std::vector<Donor>>(std::move(start.donors));
-        CashBookGroups groups = [pipe] { return pipe->groups.pop(); };
-        return finished(cashBookDocument(start.totals, std::move(groups), donors, paper.settings),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_await reading;
-    co_return built;
+            return Start{std::move(heads), measure.totals(),
+                         std::make_shared<const std::vector<Donor>>(sql.select<Donor>())};
+        },
+        [args, tail](Sql& sql, const Start&, const auto& give) {
+            forEachVoucher(sql, voucherQuery(tail), args, give);
+        },
+        [manual](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            // The vouchers go into their groups as the pages want them.
+            auto flow = std::make_shared<CashBookFlow>(start->heads, manual);
+            auto ended = std::make_shared<bool>(false);
+            CashBookGroups groups = [flow, ended,
+                                     vouchers]() -> std::optional<CashBookGroup> {
+                while (!*ended) {
+                    if (std::optional<Transaction> v = vouchers()) {
+                        if (auto group = flow->add(std::move(*v)))
+                            return group;
+                    } else {
+                        *ended = true;
+                        return flow->finish();
+                    }
+                }
+                return std::nullopt;
+            };
+            return finished(cashBookDocument(start->totals, std::move(groups), start->donors,
+                                             paper.settings),
+                            paper);
+        });
 }
 
 } // namespace
@@ -423,7 +599,7 @@ RegionHeadTotals sumByRegionAndHead(Sql& sql, const std::vector<SqlValue>& args)
 std::vector<PeriodQuery> periodQueries()
 {
     return {
-        {QStringLiteral("ledger-income, ledger-expense"), voucherQuery(byDateAndVoucher())},
+        {QStringLiteral("ledger-income, ledger-expense"), ledgerVouchers()},
         {QStringLiteral("cashbook-date"), voucherQuery(byDate())},
         {QStringLiteral("cashbook-manual"), voucherQuery(byManualLedger())},
         {QStringLiteral("region-head-ledger"), voucherQuery(ofHeadByDate())},
@@ -466,36 +642,39 @@ QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job)
 
 QCoro::Task<BuiltReport> donorStatement(ReportJob job)
 {
-    struct Rows {
+    struct Start {
         std::optional<Donor> donor;
-        std::vector<Transaction> vouchers;
         std::vector<AccountHead> heads;
     };
     const qint64 code = job.request.donorCode;
-    auto rowsRead = job.db->run([code](Sql& sql) {
-        Rows out;
-        auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
-        if (donors.empty())
+    return streamed(
+        std::move(job),
+        [code](Sql& sql) {
+            Start out;
+            auto donors = sql.select<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
+            if (donors.empty())
+                return out;
+            out.donor = donors.front();
+            out.heads = sql.select<AccountHead>();
             return out;
-        out.donor = donors.front();
-        out.vouchers = selectVouchers(
-            sql, QStringLiteral("WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC"),
-            {out.donor->id});
-        out.heads = sql.select<AccountHead>();
-        return out;
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    if (!rows->donor)
-        co_return BuiltReport{std::nullopt, QStringLiteral("No donor has the code %1.").arg(code)};
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        const GlobalSettings& s = paper.settings;
-        return finished(donorStatementDocument(
-                            computeDonorStatement(*rows->donor, rows->vouchers, rows->heads, s), s),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+        },
+        [](Sql& sql, const Start& start, const auto& give) {
+            if (!start.donor)
+                return;
+            forEachVoucher(sql,
+                           voucherQuery(QStringLiteral(
+                               "WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC")),
+                           {start.donor->id}, give);
+        },
+        [code](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            if (!start->donor)
+                return BuiltReport{std::nullopt,
+                                   QStringLiteral("No donor has the code %1.").arg(code)};
+            return finished(donorStatementDocument(donorStatementName(*start->donor),
+                                                   std::move(vouchers), start->heads,
+                                                   paper.settings),
+                            paper);
+        });
 }
 
 QCoro::Task<BuiltReport> regionSummary(ReportJob job)
@@ -545,48 +724,54 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
 
 QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
 {
-    struct Rows {
+    struct Start {
         std::optional<Region> region;
         std::optional<AccountHead> head;
-        std::vector<Donor> regionDonors;
-        std::vector<Transaction> vouchers;
-        std::vector<Donor> donors;
+        std::unordered_set<QString> regionDonors; // their ids
+        std::shared_ptr<const std::vector<Donor>> donors;
     };
-    const auto args = ReportService::periodArgs(job.settings);
+    std::vector<SqlValue> args = ReportService::periodArgs(job.settings);
     const ReportRequest r = job.request;
-    auto rowsRead = job.db->run([args, r](Sql& sql) {
-        Rows out;
-        auto regions = sql.select<Region>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
-        auto heads = sql.select<AccountHead>(QStringLiteral("WHERE id = ?"), {r.headId});
-        if (regions.empty() || heads.empty())
+    args.push_back(r.headId);
+    return streamed(
+        std::move(job),
+        [r](Sql& sql) {
+            Start out;
+            auto regions =
+                sql.select<Region>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
+            auto heads = sql.select<AccountHead>(QStringLiteral("WHERE id = ?"), {r.headId});
+            if (regions.empty() || heads.empty())
+                return out;
+            out.region = regions.front();
+            out.head = heads.front();
+            for (const Donor& d :
+                 sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode}))
+                out.regionDonors.insert(d.id);
+            out.donors = std::make_shared<const std::vector<Donor>>(sql.select<Donor>());
             return out;
-        out.region = regions.front();
-        out.head = heads.front();
-        out.regionDonors =
-            sql.select<Donor>(QStringLiteral("WHERE region_code = ?"), {r.regionCode});
-        std::vector<SqlValue> a = args;
-        a.push_back(r.headId);
-        out.vouchers = selectVouchers(sql, ofHeadByDate(), a);
-        out.donors = sql.select<Donor>();
-        return out;
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    if (!rows->region)
-        co_return BuiltReport{std::nullopt,
-                              QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
-    if (!rows->head)
-        co_return BuiltReport{std::nullopt,
-                              QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(
-            regionHeadLedgerDocument(computeRegionHeadLedger(*rows->head, *rows->region,
-                                                             rows->regionDonors, rows->vouchers),
-                                     rows->donors, paper.settings),
-            paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+        },
+        [args](Sql& sql, const Start& start, const auto& give) {
+            if (!start.region || !start.head)
+                return;
+            forEachVoucher(sql, voucherQuery(ofHeadByDate()), args, [&](Transaction v) {
+                if (v.memberId && start.regionDonors.contains(*v.memberId))
+                    give(std::move(v));
+            });
+        },
+        [r](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+            if (!start->region)
+                return BuiltReport{
+                    std::nullopt,
+                    QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
+            if (!start->head)
+                return BuiltReport{
+                    std::nullopt,
+                    QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
+            return finished(
+                regionHeadLedgerDocument(regionHeadLedgerName(*start->head, *start->region),
+                                         std::move(vouchers), start->donors, paper.settings),
+                paper);
+        });
 }
 
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -32,21 +33,17 @@ SummaryFigures computeSummary(const std::vector<AccountHead>& heads,
                               const std::vector<Transaction>& vouchers, bool alphabetical);
 PdfDocument summaryDocument(const SummaryFigures& figures, const GlobalSettings& settings);
 
+// ---- Reports that print their vouchers one by one
+// The next voucher in the report's printing order; nothing after the last. The layout takes
+// each voucher as it paints, so a report of any length holds a few of them.
+using VoucherStream = std::function<std::optional<Transaction>()>;
+
 // ---- Ledger of one category
-struct LedgerSection {
-    AccountHead head;
-    std::vector<Transaction> vouchers;
-    double sum = 0;
-};
-struct LedgerFigures {
-    QString category;
-    std::vector<LedgerSection> sections;
-    double grandTotal = 0;
-};
-// `heads` in name order, `vouchers` in date then voucher-number order.
-LedgerFigures computeLedger(const QString& category, const std::vector<AccountHead>& heads,
-                            const std::vector<Transaction>& vouchers);
-PdfDocument ledgerDocument(const LedgerFigures& figures, const std::vector<Donor>& donors,
+// `vouchers`: those of the category's heads, head by head (heads in name order), each head's in
+// date then voucher-number order. `heads`: the category's; a voucher of another head is left
+// out. Each head with vouchers gets a section with its sum, then the grand total of them all.
+PdfDocument ledgerDocument(const QString& category, const std::vector<AccountHead>& heads,
+                           VoucherStream vouchers, std::shared_ptr<const std::vector<Donor>> donors,
                            const GlobalSettings& settings);
 
 // ---- Cash books
@@ -126,17 +123,15 @@ struct DonorStatementRow {
     QString date, voucherNo, headName, description;
     double amount = 0;
 };
-struct DonorStatementFigures {
-    QString statementName;
-    std::vector<DonorStatementRow> rows;
-    double total = 0;
-};
-DonorStatementFigures computeDonorStatement(const Donor& donor,
-                                            const std::vector<Transaction>& vouchers,
-                                            const std::vector<AccountHead>& heads,
-                                            const GlobalSettings& settings);
-PdfDocument donorStatementDocument(const DonorStatementFigures& figures,
-                                   const GlobalSettings& settings);
+// "Asha Menon (7)": name, family name when there is one, and code.
+QString donorStatementName(const Donor& donor);
+// A voucher's row; a voucher whose head is gone shows "Unknown".
+DonorStatementRow donorStatementRow(const Transaction& voucher,
+                                    const QHash<QString, const AccountHead*>& headsById,
+                                    const GlobalSettings& settings);
+// `vouchers`: the donor's, by date.
+PdfDocument donorStatementDocument(const QString& statementName, VoucherStream vouchers,
+                                   std::vector<AccountHead> heads, const GlobalSettings& settings);
 
 // ---- Region summary
 // All regions by name, comparing character codes.
@@ -189,14 +184,9 @@ PdfDocument regionAccountDocument(const RegionAccountFigures& figures,
                                   const GlobalSettings& settings);
 
 // ---- Account head ledger for a region
-struct RegionHeadLedgerFigures {
-    QString ledgerName;
-    std::vector<Transaction> vouchers;
-    double total = 0;
-};
-RegionHeadLedgerFigures computeRegionHeadLedger(const AccountHead& head, const Region& region,
-                                                const std::vector<Donor>& regionDonors,
-                                                const std::vector<Transaction>& headVouchers);
-PdfDocument regionHeadLedgerDocument(const RegionHeadLedgerFigures& figures,
-                                     const std::vector<Donor>& donors,
+// "Alms – North (N)".
+QString regionHeadLedgerName(const AccountHead& head, const Region& region);
+// `vouchers`: the head's of the region's donors, by date; numbered from 1, then their total.
+PdfDocument regionHeadLedgerDocument(const QString& ledgerName, VoucherStream vouchers,
+                                     std::shared_ptr<const std::vector<Donor>> donors,
                                      const GlobalSettings& settings);

@@ -94,57 +94,86 @@ PdfDocument summaryDocument(const SummaryFigures& f, const GlobalSettings& s) {
     return doc;
 }
 
-LedgerFigures computeLedger(const QString& category, const std::vector<AccountHead>& heads,
-                            const std::vector<Transaction>& vouchers) {
-    std::unordered_map<QString, std::vector<const Transaction*>> byHead;
-    for (const auto& v : vouchers)
-        byHead[v.headId].push_back(&v);
-    LedgerFigures f;
-    f.category = category;
-    for (const auto& h : heads) {
-        if (h.category != category)
-            continue;
-        const auto it = byHead.find(h.id);
-        if (it == byHead.end())
-            continue;
-        LedgerSection sec{h, {}, 0};
-        for (const Transaction* v : it->second) {
-            sec.vouchers.push_back(*v);
-            sec.sum += v->amount;
-        }
-        f.grandTotal += sec.sum;
-        f.sections.push_back(std::move(sec));
-    }
-    return f;
-}
-
-PdfDocument ledgerDocument(const LedgerFigures& f, const std::vector<Donor>& donors,
-                           const GlobalSettings& s) {
+PdfDocument ledgerDocument(const QString& category, const std::vector<AccountHead>& heads,
+                           VoucherStream vouchers, std::shared_ptr<const std::vector<Donor>> donors,
+                           const GlobalSettings& s)
+{
     using namespace report_colors;
+    // The section being printed: its head, the rows so far and their sum.
+    struct Section {
+        const AccountHead* head = nullptr;
+        int rows = 0;
+        double sum = 0;
+    };
+    struct State {
+        QString category;
+        std::vector<AccountHead> heads;
+        QHash<QString, const AccountHead*> headIndex;
+        std::shared_ptr<const std::vector<Donor>> donors;
+        QHash<QString, const Donor*> donorIndex;
+        VoucherStream vouchers;
+        GlobalSettings s;
+        bool begun = false;
+        Section section;
+        double grandTotal = 0;
+    };
+    auto st = std::make_shared<State>();
+    st->category = category;
+    st->heads = heads;
+    st->headIndex = headsById(st->heads);
+    st->donors = std::move(donors);
+    st->donorIndex = donorsById(*st->donors);
+    st->vouchers = std::move(vouchers);
+    st->s = s;
     const std::vector<int> flex{1, 6, 2};
-    const auto index = donorsById(donors);
-    std::vector<BlockPtr> body;
-    body.push_back(PdfHelper::sectionTitle(f.category));
-    for (const auto& sec : f.sections) {
-        body.push_back(std::make_unique<GapBlock>(8));
-        body.push_back(std::make_unique<TextBlock>(
-            sec.head.headName, pdfStyle(headerPurple, 10, {.bold = true}),
-            TextBlock::Placement::Center, Insets{6, 5, 6, 5}, bandLavender, true));
-        for (size_t i = 0; i < sec.vouchers.size(); ++i) {
-            const auto& v = sec.vouchers[i];
-            body.push_back(
-                PdfHelper::dataRow({QString::number(i + 1), ReportService::_computedDesc(v, index),
-                                    ReportService::_fmt(s, v.amount)},
-                                   int(i), flex));
+    const auto closeSection = [](State& st, std::vector<BlockPtr>& out) {
+        if (!st.section.head)
+            return;
+        out.push_back(
+            PdfHelper::subtotalRow({QStringLiteral("Sub Total of ") + st.section.head->headName,
+                                    ReportService::_fmt(st.s, st.section.sum)},
+                                   {7, 2}));
+        st.grandTotal += st.section.sum;
+        st.section = {};
+    };
+    BodySteps step = [st, flex, closeSection](std::vector<BlockPtr>& out) {
+        if (!st->begun) {
+            st->begun = true;
+            out.push_back(PdfHelper::sectionTitle(st->category));
+            return true;
         }
-        body.push_back(PdfHelper::subtotalRow(
-            {QStringLiteral("Sub Total of ") + sec.head.headName, ReportService::_fmt(s, sec.sum)},
-            {7, 2}));
-    }
-    body.push_back(std::make_unique<GapBlock>(12));
-    body.push_back(PdfHelper::grandTotalRow(
-        {QStringLiteral("Grand Total of ") + f.category, ReportService::_fmt(s, f.grandTotal)},
-        {7, 2}));
+        for (;;) {
+            std::optional<Transaction> v = st->vouchers();
+            if (!v) {
+                closeSection(*st, out);
+                out.push_back(std::make_unique<GapBlock>(12));
+                out.push_back(
+                    PdfHelper::grandTotalRow({QStringLiteral("Grand Total of ") + st->category,
+                                              ReportService::_fmt(st->s, st->grandTotal)},
+                                             {7, 2}));
+                return false;
+            }
+            const auto head = st->headIndex.constFind(v->headId);
+            if (head == st->headIndex.cend())
+                continue;
+            if (st->section.head != *head) {
+                closeSection(*st, out);
+                st->section.head = *head;
+                out.push_back(std::make_unique<GapBlock>(8));
+                out.push_back(std::make_unique<TextBlock>(
+                    (*head)->headName, pdfStyle(headerPurple, 10, {.bold = true}),
+                    TextBlock::Placement::Center, Insets{6, 5, 6, 5}, bandLavender, true));
+            }
+            Section& sec = st->section;
+            out.push_back(PdfHelper::dataRow({QString::number(sec.rows + 1),
+                                              ReportService::_computedDesc(*v, st->donorIndex),
+                                              ReportService::_fmt(st->s, v->amount)},
+                                             sec.rows, flex));
+            ++sec.rows;
+            sec.sum += v->amount;
+            return true;
+        }
+    };
 
     const QString org = s.orgName, period = ReportService::_periodLabel(s);
     const QStringList headers{QStringLiteral("#"), QStringLiteral("Description"),
@@ -158,6 +187,6 @@ PdfDocument ledgerDocument(const LedgerFigures& f, const std::vector<Donor>& don
         h.push_back(PdfHelper::tableHeader(headers, {1, 6, 2}));
         return h;
     };
-    doc.body = bodyFromList(std::move(body));
+    doc.body = bodyFromSteps(std::move(step));
     return doc;
 }

@@ -5,6 +5,7 @@
 #include "services/report_figures.h"
 #include "support/test_support.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace report_colors;
@@ -95,20 +96,32 @@ TEST(SummaryFigures, KeepsPositiveTotalsOfIncomeAndExpenseHeadsInEitherOrder) {
     EXPECT_EQ(seq.balance, 108);
 }
 
-TEST(LedgerFigures, GroupsByHeadInNameOrderAndKeepsZeroSumHeads) {
-    const std::vector<AccountHead> heads{head("a", "Alms", "Income"), head("b", "Books", "Income"),
-                                         head("c", "Cash", "Income"), head("x", "Rent", "Expense")};
-    const std::vector<Transaction> vouchers{voucher("1", "b", 10),  voucher("2", "a", 5),
-                                            voucher("3", "b", -10), voucher("4", "x", 7),
-                                            voucher("5", "a", 6),   voucher("6", "gone", 1)};
-    const LedgerFigures f = computeLedger("Income", heads, vouchers);
-    ASSERT_EQ(f.sections.size(), 2u) << "a head without vouchers is left out";
-    EXPECT_EQ(f.sections[0].head.headName, "Alms");
-    EXPECT_EQ(f.sections[0].vouchers.size(), 2u);
-    EXPECT_EQ(f.sections[0].vouchers[1].id, "5");
-    EXPECT_EQ(f.sections[1].head.headName, "Books");
-    EXPECT_EQ(f.sections[1].sum, 0);
-    EXPECT_EQ(f.grandTotal, 11);
+TEST(LedgerReport, GroupsByHeadInNameOrderAndKeepsZeroSumHeads)
+{
+    PinnedToday today;
+    auto db = testing_support::emptyDatabase();
+    write(*db, [](LedgerWriter& w) {
+        w.head("b", "Books", "Income");
+        w.head("a2", "Alms", "Income");
+        w.head("c", "Cash", "Income");
+        w.head("x", "Rent", "Expense");
+        w.head("a1", "Alms", "Income");
+        w.voucher("1", "b", 10, "2026-04-01", "1", std::nullopt, QStringLiteral("w00002"));
+        w.voucher("2", "a1", 5, "2026-04-01", "2", std::nullopt, QStringLiteral("w00001"));
+        w.voucher("3", "b", -10, "2026-04-02", "3", std::nullopt, QStringLiteral("w00003"));
+        w.voucher("4", "x", 7, "2026-04-01", "4", std::nullopt, QStringLiteral("rent"));
+        w.voucher("5", "a2", 6, "2026-04-01", "5", std::nullopt, QStringLiteral("w00000"));
+    });
+    const QString text =
+        pageTexts(*build({ReportKind::LedgerIncome}, db, settings()).pdf).join('\n');
+    EXPECT_EQ(numberedWordsIn(text), QStringList({"w00000", "w00001", "w00002", "w00003"}))
+        << "heads of one name in the order they were entered";
+    EXPECT_EQ(text.count("Sub Total of Alms"), 2);
+    EXPECT_TRUE(text.contains("Sub Total of Books")) << "a head whose vouchers sum to nothing";
+    EXPECT_FALSE(text.contains("Cash")) << "a head without vouchers is left out";
+    EXPECT_FALSE(text.contains("rent"));
+    EXPECT_TRUE(text.contains(QRegularExpression("Grand Total of Income\\s+11\\b")))
+        << text.toStdString();
 }
 
 TEST(LedgerReport, NumbersFromOneUnderEachHeadInDateThenVoucherTextOrder) {
@@ -340,30 +353,17 @@ TEST(RegionFigures, AccountSummaryKeepsFirstMetHeadOrderAndLeavesOutUnknowns) {
     EXPECT_EQ(f.grandTotal, 35) << "amounts under unknown region codes are not in this grand total";
 }
 
-TEST(RegionFigures, HeadLedgerKeepsOnlyTheRegionsDonors) {
-    const AccountHead h = head("a", "Alms", "Income");
-    const Region north{"r1", "North", "N"};
-    const std::vector<Donor> northDonors{donor("d1", 1, "N")};
-    const RegionHeadLedgerFigures f =
-        computeRegionHeadLedger(h, north, northDonors,
-                                {voucher("1", "a", 10, "2026-04-01", "d1"),
-                                 voucher("2", "a", 20, "2026-04-02", "d2"), voucher("3", "a", 5)});
-    EXPECT_EQ(f.ledgerName, "Alms – North (N)");
-    ASSERT_EQ(f.vouchers.size(), 1u);
-    EXPECT_EQ(f.total, 10);
-}
-
 TEST(DonorFigures, StatementNameFollowsTheFamilyName) {
     const GlobalSettings s = report_testing::settings();
     Donor d = donor("d", 7, std::nullopt);
     d.donorName = "Asha";
-    EXPECT_EQ(computeDonorStatement(d, {}, {}, s).statementName, "Asha (7)");
+    EXPECT_EQ(donorStatementName(d), "Asha (7)");
     d.donorFamilyName = QString("");
-    EXPECT_EQ(computeDonorStatement(d, {}, {}, s).statementName, "Asha  (7)");
+    EXPECT_EQ(donorStatementName(d), "Asha  (7)");
     d.donorFamilyName = QString("Menon");
-    const auto f = computeDonorStatement(d, {voucher("1", "gone", 5, "2020-01-02")}, {}, s);
-    EXPECT_EQ(f.statementName, "Asha Menon (7)");
-    EXPECT_EQ(f.rows.at(0).headName, "Unknown");
-    EXPECT_EQ(f.rows.at(0).description, "") << "the statement shows the voucher's own description";
-    EXPECT_EQ(f.rows.at(0).date, "02/01/2020");
+    EXPECT_EQ(donorStatementName(d), "Asha Menon (7)");
+    const DonorStatementRow row = donorStatementRow(voucher("1", "gone", 5, "2020-01-02"), {}, s);
+    EXPECT_EQ(row.headName, "Unknown");
+    EXPECT_EQ(row.description, "") << "the statement shows the voucher's own description";
+    EXPECT_EQ(row.date, "02/01/2020");
 }

@@ -188,3 +188,49 @@ TEST(HardCases, ReportCommandEndsWithTheErrorInsteadOfWaitingForever)
         }
     }
 }
+
+// The reports of vouchers pass them through a temporary file; with no place for it (the
+// temporary folder named is a file) the report ends with the error, and neither side waits for
+// the other.
+TEST(HardCases, AReportWithoutATemporaryFolderEndsWithTheError)
+{
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("books.db"));
+    {
+        auto db = AppDatabase::file(dbPath);
+        writeLedger(*db, QStringLiteral("gift"), 10, 25);
+        db->close();
+    }
+    const QString notAFolder = dir.filePath("not-a-folder");
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const char* report : {"cashbook-date", "ledger-income", "region-head-ledger"}) {
+        SCOPED_TRACE(report);
+        const QString out = dir.filePath("out.pdf");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TMPDIR", notAFolder);
+        p.setProcessEnvironment(env);
+        QStringList args{"report", report,   "-o",         out,    "--database",
+                         dbPath,   "--from", "2026-04-01", "--to", "2027-03-31"};
+        if (QLatin1String(report) == QLatin1String("region-head-ledger"))
+            args << "--region"
+                 << "N"
+                 << "--head"
+                 << "gift";
+        p.start(QStringLiteral(QUENVALE_BINARY), args);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended)
+            p.kill();
+        ASSERT_TRUE(ended) << "the command must not wait forever";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Error generating report: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("temporary file")) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}

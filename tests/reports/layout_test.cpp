@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
@@ -268,6 +270,93 @@ TEST(ReportLayout, ADonorStatementOfManyPagesRepeatsItsColumnHeaders) {
     ASSERT_GT(pages.size(), 2);
     for (int p = 0; p < pages.size(); ++p)
         EXPECT_EQ(pages[p].count("Account Head"), 1) << p;
+}
+
+// The reports that print every voucher take them from the worker as their pages are laid out, in
+// batches, a few batches ahead: each voucher must come once, in the report's order, with the
+// total of them all, however the batches fall.
+TEST(ReportLayout, VoucherReportsReadAsTheyAreLaidOutPrintEveryVoucherOnceInOrder)
+{
+    PinnedToday today;
+    auto db = testing_support::emptyDatabase();
+    struct Entry {
+        int number;
+        QString head, date, donor;
+        double amount;
+    };
+    std::vector<Entry> entries;
+    // More vouchers than are read ahead, entered out of date order, some before the period.
+    for (int i = 0; i < 4000; ++i)
+        entries.push_back({i, i % 3 == 0 ? "gift" : (i % 3 == 1 ? "alms" : "rent"),
+                           QDate(2026, 3, 1).addDays((i * 37) % 200).toString(Qt::ISODate),
+                           i % 2 == 0 ? "d1" : "d2", 1.25 + i});
+    write(*db, [&](LedgerWriter& w) {
+        w.head("gift", "Gifts", "Income", 1);
+        w.head("alms", "Alms", "Income", 2);
+        w.head("rent", "Rent", "Expense", 1);
+        w.region("rn", "North", "N");
+        w.region("rs", "South", "S");
+        w.donor("d1", 101, "Asha", std::nullopt, QStringLiteral("N"));
+        w.donor("d2", 102, "Ravi", std::nullopt, QStringLiteral("S"));
+        for (const Entry& e : entries)
+            w.voucher(QStringLiteral("v%1").arg(e.number), e.head, e.amount, e.date,
+                      QStringLiteral("%1").arg(e.number, 5, 10, QLatin1Char('0')), e.donor,
+                      QStringLiteral("w%1 café").arg(e.number, 5, 10, QLatin1Char('0')));
+    });
+    const GlobalSettings s = settings();
+    const QString start = s.periodStartText(), end = s.periodEndText();
+    const auto inPeriod = [&](const Entry& e) { return e.date >= start && e.date <= end; };
+    struct Case {
+        const char* name;
+        ReportRequest request;
+        std::function<bool(const Entry&)> printed;
+        QStringList heads; // the sections' order
+        QString totalLabel;
+    };
+    const std::vector<Case> cases = {
+        {"income ledger",
+         {ReportKind::LedgerIncome},
+         [&](const Entry& e) { return inPeriod(e) && e.head != "rent"; },
+         {"alms", "gift"},
+         "Grand Total of Income"},
+        {"donor statement",
+         {ReportKind::DonorStatement, 101},
+         [](const Entry& e) { return e.donor == "d1"; },
+         {},
+         "Total"},
+        {"region head ledger",
+         {ReportKind::RegionHeadLedger, 0, "N", "gift"},
+         [&](const Entry& e) { return inPeriod(e) && e.head == "gift" && e.donor == "d1"; },
+         {},
+         "Total Gifts – North (N)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Entry> expected;
+        for (const Entry& e : entries)
+            if (c.printed(e))
+                expected.push_back(e);
+        std::stable_sort(expected.begin(), expected.end(), [&](const Entry& a, const Entry& b) {
+            const auto section = [&](const Entry& e) { return c.heads.indexOf(e.head); };
+            if (section(a) != section(b))
+                return section(a) < section(b);
+            return a.date < b.date;
+        });
+        QStringList words;
+        double total = 0;
+        for (const Entry& e : expected) {
+            words << QStringLiteral("w%1").arg(e.number, 5, 10, QLatin1Char('0'));
+            total += e.amount;
+        }
+        ASSERT_GT(expected.size(), 4 * 128u) << "more than the batches read ahead";
+        const QStringList pages = pageTexts(*build(c.request, db, s).pdf);
+        EXPECT_GT(pages.size(), 5);
+        const QString text = all(pages);
+        EXPECT_EQ(numberedWordsIn(text), words);
+        EXPECT_EQ(text.count(QStringLiteral("café")), words.size()) << "texts beyond ASCII whole";
+        const QString last = text.mid(text.lastIndexOf(c.totalLabel));
+        EXPECT_TRUE(last.contains(ReportService::_fmt(s, total))) << last.toStdString();
+    }
 }
 
 // The cash book is read group by group while its pages are laid out, a few groups ahead; what it
