@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <exception>
@@ -33,6 +34,10 @@ T blockingWait(QCoro::Task<T> task)
     auto running = runner();
     if (!done)
         loop.exec();
+    // What the task let go of with deleteLater() goes now, not at a later turn of the event loop
+    // that a command never takes: QCoro's watchers of the futures it awaited hold their results
+    // (a report's temporary PDF among them).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (failure)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)

@@ -22,6 +22,9 @@ CommandRun quenvale(const QStringList& args, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home); // keep the user's preferences out of it
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Its own temporary folder, so that what a run leaves there can be seen.
+    QDir(home).mkpath("tmp");
+    env.insert("TMPDIR", home + "/tmp");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUENVALE_BINARY), args);
     p.waitForFinished(120000);
@@ -92,6 +95,9 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
               2);
     EXPECT_EQ(quenvale({"report", "summary-alpha", "--database", dbPath}, dir.path()).status, 2);
     EXPECT_FALSE(QFile::exists(none));
+    // Every report was laid out in a temporary file first; none is left behind.
+    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList({"quenvale-*"}, QDir::Files).join(' ').toStdString(),
+              "");
 }
 
 // Names and notes as a charity in India writes them: Indian scripts, emoji (beyond the first
