@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +24,18 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     setContentWidth(700);
 
     const Donor d = existing.value_or(Donor{});
+    if (m_editing) {
+        // The donor's entries of the edit log; the form closes first, as Cancel closes it.
+        auto* history = new QPushButton(QStringLiteral("History"), content);
+        history->setObjectName(QStringLiteral("donorHistoryButton"));
+        history->setToolTip(QStringLiteral("What was changed in this donor, and when"));
+        history->setAutoDefault(false);
+        auto* top = new QHBoxLayout;
+        top->addStretch(1);
+        top->addWidget(history);
+        col->addLayout(top);
+        connect(history, &QPushButton::clicked, this, &DonorFormDialog::closeForHistory);
+    }
     m_code = lineField(content, QStringLiteral("donorCodeField"), QStringLiteral("Donor Code *"),
                    m_editing ? QString::number(d.donorCode) : QString());
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -85,6 +98,20 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     col->addWidget(m_familyMembers);
     connect(addButtons(m_editing ? QStringLiteral("Update") : QStringLiteral("Add Donor"), QStringLiteral("saveButton")),
             &QPushButton::clicked, this, &DonorFormDialog::saveRequested);
+}
+
+QCoro::Task<> DonorFormDialog::closeForHistory()
+{
+    QPointer<DonorFormDialog> self(this);
+    if (hasChanges()) {
+        auto asking = confirmDiscard(this);
+        const bool discard = co_await asking;
+        if (!self || !discard)
+            co_return;
+    }
+    // Asked already: close without asking again.
+    QDialog::reject();
+    emit historyRequested();
 }
 
 bool DonorFormDialog::hasChanges() const
