@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions,
+DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing,
+                                 const std::vector<Region>& regions,
                                  FamilyMembersSection::Data family, QWidget* parent)
     : ScrollingFormDialog(QStringLiteral("donorFormDialog"),
-                          existing ? QStringLiteral("Edit Donor") : QStringLiteral("Add New Donor"), parent)
+                          existing ? QStringLiteral("Edit Donor") : QStringLiteral("Add New Donor"),
+                          parent)
     , m_editing(existing.has_value())
+    , m_donorId(existing ? existing->id : QString())
 {
     QWidget* content = this->content();
     QVBoxLayout* col = column();
@@ -116,7 +119,8 @@ QCoro::Task<> DonorFormDialog::closeForHistory()
 
 bool DonorFormDialog::hasChanges() const
 {
-    return ScrollingFormDialog::hasChanges() || !m_familyMembers->changes(QString()).isEmpty();
+    // Compared under the donor's own id: under another, every stored member would differ.
+    return ScrollingFormDialog::hasChanges() || !m_familyMembers->changes(m_donorId).isEmpty();
 }
 
 std::optional<qint64> DonorFormDialog::parseCode(const QString& text)

@@ -57,6 +57,7 @@ private:
     QCoro::Task<> closeForHistory();
 
     bool m_editing;
+    QString m_donorId; // empty for a new donor
     QLineEdit* m_code;
     QLineEdit* m_name;
     QLineEdit* m_family;
