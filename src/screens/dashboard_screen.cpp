@@ -207,14 +207,11 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     books::Books& books = m_scope.books();
     const quint64 sharedTicket = m_shared->ticket(books);
     reads::PeriodLoad loaded;
-    std::optional<QDate> closedUntil;
     try {
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
         // The balance bar's sums come from the aggregate, in the same job as the rows they sum.
         auto loading = reads::periodLedger(books, settings);
         loaded = co_await loading;
-        auto closing = books::reads::closedUntil(books);
-        closedUntil = co_await closing;
     } catch (...) {
         // A failed reload keeps what is shown.
         co_return;
@@ -227,8 +224,6 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     m_shared->publish(sharedTicket, books, settings.periodStartText(), settings.periodEndText(),
                       loaded.ledger);
     m_totals = loaded.totals;
-    // The entry form's picker keeps to the dates the books are open for.
-    m_form->setClosedUntil(closedUntil);
     showLedger(std::move(loaded.ledger));
 }
 
