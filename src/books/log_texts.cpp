@@ -105,6 +105,42 @@ QString jsonText(const QJsonValue& v)
 
 } // namespace
 
+std::vector<FieldChange> fieldChanges(const QString& json)
+{
+    const auto valueText = [](const QJsonValue& v) {
+        if (v.isUndefined())
+            return QString();
+        if (v.isObject())
+            return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        return jsonText(v);
+    };
+    std::vector<FieldChange> out;
+    if (json.isEmpty())
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject before = o.value(QStringLiteral("before")).toObject();
+    const QJsonObject after = o.value(QStringLiteral("after")).toObject();
+    const bool record = o.contains(QStringLiteral("before")) || o.contains(QStringLiteral("after"));
+    QStringList keys;
+    if (record) {
+        keys = before.keys();
+        for (const QString& k : after.keys())
+            if (!keys.contains(k))
+                keys << k;
+    } else {
+        keys = o.keys();
+    }
+    out.reserve(size_t(keys.size()));
+    for (const QString& k : keys) {
+        if (record)
+            out.push_back({k, valueText(before.value(k)), valueText(after.value(k)),
+                           before.contains(k) && after.contains(k)});
+        else
+            out.push_back({k, QString(), valueText(o.value(k)), false});
+    }
+    return out;
+}
+
 QString changesText(const QString& json)
 {
     if (json.isEmpty())

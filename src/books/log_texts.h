@@ -26,4 +26,17 @@ namespace books {
 // or for an event its details "mode: Merge; imported: 12".
 QString changesText(const QString& json);
 
+// One field of an entry's changes, set side by side on the History page and in the Edit Log
+// report. `before` is empty for a field the record did not have ("–" is a field without value);
+// `changed` when the entry holds the field both before and after.
+struct FieldChange {
+    QString field;
+    QString before;
+    QString after;
+    bool changed = false;
+};
+// The fields of an entry's changes: a record's before and after, or an event's details (as
+// "after").
+std::vector<FieldChange> fieldChanges(const QString& json);
+
 } // namespace books

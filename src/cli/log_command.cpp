@@ -5,9 +5,9 @@
 #include "database/edit_log.h"
 #include "providers/app_scope.h"
 #include "services/log_check.h"
+#include "services/report_figures.h"
 
 #include <QDate>
-#include <QDateTime>
 
 #include <cstdio>
 
@@ -44,20 +44,6 @@ QString tsvField(const QString& text)
     return out;
 }
 
-QString logTimeText(const GlobalSettings& settings, const QString& changedAtUtc)
-{
-    QDateTime at = QDateTime::fromString(changedAtUtc, Qt::ISODateWithMs);
-    if (!at.isValid())
-        return changedAtUtc;
-    at = at.toLocalTime();
-    return settings.formatDateTime(at) + QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString logRecordText(const edit_log::Entry& e)
-{
-    return e.label.isEmpty() ? e.recordId : e.label;
-}
-
 } // namespace
 
 int runLog(const Invocation& inv)
@@ -76,12 +62,9 @@ int runLog(const Invocation& inv)
         throw UsageError(QStringLiteral("Unknown log argument \"%1\".").arg(args[0]).toStdString());
     edit_log::Filter filter;
     if (const auto from = inv.option(QStringLiteral("--from")))
-        filter.fromUtc =
-            QDateTime(logDay(*from, "--from"), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+        filter.fromUtc = logDayStartUtc(logDay(*from, "--from"));
     if (const auto to = inv.option(QStringLiteral("--to")))
-        filter.toUtc = QDateTime(logDay(*to, "--to").addDays(1), QTime(0, 0))
-                           .toUTC()
-                           .toString(Qt::ISODateWithMs);
+        filter.toUtc = logDayStartUtc(logDay(*to, "--to").addDays(1));
     const bool csv = inv.flag(QStringLiteral("--csv"));
     // Only the date format is used; --from and --to bound the log here, each on its own.
     const GlobalSettings settings = inv.scope().settings();

@@ -136,6 +136,9 @@ QString reportNames()
         for (const PromptOptions& p : kPromptOptions)
             if (p.prompt == byKind[i]->prompt)
                 item += QStringLiteral(" (needs %1)").arg(optionNames(p));
+        // The one report whose PERIOD bounds when entries were written, not voucher dates.
+        if (byKind[i]->kind == ReportKind::EditLog)
+            item += QStringLiteral(" (entries changed in PERIOD)");
         item += i + 1 < byKind.size() ? QLatin1Char(',') : QLatin1Char('.');
         if (line.size() + 1 + item.size() > kWidth) {
             text += line + QLatin1Char('\n');

@@ -97,10 +97,12 @@ bool contains(Sql& sql, const QString& id)
     return sql.scalarInt(QStringLiteral("SELECT 1 FROM edit_log WHERE id = ?"), {id}).has_value();
 }
 
-std::vector<Entry> read(Sql& sql, const Filter& filter, qint64 limit, qint64 offset)
+namespace {
+
+// The filter as a WHERE clause (empty when it asks for nothing) and its arguments.
+QString whereOf(const Filter& filter, std::vector<SqlValue>& args)
 {
     QStringList where;
-    std::vector<SqlValue> args;
     const auto add = [&](const QString& clause, const QString& value) {
         if (value.isEmpty())
             return;
@@ -120,10 +122,18 @@ std::vector<Entry> read(Sql& sql, const Filter& filter, qint64 limit, qint64 off
         for (int i = 0; i < 4; ++i)
             args.push_back(filter.text);
     }
-    QString sqlText = QStringLiteral("SELECT %1 FROM edit_log").arg(kColumns);
-    if (!where.isEmpty())
-        sqlText += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sqlText += QStringLiteral(" ORDER BY seq DESC LIMIT ? OFFSET ?");
+    return where.isEmpty() ? QString()
+                           : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+std::vector<Entry> read(Sql& sql, const Filter& filter, qint64 limit, qint64 offset)
+{
+    std::vector<SqlValue> args;
+    const QString sqlText = QStringLiteral("SELECT %1 FROM edit_log").arg(kColumns) +
+                            whereOf(filter, args) +
+                            QStringLiteral(" ORDER BY seq DESC LIMIT ? OFFSET ?");
     args.push_back(limit);
     args.push_back(offset);
     std::vector<Entry> out;
@@ -131,10 +141,25 @@ std::vector<Entry> read(Sql& sql, const Filter& filter, qint64 limit, qint64 off
     return out;
 }
 
+qint64 count(Sql& sql, const Filter& filter)
+{
+    std::vector<SqlValue> args;
+    return sql
+        .scalarInt(QStringLiteral("SELECT count(*) FROM edit_log") + whereOf(filter, args), args)
+        .value_or(0);
+}
+
+void forEach(Sql& sql, const Filter& filter, const std::function<void(const Entry&)>& fn)
+{
+    std::vector<SqlValue> args;
+    const QString sqlText = QStringLiteral("SELECT %1 FROM edit_log").arg(kColumns) +
+                            whereOf(filter, args) + QStringLiteral(" ORDER BY seq ASC");
+    sql.forEachRow(sqlText, args, [&](const SqlRow& r) { fn(readEntry(r)); });
+}
+
 void forEach(Sql& sql, const std::function<void(const Entry&)>& fn)
 {
-    sql.forEachRow(QStringLiteral("SELECT %1 FROM edit_log ORDER BY seq ASC").arg(kColumns), {},
-                   [&](const SqlRow& r) { fn(readEntry(r)); });
+    forEach(sql, Filter{}, fn);
 }
 
 Verdict verify(Sql& sql)

@@ -61,8 +61,12 @@ struct Filter {
 // Entries matching `filter`, newest first, `limit` of them after skipping `offset` (limit < 0:
 // all).
 std::vector<Entry> read(Sql& sql, const Filter& filter = {}, qint64 limit = -1, qint64 offset = 0);
+// How many entries match `filter`.
+qint64 count(Sql& sql, const Filter& filter);
 // Every entry in order, oldest first, one at a time (for a check or an export of a long log).
 void forEach(Sql& sql, const std::function<void(const Entry&)>& fn);
+// The entries matching `filter`, oldest first, one at a time (the Edit Log report).
+void forEach(Sql& sql, const Filter& filter, const std::function<void(const Entry&)>& fn);
 
 struct Verdict {
     qint64 entries = 0;

@@ -8,14 +8,18 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std::vector<Region>& regions,
+DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing,
+                                 const std::vector<Region>& regions,
                                  FamilyMembersSection::Data family, QWidget* parent)
     : ScrollingFormDialog(QStringLiteral("donorFormDialog"),
-                          existing ? QStringLiteral("Edit Donor") : QStringLiteral("Add New Donor"), parent)
+                          existing ? QStringLiteral("Edit Donor") : QStringLiteral("Add New Donor"),
+                          parent)
     , m_editing(existing.has_value())
+    , m_donorId(existing ? existing->id : QString())
 {
     QWidget* content = this->content();
     QVBoxLayout* col = column();
@@ -23,6 +27,18 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
     setContentWidth(700);
 
     const Donor d = existing.value_or(Donor{});
+    if (m_editing) {
+        // The donor's entries of the edit log; the form closes first, as Cancel closes it.
+        auto* history = new QPushButton(QStringLiteral("History"), content);
+        history->setObjectName(QStringLiteral("donorHistoryButton"));
+        history->setToolTip(QStringLiteral("What was changed in this donor, and when"));
+        history->setAutoDefault(false);
+        auto* top = new QHBoxLayout;
+        top->addStretch(1);
+        top->addWidget(history);
+        col->addLayout(top);
+        connect(history, &QPushButton::clicked, this, &DonorFormDialog::closeForHistory);
+    }
     m_code = lineField(content, QStringLiteral("donorCodeField"), QStringLiteral("Donor Code *"),
                    m_editing ? QString::number(d.donorCode) : QString());
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -87,9 +103,24 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing, const std
             &QPushButton::clicked, this, &DonorFormDialog::saveRequested);
 }
 
+QCoro::Task<> DonorFormDialog::closeForHistory()
+{
+    QPointer<DonorFormDialog> self(this);
+    if (hasChanges()) {
+        auto asking = confirmDiscard(this);
+        const bool discard = co_await asking;
+        if (!self || !discard)
+            co_return;
+    }
+    // Asked already: close without asking again.
+    QDialog::reject();
+    emit historyRequested();
+}
+
 bool DonorFormDialog::hasChanges() const
 {
-    return ScrollingFormDialog::hasChanges() || !m_familyMembers->changes(QString()).isEmpty();
+    // Compared under the donor's own id: under another, every stored member would differ.
+    return ScrollingFormDialog::hasChanges() || !m_familyMembers->changes(m_donorId).isEmpty();
 }
 
 std::optional<qint64> DonorFormDialog::parseCode(const QString& text)

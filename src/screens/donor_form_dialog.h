@@ -49,9 +49,15 @@ public:
 
 signals:
     void saveRequested();
+    // "History" of a donor being edited: the form has closed (after asking before it threw
+    // changes away), and the donor's entries of the edit log are wanted.
+    void historyRequested();
 
 private:
+    QCoro::Task<> closeForHistory();
+
     bool m_editing;
+    QString m_donorId; // empty for a new donor
     QLineEdit* m_code;
     QLineEdit* m_name;
     QLineEdit* m_family;

@@ -17,8 +17,6 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -69,19 +67,6 @@ QStringList kinds()
             QStringLiteral("family member"), QStringLiteral("account head"),
             QStringLiteral("region"),        QStringLiteral("relationship"),
             QStringLiteral("book setting")};
-}
-
-QString valueText(const QJsonValue& v)
-{
-    if (v.isUndefined())
-        return {};
-    if (v.isNull())
-        return QStringLiteral("–");
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    if (v.isString())
-        return v.toString();
-    return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
 QTableWidget* makeTable(QWidget* parent, const char* name, const QString& accessible,
@@ -349,27 +334,12 @@ void HistoryScreen::showDetail()
         QStringLiteral("Entry %1: %2 — %3").arg(e.number).arg(e.operation, e.label));
     m_restore->setVisible(books::restore::canRestore(e.operation, e.recordKind, e.changes));
     m_restore->setEnabled(!m_busy);
-    const QJsonObject o = QJsonDocument::fromJson(e.changes.toUtf8()).object();
-    const QJsonObject before = o.value(QStringLiteral("before")).toObject();
-    const QJsonObject after = o.value(QStringLiteral("after")).toObject();
-    QStringList keys;
-    const bool record = o.contains(QStringLiteral("before")) || o.contains(QStringLiteral("after"));
-    if (record) {
-        keys = before.keys();
-        for (const QString& k : after.keys())
-            if (!keys.contains(k))
-                keys << k;
-    } else {
-        keys = o.keys(); // an event: its details
-    }
-    m_detail->setRowCount(int(keys.size()));
-    for (int r = 0; r < int(keys.size()); ++r) {
-        const QString& k = keys[r];
-        const QString was = record ? valueText(before.value(k)) : QString();
-        const QString now = record ? valueText(after.value(k)) : valueText(o.value(k));
-        // Both sides present and different: a field this entry changed.
-        const bool changed = before.contains(k) && after.contains(k);
-        const QStringList cells{k, was, now};
+    const std::vector<books::FieldChange> fields = books::fieldChanges(e.changes);
+    m_detail->setRowCount(int(fields.size()));
+    for (int r = 0; r < int(fields.size()); ++r) {
+        const books::FieldChange& field = fields[size_t(r)];
+        const bool changed = field.changed;
+        const QStringList cells{field.field, field.before, field.after};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setToolTip(cells[c]);

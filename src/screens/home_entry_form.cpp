@@ -438,6 +438,11 @@ void HomeEntryForm::setFoundDonor(std::optional<Donor> donor)
     m_badge->setVisible(m_foundDonor.has_value());
 }
 
+void HomeEntryForm::setClosedUntil(const std::optional<QDate>& until)
+{
+    m_date->setPickerFirst(until ? until->addDays(1) : QDate());
+}
+
 QCoro::Task<> HomeEntryForm::selectDate()
 {
     // Every awaited call in this file is bound to a local first: GCC 12 destroys a temporary

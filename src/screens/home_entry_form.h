@@ -44,6 +44,8 @@ public:
 
     // The heads of the last reload, in load order. The chosen head stays chosen while it exists.
     void setHeads(const std::vector<AccountHead>& heads);
+    // The books are closed up to `until`: the date picker offers only later dates.
+    void setClosedUntil(const std::optional<QDate>& until);
 
     QCoro::Task<> selectDate();
     QCoro::Task<std::optional<Donor>> performDonorLookup();

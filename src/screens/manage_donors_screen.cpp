@@ -10,6 +10,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_marks.h"
+#include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -150,6 +151,12 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
     QPointer<DonorFormDialog> dialog =
         new DonorFormDialog(existing, data.regions, std::move(family), this);
     connect(dialog, &DonorFormDialog::saveRequested, this, [this, dialog, existing] { saveDonor(dialog, existing); });
+    if (existing)
+        connect(dialog, &DonorFormDialog::historyRequested, this, [this, donor = *existing] {
+            navigator().push(createHistoryScreen(
+                ScreenContext{m_scope, navigator()}, donor.id,
+                QStringLiteral("donor %1 %2").arg(donor.donorCode).arg(donor.donorName)));
+        });
     dialog->open();
 }
 

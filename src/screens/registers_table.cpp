@@ -118,6 +118,8 @@ void Delegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QMod
                            glyph::kRowAction, glyph::kRowAction);
             if (actions[i] == QLatin1String("edit"))
                 glyph::paintPencil(*p, r, editBlue);
+            else if (actions[i] == QLatin1String("closed"))
+                lockIcon(iconGrey).paint(p, r.toAlignedRect());
             else
                 glyph::paintBin(*p, r, deleteRed);
         }

@@ -96,6 +96,14 @@ void barChart(QPainter& p) {
     p.drawRect(QRectF(16, 14, 3, 7));
 }
 
+// A clock face: the edit log, each change with its time.
+void clockFace(QPainter& p)
+{
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+    p.drawLine(QPointF(12, 12), QPointF(12, 6.5));
+    p.drawLine(QPointF(12, 12), QPointF(16, 14));
+}
+
 } // namespace
 
 QIcon reportIcon(ReportIcon icon) {
@@ -139,6 +147,9 @@ QIcon reportIcon(ReportIcon icon) {
         break;
     case ReportIcon::BarChart:
         barChart(p);
+        break;
+    case ReportIcon::ClockFace:
+        clockFace(p);
         break;
     }
     p.end();

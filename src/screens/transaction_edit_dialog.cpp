@@ -139,3 +139,8 @@ std::optional<TransactionsCompanion> TransactionEditDialog::change() const
     c.preDigitizationRef = parseLedgerRef(m_ledgerRef->text());
     return c;
 }
+
+void TransactionEditDialog::setClosedUntil(const std::optional<QDate>& until)
+{
+    m_date->setPickerFirst(until ? until->addDays(1) : QDate());
+}

@@ -33,6 +33,8 @@ public:
         QWidget* field;
     };
     std::optional<Problem> problem() const;
+    // The books are closed up to `until`: the date picker offers only later dates.
+    void setClosedUntil(const std::optional<QDate>& until);
 
     // "Type: Income  |  Account Head: Rent  |  Amount: ₹150.50": the amount exact, to the paisa,
     // in the organisation's money format.

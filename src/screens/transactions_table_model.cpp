@@ -39,6 +39,23 @@ void TransactionsTableModel::show(std::shared_ptr<const TransactionsBrowserData>
     endResetModel();
 }
 
+void TransactionsTableModel::setClosedUntil(const std::optional<QDate>& until,
+                                            const QString& dateFormat)
+{
+    m_closedUntil = until ? until->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    m_closedText =
+        until ? QStringLiteral("The books are closed up to %1.").arg(until->toString(dateFormat))
+              : QString();
+}
+
+bool TransactionsTableModel::isClosed(int row) const
+{
+    if (m_closedUntil.isEmpty() || row < 0 || row >= int(m_shown.size()))
+        return false;
+    // Compared as the books compare them: the stored text.
+    return m_data->rows->date(size_t(m_shown[size_t(row)])) <= m_closedUntil;
+}
+
 VoucherView TransactionsTableModel::voucherAt(int row) const
 {
     return m_data->rows->view(size_t(m_shown.at(size_t(row))));
@@ -126,6 +143,11 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
     }
     case Edit:
     case Delete: {
+        if (isClosed(index.row())) {
+            if (role == Qt::ToolTipRole)
+                return m_closedText;
+            return register_table::actionsCell({QStringLiteral("closed")}, role);
+        }
         const QString action = index.column() == Edit ? QStringLiteral("edit") : QStringLiteral("delete");
         if (role == Qt::ToolTipRole)
             return register_table::actionToolTip(action);

@@ -4,8 +4,10 @@
 #include "services/transactions_search.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // "1 record", "0 records", "12 records".
@@ -27,6 +29,11 @@ public:
     // The organisation's money format, for the amount column (set before show()).
     void setSettings(const GlobalSettings& settings) { m_settings = settings; }
 
+    // The books are closed up to `until`: a voucher dated on or before it shows a padlock instead
+    // of its edit and delete actions (set before show()).
+    void setClosedUntil(const std::optional<QDate>& until, const QString& dateFormat);
+    bool isClosed(int row) const;
+
     VoucherView voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
 
@@ -39,4 +46,6 @@ private:
     std::shared_ptr<const TransactionsBrowserData> m_data;
     std::vector<int> m_shown;
     GlobalSettings m_settings = GlobalSettings::defaultSettings();
+    QString m_closedUntil; // yyyy-MM-dd, empty while the books are open
+    QString m_closedText;  // "The books are closed up to DATE."
 };

@@ -1,6 +1,7 @@
 #include "screens/view_transactions_screen.h"
 
 #include "books/books.h"
+#include "books/reads.h"
 #include "providers/app_scope.h"
 #include "services/book_reads.h"
 #include "screens/registers_table.h"
@@ -127,14 +128,16 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     col->addWidget(m_view, 1);
     // A right-click on a line, or the Menu key, offers what the line's icons do.
     m_rowMenu = new RowMenu(m_view);
+    // A voucher of the closed period offers neither: the books would refuse them.
+    const auto open = [this](int row) { return !m_model->isClosed(row); };
     m_rowMenu->add({QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
-                    [this](int row) { editTransaction(row); }, {}});
+                    [this](int row) { editTransaction(row); }, open});
     m_rowMenu->add({QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
-                    [this](int row) { deleteTransaction(row); }, {}});
+                    [this](int row) { deleteTransaction(row); }, open});
     // Correction by re-entry: the home screen's entry form, filled with the voucher.
     m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"),
                     [this](int row) { m_scope.requestCorrection(m_model->voucherAt(row).tx.id); },
-                    {}});
+                    open});
     m_rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
                     [this, ctx](int row) {
                         const Transaction tx = m_model->voucherAt(row).tx;
@@ -170,6 +173,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
     const GlobalSettings settings = m_scope.settings();
     books::Books& books = m_scope.books();
     std::shared_ptr<const TransactionsBrowserData> data;
+    std::optional<QDate> closedUntil;
     try {
         // The rows the home screen loaded serve while the books have not changed since; only the
         // search texts are made. The future is a named value: GCC 12 mishandles lambda
@@ -180,6 +184,8 @@ QCoro::Task<> ViewTransactionsScreen::load()
         const quint64 ticket = m_shared ? m_shared->ticket(books) : 0;
         auto pending = reads::browserData(books, settings, shared);
         data = co_await pending;
+        auto closing = books::reads::closedUntil(books);
+        closedUntil = co_await closing;
         if (self && m_shared && !shared)
             m_shared->publish(ticket, books, start, end, data->rows);
     } catch (const std::exception&) {
@@ -192,6 +198,7 @@ QCoro::Task<> ViewTransactionsScreen::load()
         co_return;
     updatePeriodLine();
     m_model->setSettings(settings);
+    m_model->setClosedUntil(closedUntil, settings.dateFormat);
     std::shared_ptr<const TransactionsBrowserData> previous = std::exchange(m_data, std::move(data));
     applyFilter();
     // Freeing 100,000 rows takes a while; let a pool thread do it, not the UI thread.

@@ -2,6 +2,7 @@
 
 #include "books/vouchers.h"
 #include "providers/app_scope.h"
+#include "screens/close_books.h"
 #include "screens/transaction_edit_dialog.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_marks.h"
@@ -71,6 +72,20 @@ QCoro::Task<> saveEdit(QPointer<QWidget> host, AppScope& scope,
         showSnack(host, QStringLiteral("Transaction updated."), theme::successGreen);
 }
 
+// The picker of a dialog already open keeps to the dates the books are open for.
+QCoro::Task<> pickOpenDatesOnly(QPointer<TransactionEditDialog> dialog, AppScope& scope)
+{
+    std::optional<QDate> until;
+    try {
+        auto reading = close_books::closedUntil(scope);
+        until = co_await reading;
+    } catch (...) {
+        co_return; // the books refuse a closed date when it is saved, picked or typed
+    }
+    if (dialog)
+        dialog->setClosedUntil(until);
+}
+
 } // namespace
 
 void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Source source,
@@ -84,6 +99,7 @@ void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Sou
                          saveEdit(guard, scope, dialog, id, source, reload);
                      });
     dialog->open();
+    pickOpenDatesOnly(dialog, scope);
 }
 
 QCoro::Task<> remove(QWidget* hostWidget, AppScope& scope, Transaction tx, books::Source source,

@@ -2,6 +2,7 @@
 #include "services/report_builders.h"
 
 #include "database/app_database.h"
+#include "database/edit_log.h"
 #include "database/sql.h"
 #include "services/monthly_overview.h"
 #include "services/hand_over.h"
@@ -551,6 +552,53 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
         });
 }
 
+// The edit log of a period of any length in the memory of a few entries: its count first, then
+// the entries oldest first as the pages are laid out, in one snapshot.
+QCoro::Task<BuiltReport> editLogEntries(ReportJob job)
+{
+    struct Pipe {
+        std::promise<EditLogStart> start;
+        HandOver<edit_log::Entry> entries{64};
+    };
+    auto pipe = std::make_shared<Pipe>();
+    const edit_log::Filter filter =
+        logPeriod(job.settings.periodStart.date(), job.settings.periodEnd.date());
+    auto reading = job.db->run([pipe, filter](Sql& sql) {
+        bool started = false;
+        try {
+            ReadSnapshot snapshot(sql);
+            pipe->start.set_value(
+                EditLogStart{edit_log::count(sql, filter), edit_log::head(sql).count});
+            started = true;
+            bool wanted = true;
+            edit_log::forEach(sql, filter, [&](const edit_log::Entry& e) {
+                if (wanted)
+                    wanted = pipe->entries.push(e);
+            });
+            pipe->entries.finish();
+        } catch (...) {
+            if (started)
+                pipe->entries.finish(std::current_exception());
+            else
+                pipe->start.set_exception(std::current_exception());
+            throw;
+        }
+    });
+    auto rendering = offThread([pipe, paper = paperOf(job)] {
+        // However the layout ends, the reader is let go.
+        struct Release {
+            Pipe& pipe;
+            ~Release() { pipe.entries.abandon(); }
+        } release{*pipe};
+        const EditLogStart start = pipe->start.get_future().get();
+        LogEntries entries = [pipe] { return pipe->entries.pop(); };
+        return finished(editLogDocument(start, std::move(entries), paper.settings), paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_await reading;
+    co_return built;
+}
+
 } // namespace
 
 HeadTotals sumByHead(Sql& sql, const std::vector<SqlValue>& args)
@@ -789,6 +837,11 @@ QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
     });
     BuiltReport built = co_await rendering;
     co_return built;
+}
+
+QCoro::Task<BuiltReport> editLog(ReportJob job)
+{
+    return editLogEntries(std::move(job));
 }
 
 } // namespace report_builders

@@ -42,5 +42,6 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job);
 QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job);
 QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job);
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job);
+QCoro::Task<BuiltReport> editLog(ReportJob job);
 
 } // namespace report_builders

@@ -39,6 +39,8 @@ const ReportDefinition kReports[] = {
          FilterList,     RegionAndHead, Portrait,  rb::regionHeadLedger},
     {ReportKind::MonthlyOverview,      "monthly-overview",   "MonthlyOverview",    "Monthly Overview",                            "monthlyOverviewButton",
          BarChart,       None,          Landscape, rb::monthlyOverview},
+    {ReportKind::EditLog,              "edit-log",           "EditLog",            "Edit Log",                                    "editLogButton",
+         ClockFace,      None,          Landscape, rb::editLog},
 };
 // clang-format on
 

@@ -25,6 +25,7 @@ enum class ReportKind {
     RegionAccountSummary,
     RegionHeadLedger,
     MonthlyOverview,
+    EditLog,
 };
 
 // What a report asks for before it is made: the Reports screen's prompt, the command line's
@@ -49,6 +50,7 @@ enum class ReportIcon {
     Tree,
     FilterList,
     BarChart,
+    ClockFace,
 };
 
 // One report to make: its kind and the answers to its prompt.

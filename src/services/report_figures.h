@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/edit_log.h"
 #include "database/rows.h"
 #include "providers/global_settings.h"
 #include "services/pdf_paginator.h"
@@ -190,3 +191,24 @@ QString regionHeadLedgerName(const AccountHead& head, const Region& region);
 PdfDocument regionHeadLedgerDocument(const QString& ledgerName, VoucherStream vouchers,
                                      std::shared_ptr<const std::vector<Donor>> donors,
                                      const GlobalSettings& settings);
+
+// ---- Edit log
+// The start of a local day as the log writes its times (UTC).
+QString logDayStartUtc(const QDate& day);
+// The entries written from the first local day to the end of the last.
+edit_log::Filter logPeriod(const QDate& first, const QDate& last);
+// An entry's time of change in local time: the organisation's date, then HH:mm:ss.
+QString logTimeText(const GlobalSettings& settings, const QString& changedAtUtc);
+// What an entry names its record by: its label, or else its id.
+QString logRecordText(const edit_log::Entry& entry);
+// What the first page needs: how many entries the report lists, and the newest entry's number
+// (which sizes the number column).
+struct EditLogStart {
+    qint64 entries = 0;
+    qint64 lastNumber = 0;
+};
+// The next entry of the report, oldest first; nothing after the last.
+using LogEntries = std::function<std::optional<edit_log::Entry>()>;
+// The body rows are made from the entries as they are painted.
+PdfDocument editLogDocument(const EditLogStart& start, LogEntries entries,
+                            const GlobalSettings& settings);

@@ -9,6 +9,7 @@ target_sources(quenvale_services PRIVATE
   report_service.cpp report_service.h
   summary_ledger_report.cpp
   cash_book_report.cpp
+  edit_log_report.cpp
   donor_region_report.cpp
   monthly_overview.cpp monthly_overview.h
 )

@@ -188,9 +188,11 @@ QCoro::Task<> DateField::pick()
     if (!m_alwaysAtStart)
         if (const std::optional<QDate> d = typed_dates::parse(text(), m_format))
             initial = *d;
+    const QDate first =
+        m_pickerFirst.isValid() ? std::clamp(m_pickerFirst, m_first, m_last) : m_first;
     // A date outside the range would leave nothing selectable; start at the edge.
-    initial = std::clamp(initial, m_first, m_last);
-    auto picking = DatePicker::current().pick(this, initial, m_first, m_last, m_format);
+    initial = std::clamp(initial, first, m_last);
+    auto picking = DatePicker::current().pick(this, initial, first, m_last, m_format);
     const std::optional<QDate> chosen = co_await picking;
     if (!self)
         co_return;

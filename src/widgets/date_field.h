@@ -31,6 +31,9 @@ public:
     void setRange(QDate first, QDate last);
     // Whether an empty field is allowed (an optional date); otherwise empty is a problem.
     void setOptional(bool optional) { m_optional = optional; }
+    // The picker offers no date before `first` (none: the range's), while a typed one is still
+    // read, so that whoever refuses it can say why (the books closed up to a date).
+    void setPickerFirst(QDate first) { m_pickerFirst = first; }
     // Where the picker starts when the field holds no date (today when not set).
     void setPickerStart(QDate start) { m_pickerStart = start; }
     // Whether the picker starts at `pickerStart` even when the field holds a date.
@@ -64,4 +67,5 @@ private:
     bool m_alwaysAtStart = false;
     bool m_picking = false;
     QDate m_pickerStart;
+    QDate m_pickerFirst;
 };

@@ -335,6 +335,24 @@ TEST_F(FamilyMembersTest, ACodeTakenMeanwhileKeepsTheDonorFormAndWritesNothing)
     cancelForm(dlg);
 }
 
+// Found by hand: the form of a donor with members asked "Discard your changes?" when nothing was
+// changed, on Cancel and on History alike.
+TEST_F(FamilyMembersTest, AnUntouchedDonorWithMembersClosesWithoutAsking)
+{
+    auto* s = open<ManageDonorsScreen>();
+    for (const char* button : {"cancelButton", "donorHistoryButton"}) {
+        clickAction(s->view(), rowOf(s, 12), Col::Actions, 0, 2);
+        QPointer<QDialog> dlg = waitForDialog("donorFormDialog");
+        ASSERT_NE(dlg, nullptr);
+        clickButton(dlg, button);
+        EXPECT_TRUE(waitUntil([&] { return !dlg || !dlg->isVisible(); }, 1000)) << button;
+        EXPECT_EQ(visibleDialog(dialog_names::confirm), nullptr) << button;
+        if (QDialog* ask = visibleDialog(dialog_names::confirm))
+            clickButton(ask, dialog_names::confirmButton);
+        ASSERT_TRUE(waitUntil([&] { return !dlg || !dlg->isVisible(); }));
+    }
+}
+
 TEST_F(FamilyMembersTest, CancelWritesNothing)
 {
     const auto before = allMembers();

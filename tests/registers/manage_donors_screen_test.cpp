@@ -2,6 +2,7 @@
 // validation and duplicate check, and saves and deletes checked in the database afterwards.
 #include "registers_fixture.h"
 
+#include "screens/history_screen.h"
 #include "screens/manage_donors_screen.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
@@ -394,3 +395,53 @@ TEST_F(ManageDonorsTest, ARegionCodeWithoutItsRegionSurvivesAnEdit)
 }
 
 } // namespace
+
+// "History" in the form of a donor being edited closes the form (asking before it throws typing
+// away) and opens the History page on that donor's entries only.
+TEST_F(ManageDonorsTest, HistoryFromTheFormShowsThatDonorsEntries)
+{
+    seedRegister();
+    auto* s = open<ManageDonorsScreen>();
+    EXPECT_EQ(openNewForm(s)->findChild<QPushButton*>(QStringLiteral("donorHistoryButton")),
+              nullptr)
+        << "a donor not yet saved has no history";
+    cancelForm(visibleDialog("donorFormDialog"));
+    ASSERT_TRUE(waitUntil([] { return !visibleDialog("donorFormDialog"); }));
+
+    QDialog* dlg = openEditForm(s, 7);
+    ASSERT_NE(dlg, nullptr);
+    edit(dlg, "phoneField")->setText("99999");
+    waitForLoad(s, [&] { clickButton(dlg, "saveButton"); });
+    QDialog* other = openEditForm(s, 12);
+    edit(other, "phoneField")->setText("88888");
+    waitForLoad(s, [&] { clickButton(other, "saveButton"); });
+
+    // Typed but not saved: "Keep Editing" keeps the form and opens nothing.
+    dlg = openEditForm(s, 7);
+    ASSERT_NE(dlg, nullptr);
+    const int depth = navigator.depth();
+    edit(dlg, "emailField")->setText("asha@example.org");
+    clickButton(dlg, "donorHistoryButton");
+    QDialog* ask = waitForDialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->windowTitle(), "Discard your changes?");
+    clickButton(ask, "cancelButton");
+    ASSERT_TRUE(waitUntil([] { return !visibleDialog("confirmDialog"); }));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(navigator.depth(), depth);
+
+    clickButton(dlg, "donorHistoryButton");
+    ask = waitForDialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    clickButton(ask, "confirmButton");
+    ASSERT_TRUE(waitUntil([] { return !visibleDialog("donorFormDialog"); }));
+    EXPECT_EQ(navigator.depth(), depth + 1);
+    auto* page = qobject_cast<HistoryScreen*>(navigator.top());
+    ASSERT_NE(page, nullptr);
+    opened.push_back(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->entries().empty(); }));
+    ASSERT_EQ(page->entries().size(), 1u) << "the other donor's change is not listed";
+    EXPECT_EQ(page->entries()[0].recordId, "d-7");
+    EXPECT_TRUE(page->entries()[0].changes.contains("99999"));
+    EXPECT_EQ(donor("d-7")->email, std::nullopt) << "the discarded typing was not saved";
+}

@@ -3,6 +3,7 @@
 #include "registers_fixture.h"
 
 #include "providers/global_settings.h"
+#include "books/closing.h"
 #include "screens/transaction_edit_dialog.h"
 #include "screens/view_transactions_screen.h"
 #include "widgets/date_picker.h"
@@ -513,6 +514,64 @@ TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
     }
     Clock::setCurrent(nullptr);
     DatePicker::setCurrent(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A voucher of the closed period shows a padlock where its edit and delete icons were, and its
+// row menu offers only its history; the open ones keep theirs.
+TEST_F(ViewTransactionsTest, ClosedVouchersShowAPadlockInsteadOfEditAndDelete)
+{
+    seedLedger();
+    ASSERT_TRUE(await(books::closing::closeUntil(ts.scope->books(), QDate(2026, 6, 15),
+                                                 books::Source::settings()))
+                    .ok());
+    auto* s = open<ViewTransactionsScreen>();
+    const auto cell = [&](const char* id, int column, int role) {
+        return s->model()->index(rowOf(s, id), column).data(role);
+    };
+    for (const char* id : {"t-rent", "t-gift", "t-ghost"})
+        for (int column : {Col::Edit, Col::Delete}) {
+            EXPECT_EQ(cell(id, column, register_table::ActionsRole).toStringList(),
+                      QStringList{"closed"})
+                << id;
+            EXPECT_TRUE(cell(id, column, Qt::ToolTipRole)
+                            .toString()
+                            .startsWith("The books are closed up to "))
+                << id;
+        }
+    EXPECT_EQ(cell("t-last", Col::Edit, register_table::ActionsRole).toStringList(),
+              QStringList{"edit"});
+    EXPECT_EQ(cell("t-last", Col::Delete, register_table::ActionsRole).toStringList(),
+              QStringList{"delete"});
+
+    // A click on the padlock opens nothing.
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Edit);
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Delete);
+    QTest::qWait(50);
+    EXPECT_EQ(visibleDialog(), nullptr);
+
+    qRegisterMetaType<QMenu*>();
+    const auto menuOf = [&](const char* id) {
+        QSignalSpy opened(s->rowMenu(), &RowMenu::opened);
+        const QPoint at =
+            s->view()->visualRect(s->view()->model()->index(rowOf(s, id), 3)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                                s->view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(s->view()->viewport(), &click);
+        QStringList texts;
+        if (opened.count() == 1) {
+            auto* menu = opened[0][0].value<QMenu*>();
+            for (QAction* a : menu->actions())
+                texts << a->text();
+            menu->close();
+        }
+        return texts;
+    };
+    EXPECT_EQ(menuOf("t-gift"), QStringList{"History"});
+    EXPECT_EQ(menuOf("t-last"), (QStringList{"Edit…", "Delete…", "Correct…", "History"}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The report command, and the demo data's figures.
 #include "report_fixture.h"
 
+#include "books/books.h"
+#include "books/masters.h"
 #include "services/report_figures.h"
 #include "support/test_support.h"
 
@@ -98,6 +100,61 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
     // Every report was laid out in a temporary file first; none is left behind.
     EXPECT_EQ(QDir(dir.filePath("tmp")).entryList({"quenvale-*"}, QDir::Files).join(' ').toStdString(),
               "");
+}
+
+// The Edit Log report headless: PERIOD bounds when the entries were written.
+TEST(ReportCommand, EditLogOfThePeriodsEntries)
+{
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath("books.db");
+    {
+        auto db = AppDatabase::file(dbPath);
+        books::Books ledger(db);
+        ASSERT_TRUE(testing_support::await(books::heads::add(ledger, "Temple Fund", "Income", 0,
+                                                             books::Source::accountHeads()))
+                        .ok());
+        db->close();
+    }
+    const QString out = dir.filePath("log.pdf");
+    CommandRun r = quenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from",
+                             "2000-01-01", "--to", "2099-12-31"},
+                            dir.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), out);
+    QString text = pageTexts(out).join(' ');
+    EXPECT_TRUE(text.contains("Edit Log")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Account head added"));
+    EXPECT_TRUE(text.contains("Temple Fund"));
+    EXPECT_TRUE(text.contains("2 entries written in this period"));
+
+    r = quenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from", "2001-04-01",
+                  "--to", "2002-03-31"},
+                 dir.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        pageTexts(out).join(' ').contains("No entry of the edit log was written in this period."));
+
+    const QString none = dir.filePath("none.pdf");
+    struct Usage {
+        const char* what;
+        QStringList args;
+    };
+    const Usage usages[] = {
+        {"a donor", {"--donor", "5"}},
+        {"a region and head", {"--region", "N", "--head", "gift"}},
+        {"a bad date", {"--from", "2026-13-01", "--to", "2027-03-31"}},
+        {"half a period", {"--from", "2026-04-01"}},
+    };
+    for (const Usage& u : usages) {
+        r = quenvale(QStringList{"report", "edit-log", "-o", none, "--database", dbPath} + u.args,
+                     dir.path());
+        EXPECT_EQ(r.status, 2) << u.what;
+        EXPECT_FALSE(r.err.isEmpty()) << u.what;
+    }
+    EXPECT_FALSE(QFile::exists(none));
+
+    r = quenvale({"--help"}, dir.path());
+    EXPECT_TRUE(r.out.contains("edit-log (entries changed in PERIOD)")) << r.out.toStdString();
 }
 
 // Names and notes as a charity in India writes them: Indian scripts, emoji (beyond the first

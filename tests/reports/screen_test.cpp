@@ -89,9 +89,10 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
                              "Region Summary",
                              "Region Account Head Summary",
                              "Account Head Ledger for a Region",
-                             "Monthly Overview"};
-    ASSERT_EQ(screen->reportButtons().size(), 11u);
-    for (int i = 0; i < 11; ++i) {
+                             "Monthly Overview",
+                             "Edit Log"};
+    ASSERT_EQ(screen->reportButtons().size(), 12u);
+    for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(button(i)->text(), labels[i]);
         EXPECT_FALSE(button(i)->icon().isNull());
     }
