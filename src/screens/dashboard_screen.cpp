@@ -207,6 +207,9 @@ QCoro::Task<> DashboardScreen::refreshDatabaseState()
     books::Books& books = m_scope.books();
     const quint64 sharedTicket = m_shared->ticket(books);
     reads::PeriodLoad loaded;
+    // The entry form's picker keeps to the dates the books are open for; not awaited here, so
+    // that a reload holds the books for one read only.
+    m_form->readClosedDate();
     try {
         // Bound to a local: GCC 12 destroys a lambda temporary inside a co_await expression twice.
         // The balance bar's sums come from the aggregate, in the same job as the rows they sum.

@@ -330,11 +330,15 @@ void HistoryScreen::showDetail()
         return;
     }
     const edit_log::Entry& e = m_entries[size_t(row)];
-    m_detailTitle->setText(
-        QStringLiteral("Entry %1: %2 — %3").arg(e.number).arg(e.operation, e.label));
+    const std::vector<books::FieldChange> fields = books::fieldChanges(e.changes);
+    QString title = QStringLiteral("Entry %1: %2 — %3").arg(e.number).arg(e.operation, e.label);
+    // A record created in bulk is logged by its id and label only: say where its values are
+    // rather than show an empty table.
+    if (fields.empty() && !e.recordKind.isEmpty())
+        title += QStringLiteral("\nCreated in bulk: its values are in the record itself.");
+    m_detailTitle->setText(title);
     m_restore->setVisible(books::restore::canRestore(e.operation, e.recordKind, e.changes));
     m_restore->setEnabled(!m_busy);
-    const std::vector<books::FieldChange> fields = books::fieldChanges(e.changes);
     m_detail->setRowCount(int(fields.size()));
     for (int r = 0; r < int(fields.size()); ++r) {
         const books::FieldChange& field = fields[size_t(r)];

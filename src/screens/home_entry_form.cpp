@@ -443,6 +443,22 @@ void HomeEntryForm::setClosedUntil(const std::optional<QDate>& until)
     m_date->setPickerFirst(until ? until->addDays(1) : QDate());
 }
 
+QCoro::Task<> HomeEntryForm::readClosedDate()
+{
+    // Nothing but this form is touched after the read: the books may be switched or closed
+    // while it waits, and whoever asked for it does not wait for it.
+    QPointer<HomeEntryForm> self(this);
+    std::optional<QDate> until;
+    try {
+        auto reading = books::reads::closedUntil(m_scope.books());
+        until = co_await reading;
+    } catch (...) {
+        co_return; // the picker keeps what it offered
+    }
+    if (self)
+        setClosedUntil(until);
+}
+
 QCoro::Task<> HomeEntryForm::selectDate()
 {
     // Every awaited call in this file is bound to a local first: GCC 12 destroys a temporary

@@ -46,6 +46,8 @@ public:
     void setHeads(const std::vector<AccountHead>& heads);
     // The books are closed up to `until`: the date picker offers only later dates.
     void setClosedUntil(const std::optional<QDate>& until);
+    // Reads the date the books are closed up to and keeps the date picker after it.
+    QCoro::Task<> readClosedDate();
 
     QCoro::Task<> selectDate();
     QCoro::Task<std::optional<Donor>> performDonorLookup();

@@ -8,6 +8,8 @@
 #include "books/restore_record.h"
 #include "books/vouchers.h"
 #include "database/edit_log.h"
+#include "services/blocking_wait.h"
+#include "services/excel_service.h"
 #include "screens/history_screen.h"
 #include "support/test_support.h"
 #include "widgets/page_navigator.h"
@@ -326,4 +328,43 @@ TEST_F(History, HistoryOfOneRecord)
     ASSERT_EQ(page->entries().size(), size_t(2));
     EXPECT_EQ(page->entries()[0].operation, QStringLiteral("Voucher corrected"));
     EXPECT_EQ(page->entries()[1].operation, QStringLiteral("Voucher added"));
+}
+
+// A record an import created is logged by its id and label only; its detail says where its
+// values are instead of showing an empty table.
+TEST_F(History, ARecordCreatedInBulkSaysWhereItsValuesAre)
+{
+    testing_support::TestScope ts;
+    AppScope& scope = *ts.scope;
+    scope.setMode(DbMode::actual);
+    Books& real = scope.books();
+    ASSERT_TRUE(await(heads::add(real, QStringLiteral("Donation"), QStringLiteral("Income"), 0,
+                                 Source::accountHeads()))
+                    .ok());
+    const QString workbook = dir.filePath(QStringLiteral("Backup.xlsx"));
+    blockingWait(ExcelService::exportToFile(real.database(), workbook));
+    blockingWait(ExcelService::resetAllTables(real, Source::settings()));
+    ASSERT_FALSE(
+        blockingWait(ExcelService::importFile(real, ImportMode::Merge, workbook)).hasErrors());
+
+    QStackedWidget stack;
+    PageNavigator navigator(&stack);
+    auto* page = new HistoryScreen({scope, navigator});
+    QSignalSpy loaded(page, &HistoryScreen::loaded);
+    navigator.push(page);
+    stack.resize(1024, 680);
+    stack.show();
+    ASSERT_TRUE(loaded.wait(5000));
+    const auto& entries = page->entries();
+    const auto created = std::find_if(entries.begin(), entries.end(), [](const edit_log::Entry& e) {
+        return e.operation == QLatin1String("Import (Merge)") &&
+               e.recordKind == QLatin1String("account head");
+    });
+    ASSERT_NE(created, entries.end());
+    page->findChild<QTableWidget*>(QStringLiteral("historyTable"))
+        ->selectRow(int(created - entries.begin()));
+    EXPECT_EQ(page->findChild<QTableWidget*>(QStringLiteral("historyDetail"))->rowCount(), 0);
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("historyDetailTitle"))
+                    ->text()
+                    .endsWith(QStringLiteral("Created in bulk: its values are in the record itself.")));
 }

@@ -6,7 +6,10 @@
 #include "screens/home_period_bar.h"
 #include "screens/home_voucher_table.h"
 #include "screens/view_transactions_screen.h"
+#include "books/closing.h"
 #include "books/vouchers.h"
+#include "screens/voucher_actions.h"
+#include "widgets/date_field.h"
 #include "widgets/app_bar.h"
 #include "services/period_ledger.h"
 #include "widgets/date_picker.h"
@@ -420,4 +423,53 @@ TEST_F(HomeFixture, TheBrowserSharesTheHomeScreensLedgerUntilTheBooksChange)
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
     EXPECT_NE(browser->browserData()->rows.get(), &dash->ledger());
     EXPECT_EQ(browser->model()->rowCount(), 1);
+}
+
+// While the books are closed up to a date, the date pickers of the entry form and of "Edit
+// Transaction" offer only later dates; reopened, the whole range again.
+TEST_F(HomeFixture, DatePickersOfferOnlyDatesTheBooksAreOpenFor)
+{
+    const QString h = head(QStringLiteral("Donations"));
+    voucher(h, 10, QStringLiteral("2025-09-01"));
+    open();
+    ScriptedPickerInUse scripted;
+    ScriptedDatePicker& picker = scripted.picker;
+    auto* date = dash->findChild<QLineEdit*>(QStringLiteral("dateInput"));
+    const auto firstOffered = [&] {
+        const size_t before = picker.requests.size();
+        QTest::keyClick(date, Qt::Key_F4);
+        EXPECT_TRUE(waitUntil([&] { return picker.requests.size() > before; }));
+        return picker.requests.empty() ? QDate() : picker.requests.back().first;
+    };
+    const auto reloadAfter = [&](QFuture<books::Outcome> change) {
+        ASSERT_TRUE(await(change).ok());
+        QSignalSpy spy(dash, &DashboardScreen::reloaded);
+        dash->refreshDatabaseState();
+        ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+    };
+    EXPECT_EQ(firstOffered(), QDate(2000, 1, 1));
+
+    reloadAfter(
+        books::closing::closeUntil(scope().books(), QDate(2025, 6, 30), books::Source::settings()));
+    EXPECT_EQ(firstOffered(), QDate(2025, 7, 1));
+    // Typed, a closed date is still read, so that saving can say why it is refused.
+    date->setText(QStringLiteral("15/05/2025"));
+    EXPECT_EQ(qobject_cast<DateField*>(date)->problem(), std::nullopt);
+
+    voucher_actions::edit(dash, scope(), dash->ledger().view(0), books::Source::homeList(),
+                          []() -> QCoro::Task<> { co_return; });
+    QDialog* dialog = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* editDate = dialog->findChild<QLineEdit*>(QStringLiteral("editDate"));
+    // The closed date is read once the dialog is open.
+    ASSERT_TRUE(waitUntil([&] {
+        const size_t before = picker.requests.size();
+        QTest::keyClick(editDate, Qt::Key_F4);
+        return waitUntil([&] { return picker.requests.size() > before; }) &&
+               picker.requests.back().first == QDate(2025, 7, 1);
+    }));
+    cancelForm(dialog);
+
+    reloadAfter(books::closing::reopen(scope().books(), books::Source::settings()));
+    EXPECT_EQ(firstOffered(), QDate(2000, 1, 1));
 }

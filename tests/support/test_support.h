@@ -21,6 +21,9 @@ T await(QFuture<T> f)
 {
     while (!f.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // What the job posted before it finished (the books' announcement of a change) is delivered
+    // before the caller goes on, as it is for a coroutine that awaits the job.
+    QCoreApplication::sendPostedEvents();
     if constexpr (std::is_void_v<T>)
         f.waitForFinished();
     else
