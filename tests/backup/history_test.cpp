@@ -87,6 +87,35 @@ struct History : ::testing::Test {
     }
 };
 
+// The History page over the books of a scope in the actual mode.
+struct HistoryPage : History {
+    testing_support::TestScope ts;
+    AppScope& scope = *ts.scope;
+    Books& real = (scope.setMode(DbMode::actual), scope.books());
+    QStackedWidget stack;
+    PageNavigator navigator{&stack};
+    std::unique_ptr<QSignalSpy> loaded;
+
+    QString realHead()
+    {
+        return await(heads::add(real, QStringLiteral("Donation"), QStringLiteral("Income"), 0,
+                                Source::accountHeads()))
+            .id;
+    }
+    // Opens the page (for one record when `recordId` is given) and waits for its first read.
+    HistoryScreen* open(const QString& recordId = {}, const QString& label = {})
+    {
+        auto* page = recordId.isEmpty() ? new HistoryScreen({scope, navigator})
+                                        : new HistoryScreen({scope, navigator}, recordId, label);
+        loaded = std::make_unique<QSignalSpy>(page, &HistoryScreen::loaded);
+        navigator.push(page);
+        stack.resize(1024, 680);
+        stack.show();
+        EXPECT_TRUE(loaded->count() > 0 || loaded->wait(5000));
+        return page;
+    }
+};
+
 // Runs `action`, then waits for the page to have read again (the read may finish within it).
 bool readAgain(QSignalSpy& loaded, const std::function<void()>& action)
 {
@@ -226,15 +255,9 @@ TEST_F(History, RestoreThisRecordRefusesWhatCannotComeBack)
 }
 
 // The page shows the newest entries first, a page at a time, and each entry's fields side by side.
-TEST_F(History, HistoryPageReadsTheLogAPageAtATime)
+TEST_F(HistoryPage, HistoryPageReadsTheLogAPageAtATime)
 {
-    testing_support::TestScope ts;
-    AppScope& scope = *ts.scope;
-    scope.setMode(DbMode::actual);
-    Books& real = scope.books();
-    const QString h = await(heads::add(real, QStringLiteral("Donation"), QStringLiteral("Income"),
-                                       0, Source::accountHeads()))
-                          .id;
+    const QString h = realHead();
     QString last;
     for (int i = 0; i < 150; ++i)
         last = await(vouchers::add(real,
@@ -246,14 +269,7 @@ TEST_F(History, HistoryPageReadsTheLogAPageAtATime)
                    .id;
     ASSERT_TRUE(await(vouchers::remove(real, last, Source::browser())).ok());
 
-    QStackedWidget stack;
-    PageNavigator navigator(&stack);
-    auto* page = new HistoryScreen({scope, navigator});
-    QSignalSpy loaded(page, &HistoryScreen::loaded);
-    navigator.push(page);
-    stack.resize(1024, 680);
-    stack.show();
-    ASSERT_TRUE(loaded.wait(5000));
+    HistoryScreen* page = open();
     // "Edit log started", the head, 150 vouchers, the deletion: 153 entries.
     ASSERT_EQ(page->entries().size(), size_t(HistoryScreen::kPageSize));
     EXPECT_EQ(page->entries().front().number, 153);
@@ -269,12 +285,12 @@ TEST_F(History, HistoryPageReadsTheLogAPageAtATime)
     EXPECT_TRUE(fields.contains(QStringLiteral("voucher_no")));
     EXPECT_TRUE(fields.contains(QStringLiteral("amount")));
 
-    ASSERT_TRUE(readAgain(loaded, [&] { testing_support::clickButton(page, "historyOlder"); }));
+    ASSERT_TRUE(readAgain(*loaded, [&] { testing_support::clickButton(page, "historyOlder"); }));
     EXPECT_EQ(page->entries().size(), size_t(53));
     EXPECT_EQ(page->entries().back().number, 1);
     EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("historyOlder"))->isEnabled());
 
-    ASSERT_TRUE(readAgain(loaded, [&] { testing_support::clickButton(page, "historyNewer"); }));
+    ASSERT_TRUE(readAgain(*loaded, [&] { testing_support::clickButton(page, "historyNewer"); }));
     ASSERT_EQ(page->entries().front().number, 153);
     restoreButton->click();
     EXPECT_TRUE(testing_support::waitUntil([&] {
@@ -285,7 +301,7 @@ TEST_F(History, HistoryPageReadsTheLogAPageAtATime)
 
     // A changed field is shown before and after, marked.
     ASSERT_TRUE(await(vouchers::correct(real, last, {.amount = 12.5}, Source::browser())).ok());
-    ASSERT_TRUE(readAgain(loaded, [&] { page->reload(); }));
+    ASSERT_TRUE(readAgain(*loaded, [&] { page->reload(); }));
     ASSERT_EQ(detail->rowCount(), 1);
     EXPECT_EQ(detail->item(0, 0)->text(), QStringLiteral("amount"));
     EXPECT_EQ(detail->item(0, 1)->text(), QStringLiteral("10"));
@@ -301,30 +317,17 @@ TEST_F(History, HistoryPageReadsTheLogAPageAtATime)
 }
 
 // Opened for one record, the page lists that record's entries only.
-TEST_F(History, HistoryOfOneRecord)
+TEST_F(HistoryPage, HistoryOfOneRecord)
 {
-    testing_support::TestScope ts;
-    AppScope& scope = *ts.scope;
-    scope.setMode(DbMode::actual);
-    Books& real = scope.books();
-    const QString h = await(heads::add(real, QStringLiteral("Donation"), QStringLiteral("Income"),
-                                       0, Source::accountHeads()))
-                          .id;
     const QString v = await(vouchers::add(real,
                                           {.date = QStringLiteral("2026-04-02"),
                                            .voucherNo = QStringLiteral("V1"),
-                                           .headId = h,
+                                           .headId = realHead(),
                                            .amount = 10},
                                           Source::entryForm()))
                           .id;
     ASSERT_TRUE(await(vouchers::correct(real, v, {.amount = 11.0}, Source::browser())).ok());
-    QStackedWidget stack;
-    PageNavigator navigator(&stack);
-    auto* page = new HistoryScreen({scope, navigator}, v, QStringLiteral("voucher V1"));
-    QSignalSpy loaded(page, &HistoryScreen::loaded);
-    navigator.push(page);
-    stack.show();
-    ASSERT_TRUE(loaded.wait(5000));
+    HistoryScreen* page = open(v, QStringLiteral("voucher V1"));
     ASSERT_EQ(page->entries().size(), size_t(2));
     EXPECT_EQ(page->entries()[0].operation, QStringLiteral("Voucher corrected"));
     EXPECT_EQ(page->entries()[1].operation, QStringLiteral("Voucher added"));
@@ -332,29 +335,16 @@ TEST_F(History, HistoryOfOneRecord)
 
 // A record an import created is logged by its id and label only; its detail says where its
 // values are instead of showing an empty table.
-TEST_F(History, ARecordCreatedInBulkSaysWhereItsValuesAre)
+TEST_F(HistoryPage, ARecordCreatedInBulkSaysWhereItsValuesAre)
 {
-    testing_support::TestScope ts;
-    AppScope& scope = *ts.scope;
-    scope.setMode(DbMode::actual);
-    Books& real = scope.books();
-    ASSERT_TRUE(await(heads::add(real, QStringLiteral("Donation"), QStringLiteral("Income"), 0,
-                                 Source::accountHeads()))
-                    .ok());
+    realHead();
     const QString workbook = dir.filePath(QStringLiteral("Backup.xlsx"));
     blockingWait(ExcelService::exportToFile(real.database(), workbook));
     blockingWait(ExcelService::resetAllTables(real, Source::settings()));
     ASSERT_FALSE(
         blockingWait(ExcelService::importFile(real, ImportMode::Merge, workbook)).hasErrors());
 
-    QStackedWidget stack;
-    PageNavigator navigator(&stack);
-    auto* page = new HistoryScreen({scope, navigator});
-    QSignalSpy loaded(page, &HistoryScreen::loaded);
-    navigator.push(page);
-    stack.resize(1024, 680);
-    stack.show();
-    ASSERT_TRUE(loaded.wait(5000));
+    HistoryScreen* page = open();
     const auto& entries = page->entries();
     const auto created = std::find_if(entries.begin(), entries.end(), [](const edit_log::Entry& e) {
         return e.operation == QLatin1String("Import (Merge)") &&
