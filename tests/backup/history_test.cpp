@@ -354,7 +354,8 @@ TEST_F(HistoryPage, ARecordCreatedInBulkSaysWhereItsValuesAre)
     page->findChild<QTableWidget*>(QStringLiteral("historyTable"))
         ->selectRow(int(created - entries.begin()));
     EXPECT_EQ(page->findChild<QTableWidget*>(QStringLiteral("historyDetail"))->rowCount(), 0);
-    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("historyDetailTitle"))
-                    ->text()
-                    .endsWith(QStringLiteral("Created in bulk: its values are in the record itself.")));
+    EXPECT_TRUE(
+        page->findChild<QLabel*>(QStringLiteral("historyDetailTitle"))
+            ->text()
+            .endsWith(QStringLiteral("Created in bulk: its values are in the record itself.")));
 }
