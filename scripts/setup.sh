@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
-  libicu-dev
+  libicu-dev libssl-dev
   libxlsxwriter-dev libzip-dev zlib1g-dev
   libpoppler-qt6-dev poppler-utils
   fonts-noto-core fonts-symbola fonts-urw-base35

@@ -4,6 +4,7 @@
 #include "books/log_texts.h"
 #include "database/edit_log.h"
 #include "database/errors.h"
+#include "platform/clock.h"
 
 namespace books {
 
@@ -129,19 +130,29 @@ int BookWriter::eraseAll(const tables::Table& table)
     return m_sql.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table.name)));
 }
 
+edit_log::Entry BookWriter::newEntry()
+{
+    // The entries of one operation commit together: they carry the same moment, taken once.
+    if (m_changedAt.isEmpty())
+        m_changedAt = Clock::current().nowUtc().toString(Qt::ISODateWithMs);
+    edit_log::Entry e;
+    e.operation = m_changes.operation;
+    e.source = m_changes.source.text;
+    e.changedAt = m_changedAt;
+    return e;
+}
+
 void BookWriter::record(RecordChange change)
 {
     // A record written over with the values it had is not a change.
     if (change.kind == RecordChange::Kind::Changed && change.before == change.after)
         return;
-    edit_log::Entry e;
-    e.operation = m_changes.operation;
+    edit_log::Entry e = newEntry();
     e.recordKind = QLatin1String(change.table->noun);
     e.recordId = change.id;
     e.label = recordLabel(*change.table,
                           change.kind == RecordChange::Kind::Deleted ? change.before : change.after);
     e.changes = changesJson(*change.table, change.before, change.after);
-    e.source = m_changes.source.text;
     edit_log::append(m_sql, std::move(e));
     if (m_keepRecords)
         m_changes.records.push_back(std::move(change));
@@ -156,12 +167,10 @@ void BookWriter::logCreated(const tables::Table& table, const QString& id,
         if (i >= 0 && s.present)
             v[size_t(i)] = s.value;
     }
-    edit_log::Entry e;
-    e.operation = m_changes.operation;
+    edit_log::Entry e = newEntry();
     e.recordKind = QLatin1String(table.noun);
     e.recordId = id;
     e.label = recordLabel(table, v);
-    e.source = m_changes.source.text;
     edit_log::append(m_sql, std::move(e));
 }
 
@@ -179,24 +188,20 @@ void BookWriter::setBookSetting(const QString& key, const std::optional<QString>
     const auto after = values(tables::bookSettings, key);
     if (before == after)
         return;
-    edit_log::Entry e;
-    e.operation = m_changes.operation;
+    edit_log::Entry e = newEntry();
     e.recordKind = QLatin1String(tables::bookSettings.noun);
     e.recordId = key;
     e.label = key;
     e.changes = changesJson(tables::bookSettings, before.value_or(std::vector<SqlValue>{}),
                             after.value_or(std::vector<SqlValue>{}));
-    e.source = m_changes.source.text;
     edit_log::append(m_sql, std::move(e));
 }
 
 void BookWriter::logEvent(const QString& label, const QString& changes)
 {
-    edit_log::Entry e;
-    e.operation = m_changes.operation;
+    edit_log::Entry e = newEntry();
     e.label = label;
     e.changes = changes;
-    e.source = m_changes.source.text;
     edit_log::append(m_sql, std::move(e));
 }
 

@@ -11,6 +11,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace edit_log {
+struct Entry;
+}
+
 namespace books {
 
 // A change the database refused (a reference to nothing, a taken code, a record still in use),
@@ -95,6 +99,8 @@ private:
     template <class F>
     bool updateSlots(const tables::Table& table, const QString& id,
                      const std::vector<SlotInfo>& changeSlots, F&& run);
+    // A new entry of the edit log for this operation.
+    edit_log::Entry newEntry();
     // Announces the change (unless bulk) and writes its entry in the edit log.
     void record(RecordChange change);
     // A record a bulk operation created: logged with its id and label only.
@@ -112,6 +118,7 @@ private:
     QString m_dateFormat;
     std::optional<std::optional<QDate>> m_closedUntil; // read once per operation
     bool m_closedOpen = false;
+    QString m_changedAt; // when this operation's entries were made (UTC)
 };
 
 template <class F>

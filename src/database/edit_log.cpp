@@ -4,8 +4,8 @@
 #include "database/tables.h"
 #include "platform/clock.h"
 
-#include <QCryptographicHash>
 #include <QUuid>
+#include <openssl/sha.h>
 
 namespace edit_log {
 
@@ -53,8 +53,11 @@ QString hashOf(const Entry& e, const QString& previous)
                                         e.source,
                                         previous}
                                 .join(sep);
-    return QString::fromLatin1(
-        QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QByteArray bytes = content.toUtf8();
+    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+           reinterpret_cast<unsigned char*>(digest.data()));
+    return QString::fromLatin1(digest.toHex());
 }
 
 Head head(Sql& sql)
