@@ -583,6 +583,41 @@ TEST_F(BooksTest, OrganisationParticularsRefuseWhatAReceiptCannotCarry)
               QStringLiteral("a\nb\nc"));
 }
 
+TEST(VoucherNumbers, TheNextOfASeriesKeepsItsPrefixAndZeroPadding)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"R010", "R011"},   {"1001", "1002"}, {"R099", "R100"},     {"R999", "R1000"},
+        {"0009", "0010"},   {"9", "10"},      {"2026/15", "2026/16"}, {"A-9", "A-10"},
+        {"R12A", ""},       {"", ""},         {"Cash", ""},
+        {"99999999999999999999", "100000000000000000000"},
+    };
+    for (const auto& [last, next] : cases)
+        EXPECT_EQ(vouchers::nextNumber(QString::fromUtf8(last)), QString::fromUtf8(next)) << last;
+}
+
+// The entry form's look-ups: the series of the last voucher of a kind, and a number taken.
+TEST_F(BooksTest, TheLastNumberOfAKindAndANumberTakenAreFoundPerKind)
+{
+    seed();
+    const QString expense =
+        await(heads::add(books, QStringLiteral("Rent"), QStringLiteral("Expense"), 0,
+                         Source::accountHeads()))
+            .id;
+    EXPECT_EQ(await(reads::lastVoucherNo(books, QString())), std::nullopt);
+    const Outcome first = await(vouchers::add(books, voucher(head, "R010"), Source::entryForm()));
+    await(vouchers::add(books, voucher(expense, "P7"), Source::entryForm()));
+    await(vouchers::add(books, voucher(head, "R009"), Source::entryForm()));
+    // The one entered last, not the largest.
+    EXPECT_EQ(await(reads::lastVoucherNo(books, "Income")), "R009");
+    EXPECT_EQ(await(reads::lastVoucherNo(books, "Expense")), "P7");
+    EXPECT_EQ(await(reads::lastVoucherNo(books, QString())), "R009");
+
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Income", QString())), "2026-06-25");
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Income", first.id)), std::nullopt);
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Expense", QString())), std::nullopt);
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "r010", "Income", QString())), std::nullopt);
+}
+
 TEST(BooksLifetime, BooksNobodyUsedLeaveTheFileUnmade)
 {
     QTemporaryDir folder;
