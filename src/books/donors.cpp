@@ -127,6 +127,7 @@ QFuture<Outcome> save(Books& books, std::optional<Donor> existing, QString newDo
     c.phoneNumber = slotOf(in.phone);
     c.email = slotOf(in.email);
     c.address = slotOf(in.address);
+    c.taxId = slotOf(in.taxId);
     if (!existing) {
         c.id = newDonorId;
         c.donorCode = in.code;

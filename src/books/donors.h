@@ -18,6 +18,7 @@ struct DonorInput {
     std::optional<QString> email;
     std::optional<QString> address;
     std::optional<QString> regionCode;
+    std::optional<QString> taxId; // upper-cased by the form
 };
 
 // The family members the donor form changed, to be written with the donor.

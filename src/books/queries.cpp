@@ -78,4 +78,42 @@ std::optional<VoucherWithDonor> voucherWithDonor(Sql& sql, const QString& id)
     return VoucherWithDonor{*voucher, donor};
 }
 
+namespace {
+
+std::optional<QString> firstText(Sql& sql, const QString& query, const std::vector<SqlValue>& args)
+{
+    std::optional<QString> out;
+    sql.forEachRow(query, args, [&](const SqlRow& r) {
+        if (!out)
+            out = r.text(0);
+    });
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> lastVoucherNo(Sql& sql, const QString& category)
+{
+    if (category.isEmpty())
+        return firstText(
+            sql, QStringLiteral("SELECT voucher_no FROM transactions ORDER BY rowid DESC LIMIT 1"),
+            {});
+    return firstText(sql,
+                     QStringLiteral("SELECT t.voucher_no FROM transactions t JOIN account_heads h "
+                                    "ON h.id = t.head_id WHERE h.category = ? "
+                                    "ORDER BY t.rowid DESC LIMIT 1"),
+                     {category});
+}
+
+std::optional<QString> voucherNoTaken(Sql& sql, const QString& voucherNo, const QString& category,
+                                      const QString& exceptId)
+{
+    return firstText(sql,
+                     QStringLiteral("SELECT t.transaction_date FROM transactions t "
+                                    "JOIN account_heads h ON h.id = t.head_id "
+                                    "WHERE t.voucher_no = ? AND h.category = ? AND t.id <> ? "
+                                    "ORDER BY t.rowid LIMIT 1"),
+                     {voucherNo, category, exceptId});
+}
+
 } // namespace books::queries

@@ -69,4 +69,12 @@ struct VoucherWithDonor {
 };
 std::optional<VoucherWithDonor> voucherWithDonor(Sql& sql, const QString& id);
 
+// The number of the voucher entered last whose head is of `category` ("Income"); of any kind when
+// `category` is empty.
+std::optional<QString> lastVoucherNo(Sql& sql, const QString& category);
+// The date of the first voucher of `category` numbered `voucherNo`, other than the voucher
+// `exceptId`, if there is one.
+std::optional<QString> voucherNoTaken(Sql& sql, const QString& voucherNo, const QString& category,
+                                      const QString& exceptId);
+
 } // namespace books::queries

@@ -35,6 +35,19 @@ QFuture<queries::DonorForm> donorForm(Books& books, const QString& donorId)
     return books.read([donorId](Sql& sql) { return queries::donorForm(sql, donorId); });
 }
 
+QFuture<std::optional<QString>> lastVoucherNo(Books& books, const QString& category)
+{
+    return books.read([category](Sql& sql) { return queries::lastVoucherNo(sql, category); });
+}
+
+QFuture<std::optional<QString>> voucherNoTaken(Books& books, const QString& voucherNo,
+                                               const QString& category, const QString& exceptId)
+{
+    return books.read([voucherNo, category, exceptId](Sql& sql) {
+        return queries::voucherNoTaken(sql, voucherNo, category, exceptId);
+    });
+}
+
 QFuture<queries::RegionHeadChoices> regionHeadChoices(Books& books)
 {
     return books.read(queries::regionHeadChoices);

@@ -24,6 +24,9 @@ QFuture<queries::DonorRegister> donorRegister(Books& books);
 QFuture<queries::DonorForm> donorForm(Books& books, const QString& donorId);
 QFuture<queries::RegionHeadChoices> regionHeadChoices(Books& books);
 QFuture<std::optional<queries::VoucherWithDonor>> voucherWithDonor(Books& books, const QString& id);
+QFuture<std::optional<QString>> lastVoucherNo(Books& books, const QString& category);
+QFuture<std::optional<QString>> voucherNoTaken(Books& books, const QString& voucherNo,
+                                               const QString& category, const QString& exceptId);
 // The books' closing date, if they are closed.
 QFuture<std::optional<QDate>> closedUntil(Books& books);
 // Up to `limit` entries of the edit log that pass `filter`, newest first, after skipping `offset`.

@@ -58,6 +58,25 @@ std::optional<Outcome> check(const TransactionsCompanion& change)
     return std::nullopt;
 }
 
+QString nextNumber(const QString& last)
+{
+    qsizetype start = last.size();
+    while (start > 0 && last[start - 1].unicode() >= u'0' && last[start - 1].unicode() <= u'9')
+        --start;
+    if (start == last.size())
+        return {};
+    QString digits = last.mid(start);
+    // Counted up as text, so a number of any length carries without overflow.
+    qsizetype i = digits.size() - 1;
+    while (i >= 0 && digits[i] == u'9')
+        digits[i--] = u'0';
+    if (i < 0)
+        digits.prepend(u'1');
+    else
+        digits[i] = QChar(digits[i].unicode() + 1);
+    return last.left(start) + digits;
+}
+
 QString donorCodeNotFoundText()
 {
     return QStringLiteral("Donor code not found.");
@@ -71,6 +90,8 @@ QFuture<Outcome> add(Books& books, VoucherInput v, Source source)
     change.description = slotOf(v.description);
     change.remarks = slotOf(v.remarks);
     change.preDigitizationRef = slotOf(v.preDigitizationRef);
+    change.paymentMode = slotOf(v.paymentMode);
+    change.referenceNo = slotOf(v.referenceNo);
     const std::optional<qint64> donorCode = v.donorCode;
     return books.apply(QStringLiteral("Voucher added"), std::move(source),
                        [change, donorCode](BookWriter& w) mutable {

@@ -21,6 +21,8 @@ struct VoucherInput {
     std::optional<QString> description;
     std::optional<QString> remarks;
     std::optional<qint64> preDigitizationRef;
+    std::optional<QString> paymentMode; // one of organisation::modes(), or another a workbook brought
+    std::optional<QString> referenceNo;
 };
 
 // "Voucher added": checks the voucher (a real date, a voucher number, an amount that is a number
@@ -35,6 +37,11 @@ QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change,
 // "Voucher deleted". A voucher that is gone already counts as deleted; a delete the database
 // refuses (a trigger) changes nothing and says why.
 QFuture<Outcome> remove(Books& books, QString id, Source source);
+
+// The number that follows `last` in its series: its last run of digits counted up, keeping its
+// zero padding ("R010" → "R011", "1001" → "1002", "R099" → "R100"); empty when `last` does not
+// end in digits.
+QString nextNumber(const QString& last);
 
 // "Donor code not found."
 QString donorCodeNotFoundText();

@@ -122,12 +122,19 @@ QString usage()
         "  quenvale lock [DB]                         say up to which date the books are closed\n"
         "  quenvale lock --until yyyy-MM-dd --yes [DB]   close the books up to that date\n"
         "  quenvale lock --reopen --yes [DB]          open them again\n"
+        "  quenvale settings [DB]                     print the organisation's particulars, KEY=VALUE\n"
+        "  quenvale settings set KEY VALUE [DB]       change one of them (an empty VALUE clears it)\n"
         "\n"
         "DB:      --sample            a fresh in-memory demo database\n"
         "         --database FILE     this database file (created or upgraded as needed)\n"
         "         (neither)           the database of the remembered mode\n"
         "PERIOD:  --from yyyy-MM-dd --to yyyy-MM-dd\n"
         "                             overrides the stored accounting period for this run only\n"
+        "\n"
+        "Settings keys (kept in the books): org.address, org.registration, org.tax_id, org.phone,\n"
+        "org.email, receipt.signatory, receipt.designation, receipt.note, currency.major,\n"
+        "currency.minor. In a VALUE, printed or set, \\n stands for a line break and \\\\ for a\n"
+        "backslash; any other backslash is itself.\n"
         "\n") + reportNames();
 }
 
@@ -197,6 +204,8 @@ int run(int argc, char** argv)
             return runLog(inv);
         if (command == QLatin1String("lock"))
             return runLock(inv);
+        if (command == QLatin1String("settings"))
+            return runSettings(inv);
         throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command).toStdString());
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));

@@ -129,6 +129,7 @@ struct DonorsCompanion {
     NullableSlot<QString> address;
     NullableSlot<QString> regionCode;
     NullableSlot<QString> familyPhotoPath;
+    NullableSlot<QString> taxId;
     QUENVALE_CHANGE_TYPE(DonorsCompanion)
 
     static constexpr const tables::Table& table = tables::donors;
@@ -142,7 +143,8 @@ struct DonorsCompanion {
                           &DonorsCompanion::email,
                           &DonorsCompanion::address,
                           &DonorsCompanion::regionCode,
-                          &DonorsCompanion::familyPhotoPath};
+                          &DonorsCompanion::familyPhotoPath,
+                          &DonorsCompanion::taxId};
     }
     static DonorsCompanion insert(const QString& id, qint64 donorCode, const QString& donorName)
     {
@@ -191,6 +193,8 @@ struct TransactionsCompanion {
     NullableSlot<QString> description;
     NullableSlot<QString> remarks;
     NullableSlot<qint64> preDigitizationRef;
+    NullableSlot<QString> paymentMode;
+    NullableSlot<QString> referenceNo;
     QUENVALE_CHANGE_TYPE(TransactionsCompanion)
 
     static constexpr const tables::Table& table = tables::transactions;
@@ -204,7 +208,9 @@ struct TransactionsCompanion {
                           &TransactionsCompanion::memberId,
                           &TransactionsCompanion::description,
                           &TransactionsCompanion::remarks,
-                          &TransactionsCompanion::preDigitizationRef};
+                          &TransactionsCompanion::preDigitizationRef,
+                          &TransactionsCompanion::paymentMode,
+                          &TransactionsCompanion::referenceNo};
     }
     static TransactionsCompanion insert(const QString& id, const QString& headId, double amount,
                                         const QString& transactionDate, const QString& voucherNo)

@@ -15,6 +15,8 @@ inline constexpr int kMaxName = 200;
 inline constexpr int kMaxShortText = 100;
 // Region codes and other codes typed as text.
 inline constexpr int kMaxTextCode = 20;
+// A cheque's or a bank transfer's reference number.
+inline constexpr int kMaxReference = 40;
 // Whole-number codes and references: 15 digits survive a double and a spreadsheet exactly.
 inline constexpr int kMaxCodeDigits = 15;
 inline constexpr long long kMaxCode = 999'999'999'999'999LL;

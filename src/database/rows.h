@@ -105,6 +105,7 @@ struct Donor {
     std::optional<QString> address;
     std::optional<QString> regionCode;
     std::optional<QString> familyPhotoPath;
+    std::optional<QString> taxId;
 
     static constexpr const tables::Table& table = tables::donors;
     static constexpr auto fields()
@@ -117,7 +118,8 @@ struct Donor {
                           &Donor::email,
                           &Donor::address,
                           &Donor::regionCode,
-                          &Donor::familyPhotoPath};
+                          &Donor::familyPhotoPath,
+                          &Donor::taxId};
     }
     QUENVALE_ROW_TYPE(Donor)
 };
@@ -155,6 +157,8 @@ struct Transaction {
     std::optional<QString> description;
     std::optional<QString> remarks;
     std::optional<qint64> preDigitizationRef;
+    std::optional<QString> paymentMode;
+    std::optional<QString> referenceNo;
 
     static constexpr const tables::Table& table = tables::transactions;
     static constexpr auto fields()
@@ -167,7 +171,9 @@ struct Transaction {
                           &Transaction::memberId,
                           &Transaction::description,
                           &Transaction::remarks,
-                          &Transaction::preDigitizationRef};
+                          &Transaction::preDigitizationRef,
+                          &Transaction::paymentMode,
+                          &Transaction::referenceNo};
     }
     QUENVALE_ROW_TYPE(Transaction)
 };

@@ -65,6 +65,13 @@ constexpr Column kDonors[] = {
      .nullable = true,
      .references = {"regions", "region_code"}},
     {.name = "family_photo_path", .field = "familyPhotoPath", .type = Type::Text, .nullable = true},
+    // The donor's PAN or other identity number, printed on receipts.
+    {.name = "tax_id",
+     .field = "taxId",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxTextCode,
+     .since = 5},
 };
 
 constexpr Column kDonorFamilies[] = {
@@ -118,6 +125,19 @@ constexpr Column kTransactions[] = {
      .type = Type::Integer,
      .nullable = true,
      .since = 2},
+    // How the voucher was paid ("Cheque") and the cheque's or the transfer's number.
+    {.name = "payment_mode",
+     .field = "paymentMode",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = kMaxTextCode,
+     .since = 5},
+    {.name = "reference_no",
+     .field = "referenceNo",
+     .type = Type::Text,
+     .nullable = true,
+     .textLimit = FieldLimits::kMaxReference,
+     .since = 5},
 };
 
 // A book holds years; the treasurer works in one. Every period query reads its dates from here.

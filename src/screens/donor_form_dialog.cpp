@@ -55,7 +55,15 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing,
 
     m_family = lineField(content, QStringLiteral("familyNameField"), QStringLiteral("Family Name / House Name"),
                      d.donorFamilyName.value_or(QString()));
-    col->addWidget(labelled(content, QStringLiteral("Family Name / House Name"), m_family));
+    // The PAN (or another identity number) a receipt prints; kept in capitals, as issued.
+    m_taxId = lineField(content, QStringLiteral("taxIdField"), QStringLiteral("Tax ID (PAN)"),
+                        d.taxId.value_or(QString()));
+    m_taxId->setPlaceholderText(QStringLiteral("Optional"));
+    auto* familyRow = new QHBoxLayout;
+    familyRow->addWidget(labelled(content, QStringLiteral("Family Name / House Name"), m_family),
+                         3);
+    familyRow->addWidget(labelled(content, QStringLiteral("Tax ID (PAN)"), m_taxId), 2);
+    col->addLayout(familyRow);
 
     m_phone = lineField(content, QStringLiteral("phoneField"), QStringLiteral("Phone Number"), d.phoneNumber.value_or(QString()));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -78,6 +86,7 @@ DonorFormDialog::DonorFormDialog(const std::optional<Donor>& existing,
     form_checks::limitLength(m_family, FieldLimits::kMaxName);
     form_checks::limitLength(m_phone, FieldLimits::kMaxShortText);
     form_checks::limitLength(m_email, FieldLimits::kMaxName);
+    form_checks::limitLength(m_taxId, FieldLimits::kMaxTextCode);
 
     m_region = new QComboBox(content);
     m_region->setObjectName(QStringLiteral("regionCombo"));
@@ -145,6 +154,7 @@ std::optional<DonorFormDialog::Problem> DonorFormDialog::problem() const
         {QStringLiteral("Family Name / House Name"), m_family},
         {QStringLiteral("Phone Number"), m_phone},
         {QStringLiteral("Email"), m_email},
+        {QStringLiteral("Tax ID (PAN)"), m_taxId},
     };
     for (const auto& [label, field] : texts)
         if (auto why = form_checks::textProblem(label, field))
@@ -175,6 +185,7 @@ std::optional<DonorFormDialog::Input> DonorFormDialog::input() const
     in.familyName = trimmedOrNone(m_family->text());
     in.phone = trimmedOrNone(m_phone->text());
     in.email = trimmedOrNone(m_email->text());
+    in.taxId = trimmedOrNone(m_taxId->text().toUpper());
     in.address = trimmedOrNone(m_address->toPlainText());
     const QVariant region = m_region->currentData();
     if (region.isValid())

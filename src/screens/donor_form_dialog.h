@@ -63,6 +63,7 @@ private:
     QLineEdit* m_family;
     QLineEdit* m_phone;
     QLineEdit* m_email;
+    QLineEdit* m_taxId;
     QPlainTextEdit* m_address;
     QComboBox* m_region;
     FamilyMembersSection* m_familyMembers;

@@ -57,7 +57,10 @@ QString donorCountText(int count, bool searching)
         .arg(searching ? QStringLiteral("found") : QStringLiteral("total"));
 }
 
-std::vector<int> DonorsTableModel::flexShares() { return {1, 3, 3, 2, 2, 1, 2}; }
+std::vector<int> DonorsTableModel::flexShares()
+{
+    return {1, 3, 3, 2, 2, 2, 1, 2};
+}
 
 void DonorsTableModel::show(std::shared_ptr<const DonorsRegisterData> data, std::vector<int> shown)
 {
@@ -94,6 +97,8 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
         return optionalCell(d.donorFamilyName);
     case Phone:
         return optionalCell(d.phoneNumber);
+    case TaxId:
+        return optionalCell(d.taxId);
     case Region:
         return optionalCell(d.regionCode);
     case Members:
@@ -112,8 +117,8 @@ QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
 
 QVariant DonorsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const labels[ColumnCount] = {"Code",   "Donor Name", "Family Name", "Phone",
-                                                    "Region", "Members",    "Actions"};
+    static const char* const labels[ColumnCount] = {
+        "Code", "Donor Name", "Family Name", "Phone", "Tax ID", "Region", "Members", "Actions"};
     return register_table::headerCell(labels, ColumnCount, section, orientation, role,
                                       section == Actions || section == Members);
 }

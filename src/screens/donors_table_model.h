@@ -35,7 +35,7 @@ QString donorCountText(int count, bool searching);
 class DonorsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Code, Name, FamilyName, Phone, Region, Members, Actions, ColumnCount };
+    enum Column { Code, Name, FamilyName, Phone, TaxId, Region, Members, Actions, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 

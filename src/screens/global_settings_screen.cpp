@@ -4,8 +4,10 @@
 #include "platform/clock.h"
 #include "providers/app_scope.h"
 #include "screens/close_books.h"
+#include "screens/organisation_screen.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
+#include "widgets/page_navigator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -238,6 +240,19 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     previewRow->addLayout(dateBox, 1);
     previewRow->addLayout(amountBox, 1);
     col->addWidget(preview);
+    col->addSpacing(16);
+
+    // The particulars a receipt prints are the books' own too, edited on a page of their own.
+    col->addWidget(sectionHeader(QStringLiteral("Organisation & Receipts"), content));
+    auto* particulars =
+        new QPushButton(QStringLiteral("Address, Registration, Signatory…"), content);
+    particulars->setObjectName(QStringLiteral("organisationButton"));
+    particulars->setToolTip(
+        QStringLiteral("What every receipt prints about the organisation (kept in the books)"));
+    connect(particulars, &QPushButton::clicked, this, [this] {
+        navigator().push(new OrganisationScreen({m_scope, navigator()}));
+    });
+    col->addWidget(particulars);
     col->addSpacing(16);
 
     // The closed period is the books' own, saved at once as an operation, not with the rest.

@@ -1,6 +1,7 @@
 #include "screens/home_entry_form.h"
 
 #include "books/masters.h"
+#include "books/organisation.h"
 #include "books/reads.h"
 #include "books/vouchers.h"
 #include "database/field_limits.h"
@@ -136,6 +137,15 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_manualRef =
         lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
     m_manualRef->setInputMethodHints(Qt::ImhDigitsOnly);
+    // How the voucher was paid: a choice of the usual modes, or none.
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("modeInput"));
+    m_mode->addItem(QString(), QVariant());
+    for (const QString& mode : books::organisation::modes())
+        m_mode->addItem(mode, mode);
+    m_reference = lineEdit(this, QStringLiteral("referenceInput"),
+                           QStringLiteral("Cheque, UTR or card slip (optional)"));
+    form_checks::limitLength(m_reference, FieldLimits::kMaxReference);
     form_checks::limitLength(m_date, FieldLimits::kMaxShortText);
     form_checks::limitLength(m_voucher, FieldLimits::kMaxShortText);
     form_checks::limitLength(m_desc, FieldLimits::kMaxText);
@@ -159,6 +169,9 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         formField(this, QStringLiteral("Remarks"), m_remarks, QStringLiteral("remarksField"));
     m_manualRefField = formField(this, QStringLiteral("Pre-Digitization Ref"), m_manualRef,
                                  QStringLiteral("manualRefField"));
+    m_modeField = formField(this, QStringLiteral("Mode"), m_mode, QStringLiteral("modeField"));
+    m_referenceField = formField(this, QStringLiteral("Cheque / Reference No"), m_reference,
+                                 QStringLiteral("referenceField"));
 
     // Tab runs through the fields and "Save" only; the other buttons answer to their mnemonics,
     // which their tooltips name.
@@ -245,6 +258,10 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
             m_selectedHeadId.reset();
         else
             m_selectedHeadId = m_head->itemData(index).toString();
+        // A number the form suggested follows the kind of the head; one typed by hand stays.
+        if (m_selectedHeadId && !m_correcting &&
+            (m_voucher->text().trimmed().isEmpty() || m_voucher->text() == m_suggestedNo))
+            suggestVoucherNo(categoryOf(*m_selectedHeadId));
     });
     connect(m_addHead, &QPushButton::clicked, this, [this] { showAddAccountHeadDialog(); });
     connect(m_search, &QPushButton::clicked, this, [this] { openDonorSearchDialog(); });
@@ -257,11 +274,14 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     });
 
     // Enter in any field saves, as "Save" does; the date is read first (saveTransactionRecord).
-    for (QLineEdit* e : {static_cast<QLineEdit*>(m_date), m_voucher, m_desc, m_amount, m_donorCode,
-                         m_remarks, m_manualRef})
+    for (QLineEdit* e : {static_cast<QLineEdit*>(m_date), m_voucher, m_desc, m_amount, m_reference,
+                         m_donorCode, m_remarks, m_manualRef})
         connect(e, &QLineEdit::returnPressed, this, [this] { saveTransactionRecord(); });
     m_head->installEventFilter(this);
+    m_mode->installEventFilter(this);
     connect(m_donorCode, &QLineEdit::textEdited, this, &HomeEntryForm::onDonorCodeEdited);
+    // A number typed by hand is the user's, even when it equals the one suggested.
+    connect(m_voucher, &QLineEdit::textEdited, this, [this] { m_suggestedNo.clear(); });
     connect(m_donorCode, &QLineEdit::editingFinished, this, [this] { checkDonorCodeOnLeaving(); });
     setTabOrder();
 }
@@ -269,8 +289,9 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
 // Reading order, whatever the layout; the buttons but "Save" are reached by their mnemonics.
 void HomeEntryForm::setTabOrder()
 {
-    const std::vector<QWidget*> order = {m_date,   m_voucher,   m_head,    m_desc,     m_amount,
-                                         m_donorCode, m_remarks, m_manualRef, m_save};
+    const std::vector<QWidget*> order = {m_date,    m_voucher,   m_head,      m_desc,
+                                         m_amount,  m_mode,      m_reference, m_donorCode,
+                                         m_remarks, m_manualRef, m_save};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -296,6 +317,101 @@ void HomeEntryForm::setHeads(const std::vector<AccountHead>& heads)
         m_selectedHeadId.reset();
     m_head->setCurrentIndex(chosen);
     m_fillingHeads = false;
+    // The first list of heads: the number after the newest voucher, whatever its kind.
+    if (!m_headsSeen) {
+        m_headsSeen = true;
+        if (!m_correcting && m_voucher->text().isEmpty())
+            suggestVoucherNo(QString());
+    }
+}
+
+QString HomeEntryForm::categoryOf(const QString& headId) const
+{
+    for (const AccountHead& h : m_heads) {
+        if (h.id == headId)
+            return h.category;
+    }
+    return {};
+}
+
+void HomeEntryForm::setMode(const std::optional<QString>& mode)
+{
+    if (!mode || mode->isEmpty()) {
+        m_mode->setCurrentIndex(0);
+        return;
+    }
+    int at = m_mode->findData(*mode);
+    // A mode an import brought that the list does not offer is shown and kept.
+    if (at < 0) {
+        m_mode->addItem(*mode, *mode);
+        at = m_mode->count() - 1;
+    }
+    m_mode->setCurrentIndex(at);
+}
+
+std::optional<QString> HomeEntryForm::chosenMode() const
+{
+    const QVariant mode = m_mode->currentData();
+    if (!mode.isValid() || mode.toString().isEmpty())
+        return std::nullopt;
+    return mode.toString();
+}
+
+QCoro::Task<> HomeEntryForm::suggestVoucherNo(QString category)
+{
+    QPointer<HomeEntryForm> self(this);
+    const quint64 ticket = ++m_suggestTicket;
+    std::optional<QString> last;
+    try {
+        auto reading = books::reads::lastVoucherNo(m_scope.books(), category);
+        last = co_await reading;
+    } catch (...) {
+        co_return; // no suggestion; the field stays as it is
+    }
+    if (!self || ticket != m_suggestTicket || m_correcting)
+        co_return;
+    const QString current = m_voucher->text();
+    if (!current.trimmed().isEmpty() && current != m_suggestedNo)
+        co_return; // typed by hand meanwhile
+    m_suggestedNo = last ? books::vouchers::nextNumber(*last) : QString();
+    m_voucher->setText(m_suggestedNo);
+    // Selected, so that typing another number replaces it.
+    m_voucher->selectAll();
+}
+
+QCoro::Task<bool> HomeEntryForm::confirmNumberTaken(QString voucherNo, QString category)
+{
+    QPointer<HomeEntryForm> self(this);
+    std::optional<QString> takenOn;
+    try {
+        auto reading = books::reads::voucherNoTaken(m_scope.books(), voucherNo, category,
+                                                    m_correcting ? m_correcting->id : QString());
+        takenOn = co_await reading;
+    } catch (...) {
+        co_return true; // the save itself says what is wrong with the books
+    }
+    if (!self)
+        co_return false;
+    if (!takenOn)
+        co_return true;
+    ConfirmOptions o;
+    o.title = QStringLiteral("Voucher No Already Used");
+    o.message = QStringLiteral("Voucher no %1 already exists (%2). Save anyway?")
+                    .arg(voucherNo, m_scope.settings().formatDate(*takenOn));
+    o.confirmText = QStringLiteral("Save Anyway");
+    o.confirmColor = home_style::orange;
+    o.cancelText = QStringLiteral("Change Number");
+    o.icon = QStringLiteral("⚠");
+    o.iconColor = home_style::orange;
+    auto asking = confirmDialog(this, o);
+    const bool yes = co_await asking;
+    if (!self)
+        co_return false;
+    if (!yes) {
+        m_voucher->setFocus(Qt::OtherFocusReason);
+        m_voucher->selectAll();
+    }
+    co_return yes;
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -345,9 +461,12 @@ void HomeEntryForm::applyLayout(bool wide)
         r1->addWidget(m_voucherField, 0, bottom);
         r1->addWidget(m_headField, 1, bottom);
         r1->addWidget(m_addHead, 0, bottom);
+        setFixedWidthOrFree(m_modeField, 150);
         QHBoxLayout* r2 = newRow();
         r2->addWidget(m_descField, 4, bottom);
         r2->addWidget(m_amountField, 2, bottom);
+        r2->addWidget(m_modeField, 0, bottom);
+        r2->addWidget(m_referenceField, 2, bottom);
         QHBoxLayout* r3 = newRow();
         r3->addWidget(m_donorCodeField, 0, bottom);
         r3->addWidget(m_search, 0, bottom);
@@ -369,9 +488,13 @@ void HomeEntryForm::applyLayout(bool wide)
         QHBoxLayout* r2 = newRow();
         r2->addWidget(m_headField, 1, bottom);
         r2->addWidget(m_addHead, 0, bottom);
+        setFixedWidthOrFree(m_modeField, std::nullopt);
         QHBoxLayout* r3 = newRow();
         r3->addWidget(m_descField, 3, bottom);
         r3->addWidget(m_amountField, 2, bottom);
+        QHBoxLayout* paid = newRow();
+        paid->addWidget(m_modeField, 2, bottom);
+        paid->addWidget(m_referenceField, 3, bottom);
         QHBoxLayout* r4 = newRow();
         r4->addWidget(m_donorCodeField, 1, bottom);
         r4->addWidget(m_search, 0, bottom);
@@ -396,7 +519,7 @@ bool HomeEntryForm::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         // A closed head list lets Enter through to save, as in every other field.
-        if (watched == m_head && enter) {
+        if ((watched == m_head || watched == m_mode) && enter) {
             saveTransactionRecord();
             return true;
         }
@@ -643,6 +766,8 @@ TransactionsCompanion correctionOf(const books::vouchers::VoucherInput& v)
     c.description = slotOf(v.description);
     c.remarks = slotOf(v.remarks);
     c.preDigitizationRef = slotOf(v.preDigitizationRef);
+    c.paymentMode = slotOf(v.paymentMode);
+    c.referenceNo = slotOf(v.referenceNo);
     return c;
 }
 
@@ -712,6 +837,11 @@ QCoro::Task<> HomeEntryForm::runSave()
             co_return;
         }
     }
+    const QString category = categoryOf(*m_selectedHeadId);
+    auto checkingNumber = confirmNumberTaken(m_voucher->text().trimmed(), category);
+    const bool numberAccepted = co_await checkingNumber;
+    if (!self || !numberAccepted)
+        co_return;
 
     // Description and remarks are stored as typed, empty ones as empty texts.
     const form_checks::WholeNumber ref = form_checks::parseWholeNumber(m_manualRef->text());
@@ -724,7 +854,11 @@ QCoro::Task<> HomeEntryForm::runSave()
         .donorCode = donorCode,
         .description = m_desc->text().trimmed(),
         .remarks = m_remarks->text().trimmed(),
-        .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt};
+        .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt,
+        .paymentMode = chosenMode(),
+        .referenceNo = m_reference->text().trimmed().isEmpty()
+                           ? std::nullopt
+                           : std::optional<QString>(m_reference->text().trimmed())};
     books::Outcome saved;
     const bool correcting = m_correcting.has_value();
     if (correcting && donorCode) {
@@ -756,8 +890,10 @@ QCoro::Task<> HomeEntryForm::runSave()
         co_return;
     }
     clearAfterSave();
-    // The next voucher of the same day starts at its number.
+    // The next voucher of the same day starts at its number, the next of the series suggested.
     m_voucher->setFocus(Qt::OtherFocusReason);
+    if (!correcting)
+        suggestVoucherNo(category);
     auto reloading = m_reload();
     co_await reloading;
     if (!self)
@@ -773,6 +909,7 @@ std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() c
         {QStringLiteral("Receipt / Voucher No"), m_voucher},
         {QStringLiteral("Description"), m_desc},
         {QStringLiteral("Remarks"), m_remarks},
+        {QStringLiteral("Cheque / Reference No"), m_reference},
     };
     for (const auto& [label, field] : texts)
         if (auto problem = form_checks::textProblem(label, field))
@@ -826,6 +963,9 @@ void HomeEntryForm::clearAfterSave()
     m_donorCode->clear();
     m_remarks->clear();
     m_manualRef->clear();
+    m_mode->setCurrentIndex(0);
+    m_reference->clear();
+    m_suggestedNo.clear();
     m_selectedHeadId.reset();
     m_fillingHeads = true;
     m_head->setCurrentIndex(-1);
@@ -862,6 +1002,8 @@ void HomeEntryForm::startCorrecting(const Transaction& voucher, const std::optio
     m_remarks->setText(voucher.remarks.value_or(QString()));
     if (voucher.preDigitizationRef)
         m_manualRef->setText(QString::number(*voucher.preDigitizationRef));
+    setMode(voucher.paymentMode);
+    m_reference->setText(voucher.referenceNo.value_or(QString()));
     m_correctingText->setText(
         QStringLiteral("Correcting voucher %1 of %2")
             .arg(voucher.voucherNo, m_scope.settings().formatDate(voucher.transactionDate)));

@@ -31,8 +31,9 @@ std::optional<double> amount(const QString& text);
 std::optional<QDate> typedDate(const QString& text, const QString& dateFormat);
 } // namespace entry_parsing
 
-// The voucher entry form: date, voucher number, account head, description, amount, donor code with
-// the donor look-up and search, remarks and manual reference; "Save" writes one voucher.
+// The voucher entry form: date, voucher number, account head, description, amount, how it was paid
+// and its reference, donor code with the donor look-up and search, remarks and manual reference;
+// "Save" writes one voucher.
 // Lays itself out in four rows when the window is 700 wide or more and in six rows otherwise,
 // re-using the same fields, so switching never loses what was typed.
 class HomeEntryForm : public QFrame {
@@ -93,6 +94,16 @@ private:
     QCoro::Task<> checkDonorCodeOnLeaving();
     QCoro::Task<> matchTypedDonorCode(quint64 ticket, qint64 code);
     void setTabOrder();
+    // Shows `mode` in the mode list, adding a stored mode the list does not offer.
+    void setMode(const std::optional<QString>& mode);
+    std::optional<QString> chosenMode() const;
+    // The number that follows the last voucher of `category` ("R011" after "R010"), put into the
+    // voucher field and selected, unless the field holds a number typed by hand.
+    QCoro::Task<> suggestVoucherNo(QString category);
+    // Asks "Voucher no N already exists (DATE). Save anyway?" when a voucher of the same kind has
+    // the number; true when the save goes on.
+    QCoro::Task<bool> confirmNumberTaken(QString voucherNo, QString category);
+    QString categoryOf(const QString& headId) const;
     void clearAfterSave();
     void applyLayout(bool wide);
     void layoutForWidth();
@@ -109,6 +120,8 @@ private:
     QLineEdit* m_remarks;
     QLineEdit* m_manualRef;
     QComboBox* m_head;
+    QComboBox* m_mode;
+    QLineEdit* m_reference;
 
     // Each field with its label above it.
     QWidget* m_dateField;
@@ -119,6 +132,8 @@ private:
     QWidget* m_donorCodeField;
     QWidget* m_remarksField;
     QWidget* m_manualRefField;
+    QWidget* m_modeField;
+    QWidget* m_referenceField;
 
     QPushButton* m_addHead;
     QPushButton* m_search;
@@ -138,6 +153,9 @@ private:
     bool m_saving = false;
     bool m_fillingHeads = false;
     quint64 m_donorMatchTicket = 0; // the newest typed code's look-up; older answers are dropped
+    QString m_suggestedNo;          // the number the form put into the voucher field, if any
+    quint64 m_suggestTicket = 0;    // the newest suggestion's look-up
+    bool m_headsSeen = false;
 
     std::optional<QString> m_selectedHeadId;
     std::optional<Donor> m_foundDonor;

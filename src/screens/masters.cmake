@@ -6,4 +6,5 @@ target_sources(quenvale_screens PRIVATE
   manage_account_heads_screen.cpp manage_account_heads_screen.h
   manage_regions_screen.cpp manage_regions_screen.h
   manage_relationships_screen.cpp manage_relationships_screen.h
+  organisation_screen.cpp organisation_screen.h
 )

@@ -273,6 +273,20 @@ NullableSlot<QString> noteAt(const XlsxRow& row, int position)
     return textOrNull(_str(row, position));
 }
 
+// Whether the sheet holds the layout's column `column` at all. Merge writing leaves what the books
+// hold of a column the workbook was written without (one from before the column came).
+bool sheetHolds(const Context& ctx, const QString& sheet, const char* column)
+{
+    const WorkbookLayout::SheetPlace& place = ctx.layout.sheet(sheet);
+    if (!place.layout)
+        return false;
+    for (size_t i = 0; i < place.layout->columns.size(); ++i) {
+        if (qstrcmp(place.layout->columns[i].header, column) == 0)
+            return place.columns[i] >= 0;
+    }
+    return false;
+}
+
 template <class Texts>
 DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name, Texts text,
                             NullableSlot<QString> phone)
@@ -284,14 +298,16 @@ DonorsCompanion donorChange(const QString& id, qint64 code, const QString& name,
     c.address = text(6);
     c.regionCode = text(7);
     c.familyPhotoPath = text(8);
+    c.taxId = text(9);
     return c;
 }
 
 int _importDonors(Context& ctx)
 {
+    const bool taxIds = sheetHolds(ctx, QStringLiteral("Donors"), "tax_id");
     return mergeSheet(
         ctx, QStringLiteral("Donors"), "Donors row ",
-        [](const XlsxRow& r, RowNotes& notes) -> std::optional<DonorsCompanion> {
+        [taxIds](const XlsxRow& r, RowNotes& notes) -> std::optional<DonorsCompanion> {
             const std::optional<qint64> code = import_checks::codeAt(r, 1, "donor code");
             std::optional<QString> why = emptyColumn(r, {{0, "id"}});
             if (!why)
@@ -300,7 +316,11 @@ int _importDonors(Context& ctx)
                 why = emptyColumn(r, {{2, "donor_name"}});
             if (passesOver(notes, why))
                 return std::nullopt;
-            return donorChange(_str(r, 0), *code, _str(r, 2), TextsOrNull{r}, TextsOrNull{r}(4));
+            DonorsCompanion c =
+                donorChange(_str(r, 0), *code, _str(r, 2), TextsOrNull{r}, TextsOrNull{r}(4));
+            if (!taxIds)
+                c.taxId = std::nullopt;
+            return c;
         });
 }
 
@@ -441,9 +461,12 @@ void appendDonorFamilies(Context& ctx)
 
 int _importTransactions(Context& ctx)
 {
+    const bool modes = sheetHolds(ctx, QStringLiteral("Transactions"), "payment_mode");
+    const bool references = sheetHolds(ctx, QStringLiteral("Transactions"), "reference_no");
     return mergeSheet(
         ctx, QStringLiteral("Transactions"), "Transactions row ",
-        [](const XlsxRow& r, RowNotes& notes) -> std::optional<TransactionsCompanion> {
+        [modes, references](const XlsxRow& r,
+                            RowNotes& notes) -> std::optional<TransactionsCompanion> {
             if (passesOver(notes,
                            emptyColumn(r, {{0, "id"}, {1, "head_id"}, {3, "transaction_date"}})))
                 return std::nullopt;
@@ -456,6 +479,10 @@ int _importTransactions(Context& ctx)
             c.description = noteAt(r, 6);
             c.remarks = noteAt(r, 7);
             c.preDigitizationRef = referenceAt(r);
+            if (modes)
+                c.paymentMode = textOrNull(_str(r, 9));
+            if (references)
+                c.referenceNo = textOrNull(_str(r, 10));
             return c;
         });
 }
@@ -619,6 +646,8 @@ void appendAll(Context& ctx)
         c.description = textOrNull(_safeStr(r, 6));
         c.remarks = textOrNull(_safeStr(r, 7));
         c.preDigitizationRef = referenceAt(r);
+        c.paymentMode = textOrNull(_safeStr(r, 9));
+        c.referenceNo = textOrNull(_safeStr(r, 10));
         if (writeRow(ctx, "Transactions row ", n, c)) {
             ++res.imported;
             noteWritten(ctx, "Transactions row ", n, notes.written);

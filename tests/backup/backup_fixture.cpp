@@ -19,6 +19,7 @@ void seedFixture(Sql& sql)
     full.address = std::optional<QString>("1 Main Road");
     full.regionCode = std::optional<QString>("N");
     full.familyPhotoPath = std::optional<QString>("/photos/asha.jpg");
+    full.taxId = std::optional<QString>("ABCPR1234K");
     sql.insert(full);
     sql.insert(DonorsCompanion::insert("d-2", 102, "Bala")); // every optional column NULL
     sql.insert(DonorFamiliesCompanion::insert("f-1", "d-1", 1, "Ravi"));
@@ -33,6 +34,10 @@ void seedFixture(Sql& sql)
         sql.insert(c);
     };
     voucher("t-late", "h-don", 1500, "2026-05-02", "V3", QStringLiteral("d-1"), 42);
+    TransactionsCompanion paid;
+    paid.paymentMode = std::optional<QString>("Cheque");
+    paid.referenceNo = std::optional<QString>("004512");
+    sql.update(paid, QStringLiteral("id = 't-late'"), {});
     voucher("t-early", "h-rent", 250.75, "2026-04-01", "V1", std::nullopt, std::nullopt);
     voucher("t-tie-b", "h-don", 10, "2026-04-15", "V2b", std::nullopt, std::nullopt);
     voucher("t-tie-a", "h-don", 0.1, "2026-04-15", "V2a", QStringLiteral("d-2"), 7);

@@ -9,6 +9,7 @@
 #include "books/ids.h"
 #include "books/log_texts.h"
 #include "books/masters.h"
+#include "books/organisation.h"
 #include "books/vouchers.h"
 #include "books/whole_books.h"
 #include "database/edit_log.h"
@@ -438,6 +439,72 @@ TEST_F(EditLog, LockCommandClosesReopensAndSaysSo)
     run = runQuenvale({QStringLiteral("log"), QStringLiteral("--database"), path}, dir.path());
     EXPECT_TRUE(run.out.contains(QStringLiteral("\tBooks closed\t")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\tBooks reopened\t")));
+}
+
+// Every particular set from the command line prints back as it was set, line breaks and
+// backslashes included; an unknown key is a usage error naming the keys.
+TEST_F(EditLog, SettingsCommandRoundTripsEveryKey)
+{
+    db->close();
+    const auto settings = [&](QStringList args) {
+        return runQuenvale(QStringList{QStringLiteral("settings")} + args +
+                               QStringList{QStringLiteral("--database"), path},
+                           dir.path());
+    };
+    // The default currency symbol is ₹: its names until they are set.
+    auto run = settings({});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out,
+              "org.address=\norg.registration=\norg.tax_id=\norg.phone=\norg.email=\n"
+              "receipt.signatory=\nreceipt.designation=\nreceipt.note=\ncurrency.major=Rupees\n"
+              "currency.minor=Paise\n");
+
+    const std::vector<std::pair<QString, QString>> values = {
+        {"org.address", "12 Church Road\\nKottayam 686001\\nKerala"},
+        {"org.registration", "Reg. 123/2001\\n80G: AAATQ1234FE20214 (to 31/03/2027)"},
+        {"org.tax_id", "AAATQ1234F"},
+        {"org.phone", "+91 481 2560000"},
+        {"org.email", "office@quenvale.example"},
+        {"receipt.signatory", "Thomas Mathew"},
+        {"receipt.designation", "Treasurer"},
+        {"receipt.note", "Exempt under 80G; keep C:\\\\Receipts safe, \"please\" = thanks"},
+        {"currency.major", "Rupees"},
+        {"currency.minor", "Paisa"},
+    };
+    QString expected;
+    for (const auto& [key, value] : values) {
+        run = settings({QStringLiteral("set"), key, value});
+        EXPECT_EQ(run.status, 0) << key.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out, key + QLatin1Char('=') + value + QLatin1Char('\n'));
+        expected += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    EXPECT_EQ(settings({}).out, expected);
+    // The stored texts are the ones meant: real line breaks, one backslash.
+    auto books = AppDatabase::file(path);
+    const auto stored = books->runSync([](Sql& sql) {
+        return books::organisation::read(sql, QStringLiteral("₹"));
+    });
+    books->close();
+    EXPECT_EQ(stored.address, QStringLiteral("12 Church Road\nKottayam 686001\nKerala"));
+    EXPECT_EQ(stored.note,
+              QStringLiteral("Exempt under 80G; keep C:\\Receipts safe, \"please\" = thanks"));
+
+    run = settings({QStringLiteral("set"), QStringLiteral("org.pan"), QStringLiteral("X")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral(
+        "Unknown setting \"org.pan\". The settings are: org.address, org.registration, "
+        "org.tax_id, org.phone, org.email, receipt.signatory, receipt.designation, receipt.note, "
+        "currency.major, currency.minor.")))
+        << run.err.toStdString();
+    run = settings({QStringLiteral("set"), QStringLiteral("org.registration"),
+                    QStringLiteral("a\\nb\\nc\\nd")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("Registration has more than 3 lines."));
+    // Clearing a currency name returns it to the symbol's.
+    run = settings({QStringLiteral("set"), QStringLiteral("currency.minor"), QString()});
+    EXPECT_EQ(run.out, QStringLiteral("currency.minor=Paise\n"));
+    run = runQuenvale({QStringLiteral("log"), QStringLiteral("--database"), path}, dir.path());
+    EXPECT_EQ(run.out.count(QStringLiteral("\tOrganisation particulars changed\t")), 11);
 }
 
 // A kill at any moment of an import leaves its records and their entries together, or neither.

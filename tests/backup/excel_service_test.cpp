@@ -120,8 +120,9 @@ TEST_F(BackupTest, ExportWritesSixSheetsWithTheLayoutsColumnsAndCellKinds)
 
     const auto donors = wb->readAll("Donors");
     ASSERT_EQ(donors.size(), 3u);
-    EXPECT_EQ(donors[0].size(), 9u);
+    EXPECT_EQ(donors[0].size(), 10u);
     EXPECT_EQ(donors[0][8]->text, "family_photo_path");
+    EXPECT_EQ(donors[0][9]->text, "tax_id");
     EXPECT_EQ(donors[1][1]->kind, XlsxCell::Kind::Whole);
     EXPECT_EQ(donors[1][4]->text, "5550100");
     EXPECT_EQ(donors[1][4]->kind, XlsxCell::Kind::Text);

@@ -149,6 +149,63 @@ TEST_F(ImportRulesTest, EveryModeStoresRealCalendarDatesAndRefusesTheRestNamingT
 // ---------------------------------------------------------------------------------------------
 // Columns by header.
 
+// The donor's tax id and a voucher's mode and reference, wherever their headers stand; a workbook
+// written before them imports as before, and merging one leaves what the books hold of them.
+TEST_F(ImportRulesTest, TaxIdModeAndReferenceAreReadByHeaderAndAnEarlierSheetLeavesThemAlone)
+{
+    QStringList donors = kDonors;
+    donors.insert(3, "TAX_ID");
+    QStringList vouchers = kVouchers;
+    vouchers.insert(5, "reference_no");
+    vouchers << "payment_mode";
+    const QString path = write(
+        {{"AccountHeads", {kHeads, {"h-1", "Donations", "Income", "n:1"}}},
+         {"Regions", {kRegions}},
+         {"Relationships", {kRelations}},
+         {"Donors", {donors, {"d-1", "n:101", "Asha", "abcpr1234k", "", "", "", "", "", ""}}},
+         {"Transactions",
+          {vouchers,
+           {"t-1", "h-1", "n:500", "2026-04-01", "R010", "UTR 55/1", "d-1", "", "", "", "UPI"},
+           {"t-2", "h-1", "n:20", "2026-04-02", "R011", "", "", "", "", "", ""}}}});
+    for (const ImportMode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        const auto db = target(mode);
+        const ImportResult r = import(db, mode, path);
+        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join("\n").toStdString();
+        const auto stored = vouchersOf(*db);
+        EXPECT_EQ(stored.value("R010").paymentMode, "UPI");
+        EXPECT_EQ(stored.value("R010").referenceNo, "UTR 55/1");
+        EXPECT_EQ(stored.value("R011").paymentMode, std::nullopt);
+        EXPECT_EQ(stored.value("R011").referenceNo, std::nullopt);
+        // Overwrite reads no donors; the others keep the id as it was written.
+        const auto donorsStored = snapshot(*db).donors;
+        ASSERT_EQ(donorsStored.size(), 1u);
+        EXPECT_EQ(donorsStored[0].taxId, mode == ImportMode::Overwrite
+                                             ? std::nullopt
+                                             : std::optional<QString>("abcpr1234k"));
+    }
+
+    // The same books in the earlier layout: every NULL an empty text cell, no new column.
+    const QString earlier = write(books({voucher("t-1", "2026-04-01", "R010"),
+                                         voucher("t-2", "2026-04-02", "R011")}),
+                                  "earlier.xlsx");
+    const auto merged = target(ImportMode::Merge);
+    ASSERT_TRUE(import(merged, ImportMode::Merge, path).errors.isEmpty());
+    const ImportResult again = import(merged, ImportMode::Merge, earlier);
+    EXPECT_TRUE(again.errors.isEmpty()) << again.errors.join("\n").toStdString();
+    EXPECT_EQ(vouchersOf(*merged).value("R010").paymentMode, "UPI");
+    EXPECT_EQ(vouchersOf(*merged).value("R010").referenceNo, "UTR 55/1");
+    EXPECT_EQ(snapshot(*merged).donors[0].taxId, "abcpr1234k");
+    for (const ImportMode mode : {ImportMode::Restore, ImportMode::Append}) {
+        SCOPED_TRACE(modeName(mode));
+        const auto db = target(mode);
+        EXPECT_TRUE(import(db, mode, earlier).errors.isEmpty());
+        EXPECT_EQ(vouchersOf(*db).value("R010").paymentMode, std::nullopt);
+        EXPECT_EQ(vouchersOf(*db).value("R010").referenceNo, std::nullopt);
+        EXPECT_EQ(snapshot(*db).donors[0].taxId, std::nullopt);
+    }
+}
+
 TEST_F(ImportRulesTest, ColumnsAreFoundByTheirHeaderInAnyOrderAndCase)
 {
     // Description and remarks swapped, a column of notes inserted, the names in other capitals.

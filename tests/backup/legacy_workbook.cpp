@@ -1,6 +1,7 @@
 #include "legacy_workbook.h"
 
 #include "fuzz_entries.h"
+#include "database/tables.h"
 #include "services/backup_sheets.h"
 #include "services/xlsx_reader.h"
 
@@ -99,22 +100,28 @@ QString writeSheets(const QString& path, const std::vector<SheetRows>& sheets)
 
 QString writeLegacyWorkbook(AppDatabase& db, const QString& path)
 {
+    // The schema version of the earlier program's books.
+    constexpr int kEarlierVersion = 4;
     std::vector<SheetRows> sheets;
     db.runSync([&](Sql& sql) {
         for (const backup_sheets::Sheet& sheet : backup_sheets::all()) {
             if (QLatin1String(sheet.name) == QLatin1String("DonorFamilies"))
                 continue; // the earlier layout has no sheet for them
             SheetRows rows{QLatin1String(sheet.name), {{}}};
+            // The columns the earlier program knew: none that came with a later schema version.
+            const tables::Table* table = tables::byName(QLatin1String(sheet.table));
             QStringList columns;
-            for (const auto& c : sheet.columns)
-                columns << QLatin1String(c.header);
+            for (const auto& c : sheet.columns) {
+                if (table->column(QLatin1String(c.header))->since <= kEarlierVersion)
+                    columns << QLatin1String(c.header);
+            }
             rows.rows[0] = columns;
             sql.forEachRow(QStringLiteral("SELECT %1 FROM %2 %3")
                                .arg(columns.join(QStringLiteral(", ")), QLatin1String(sheet.table),
                                     QLatin1String(sheet.order)),
                            {}, [&](const SqlRow& st) {
                                QStringList row;
-                               for (size_t c = 0; c < sheet.columns.size(); ++c) {
+                               for (size_t c = 0; c < size_t(columns.size()); ++c) {
                                    const int i = int(c);
                                    const backup_sheets::Kind kind = sheet.columns[c].kind;
                                    if (st.isNull(i))

@@ -23,7 +23,8 @@ QString writeSheets(const QString& path, const std::vector<SheetRows>& sheets);
 
 // Writes the five sheets of a backup (AccountHeads, Regions, Relationships, Donors, Transactions)
 // from `db` the way the earlier program wrote them, the workbooks treasurers bring with them:
-// every row full width, every NULL an empty text cell (a shared string ""), codes, sequences and
+// the columns it knew (no tax id, payment mode or reference), every row full width, every NULL an
+// empty text cell (a shared string ""), codes, sequences and
 // references as whole-number cells, amounts as real-number cells. Returns `path`.
 QString writeLegacyWorkbook(AppDatabase& db, const QString& path);
 

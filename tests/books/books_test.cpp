@@ -4,6 +4,8 @@
 #include "books/donors.h"
 #include "books/ids.h"
 #include "books/masters.h"
+#include "books/organisation.h"
+#include "books/reads.h"
 #include "books/vouchers.h"
 #include "books/whole_books.h"
 #include "database/rows.h"
@@ -474,6 +476,148 @@ TEST_F(BooksTest, ACorrectionKeepsADateStoredInAnotherForm)
 }
 
 // The books of a database nobody used go without opening it: no file is made for them.
+// The organisation's particulars live in the books: saved, read back, each change logged, the
+// currency's names defaulting from the symbol until they are set.
+TEST_F(BooksTest, OrganisationParticularsRoundTripAndCurrencyNamesFollowTheSymbol)
+{
+    const OrganisationParticulars none = await(organisation::readFrom(books, QStringLiteral("₹")));
+    EXPECT_EQ(none.currencyMajor, QStringLiteral("Rupees"));
+    EXPECT_EQ(none.currencyMinor, QStringLiteral("Paise"));
+    EXPECT_TRUE(none.address.isEmpty());
+    for (const auto& [symbol, major, minor] :
+         std::vector<std::tuple<QString, QString, QString>>{{"$", "Dollars", "Cents"},
+                                                            {"€", "Euros", "Cents"},
+                                                            {"£", "Pounds", "Pence"},
+                                                            {"CHF", "", ""}}) {
+        const auto read = await(organisation::readFrom(books, symbol));
+        EXPECT_EQ(read.currencyMajor, major) << symbol.toStdString();
+        EXPECT_EQ(read.currencyMinor, minor) << symbol.toStdString();
+    }
+
+    const OrganisationParticulars saved{
+        .address = QStringLiteral("12 Church Road\nKottayam 686001\nKerala"),
+        .registration = QStringLiteral("Reg. No 123/2001\n80G approval AAATQ1234FE20214\nValid "
+                                       "to 31/03/2027"),
+        .taxId = QStringLiteral("AAATQ1234F"),
+        .phone = QStringLiteral("+91 481 2560000"),
+        .email = QStringLiteral("office@quenvale.example"),
+        .signatory = QStringLiteral("Thomas Mathew"),
+        .designation = QStringLiteral("Treasurer"),
+        .note = QStringLiteral("Donations are exempt under section 80G."),
+        .currencyMajor = QStringLiteral("Rupees"),
+        .currencyMinor = QStringLiteral("Paise")};
+    const Outcome outcome = await(organisation::save(books, saved, Source::settings()));
+    ASSERT_TRUE(outcome.ok()) << outcome.message.toStdString();
+    EXPECT_EQ(await(organisation::readFrom(books, QStringLiteral("$"))), saved);
+
+    // One key at a time; an empty value removes it and the default returns.
+    ASSERT_TRUE(await(organisation::set(books, QStringLiteral("currency.minor"), QString(),
+                                        Source::command()))
+                    .ok());
+    ASSERT_TRUE(await(organisation::set(books, QStringLiteral("org.phone"),
+                                        QStringLiteral("  0481 22  "), Source::command()))
+                    .ok());
+    const auto changed = await(organisation::readFrom(books, QStringLiteral("$")));
+    EXPECT_EQ(changed.currencyMinor, QStringLiteral("Cents"));
+    EXPECT_EQ(changed.phone, QStringLiteral("0481 22"));
+
+    const auto entries = await(reads::logEntries(books, {}, 100, 0));
+    const auto logged = std::count_if(entries.begin(), entries.end(), [](const auto& e) {
+        return e.operation == QLatin1String("Organisation particulars changed");
+    });
+    EXPECT_EQ(logged, 12); // ten saved, then two set
+}
+
+TEST_F(BooksTest, OrganisationParticularsRefuseWhatAReceiptCannotCarry)
+{
+    ASSERT_TRUE(await(organisation::set(books, QStringLiteral("org.tax_id"),
+                                        QStringLiteral("AAATQ1234F"), Source::command()))
+                    .ok());
+    const auto settings = [&] {
+        return await(db->run([](Sql& sql) {
+            QStringList rows;
+            sql.forEachRow(QStringLiteral("SELECT id || '=' || value FROM book_settings ORDER BY id"),
+                           {}, [&](const SqlRow& r) { rows << r.text(0); });
+            return rows;
+        }));
+    };
+    const QStringList before = settings();
+    const qint64 logged = count("edit_log");
+    struct Case {
+        const char* key;
+        QString value;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"org.pan", "X",
+         "Unknown setting \"org.pan\". The settings are: org.address, org.registration, "
+         "org.tax_id, org.phone, org.email, receipt.signatory, receipt.designation, "
+         "receipt.note, currency.major, currency.minor."},
+        {"org.tax_id", QString(21, u'A'), "Tax ID (PAN) is longer than 20 characters."},
+        {"org.phone", "0481\n2560000", "Phone must be one line."},
+        {"receipt.signatory", QStringLiteral("Thomas\tMathew"),
+         "Signatory contains a control character (code 9)."},
+        {"org.address", QStringLiteral("Church Road\x01"),
+         "Address contains a control character (code 1)."},
+        {"org.registration", "one\ntwo\nthree\nfour", "Registration has more than 3 lines."},
+        {"receipt.note", QString(1001, u'n'), "Receipt note is longer than 1000 characters."},
+    };
+    for (const Case& c : cases) {
+        const Outcome o =
+            await(organisation::set(books, QLatin1String(c.key), c.value, Source::command()));
+        EXPECT_EQ(o.status, Outcome::Status::Invalid) << c.key;
+        EXPECT_EQ(o.message, c.message) << c.key;
+    }
+    OrganisationParticulars bad;
+    bad.registration = QStringLiteral("a\r\nb\rc\nd");
+    bad.email = QStringLiteral("x\ny");
+    EXPECT_EQ(await(organisation::save(books, bad, Source::settings())).message,
+              QStringLiteral("Registration has more than 3 lines. E-mail must be one line."));
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(count("edit_log"), logged);
+    // Line breaks of any system are kept as one kind.
+    ASSERT_TRUE(await(organisation::set(books, QStringLiteral("org.registration"),
+                                        QStringLiteral("a\r\nb\rc"), Source::command()))
+                    .ok());
+    EXPECT_EQ(await(organisation::readFrom(books, QStringLiteral("₹"))).registration,
+              QStringLiteral("a\nb\nc"));
+}
+
+TEST(VoucherNumbers, TheNextOfASeriesKeepsItsPrefixAndZeroPadding)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"R010", "R011"},   {"1001", "1002"}, {"R099", "R100"},     {"R999", "R1000"},
+        {"0009", "0010"},   {"9", "10"},      {"2026/15", "2026/16"}, {"A-9", "A-10"},
+        {"R12A", ""},       {"", ""},         {"Cash", ""},
+        {"99999999999999999999", "100000000000000000000"},
+    };
+    for (const auto& [last, next] : cases)
+        EXPECT_EQ(vouchers::nextNumber(QString::fromUtf8(last)), QString::fromUtf8(next)) << last;
+}
+
+// The entry form's look-ups: the series of the last voucher of a kind, and a number taken.
+TEST_F(BooksTest, TheLastNumberOfAKindAndANumberTakenAreFoundPerKind)
+{
+    seed();
+    const QString expense =
+        await(heads::add(books, QStringLiteral("Rent"), QStringLiteral("Expense"), 0,
+                         Source::accountHeads()))
+            .id;
+    EXPECT_EQ(await(reads::lastVoucherNo(books, QString())), std::nullopt);
+    const Outcome first = await(vouchers::add(books, voucher(head, "R010"), Source::entryForm()));
+    await(vouchers::add(books, voucher(expense, "P7"), Source::entryForm()));
+    await(vouchers::add(books, voucher(head, "R009"), Source::entryForm()));
+    // The one entered last, not the largest.
+    EXPECT_EQ(await(reads::lastVoucherNo(books, "Income")), "R009");
+    EXPECT_EQ(await(reads::lastVoucherNo(books, "Expense")), "P7");
+    EXPECT_EQ(await(reads::lastVoucherNo(books, QString())), "R009");
+
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Income", QString())), "2026-06-25");
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Income", first.id)), std::nullopt);
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "R010", "Expense", QString())), std::nullopt);
+    EXPECT_EQ(await(reads::voucherNoTaken(books, "r010", "Income", QString())), std::nullopt);
+}
+
 TEST(BooksLifetime, BooksNobodyUsedLeaveTheFileUnmade)
 {
     QTemporaryDir folder;

@@ -184,7 +184,7 @@ TEST_F(Constraints, InvalidChangeRecordIsRefusedWithTheFullText) {
          "Sorry, TransactionsCompanion(id: Value(t9), headId: Value(h1), amount: Value(100), "
          "transactionDate: Value(2026-04-01), voucherNo: Value.absent(), memberId: Value(null), "
          "description: Value.absent(), remarks: Value.absent(), preDigitizationRef: Value(12), "
-         "rowid: Value.absent()) "
+         "paymentMode: Value.absent(), referenceNo: Value.absent(), rowid: Value.absent()) "
          "cannot be used for that because: \n• voucherNo: " +
              required + "\n"},
         {"insert-or-update checks like an insert",

@@ -129,7 +129,7 @@ TEST_F(QueryLayer, RowsReadTwiceAreEqualAndHashAlike) {
     EXPECT_EQ(first.toString(),
               "Transaction(id: t1, headId: h1, amount: 1234.5, transactionDate: 2026-04-10, "
               "voucherNo: 1101, memberId: d1, description: Gift, remarks: cash, "
-              "preDigitizationRef: 1101)");
+              "preDigitizationRef: 1101, paymentMode: null, referenceNo: null)");
 }
 
 TEST(Worker, StatementsRunInIssueOrderOnOneBackgroundThreadAndWaitForATransaction) {

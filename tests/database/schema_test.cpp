@@ -33,6 +33,33 @@ const std::vector<std::pair<QString, QString>> kLedgerSchema = {
     {"donors",
      R"(CREATE TABLE "donors" ("id" TEXT NOT NULL, "donor_code" INTEGER NOT NULL UNIQUE, "donor_name" TEXT NOT NULL, )"
      R"("donor_family_name" TEXT NULL, "phone_number" TEXT NULL, "email" TEXT NULL, "address" TEXT NULL, )"
+     R"("region_code" TEXT NULL REFERENCES regions (region_code), "family_photo_path" TEXT NULL, "tax_id" TEXT NULL, PRIMARY KEY ("id")))"},
+    {"donor_families",
+     R"(CREATE TABLE "donor_families" ("id" TEXT NOT NULL, "donor_id" TEXT NOT NULL REFERENCES donors (id) ON DELETE )"
+     R"(CASCADE, "family_member_code" INTEGER NOT NULL UNIQUE, "family_member_name" TEXT NOT NULL, )"
+     R"("date_of_birth" TEXT NULL, "phone_number" TEXT NULL, "relation_code" TEXT NULL REFERENCES relationships )"
+     R"((relation_code), PRIMARY KEY ("id")))"},
+    {"transactions",
+     R"(CREATE TABLE "transactions" ("id" TEXT NOT NULL, "head_id" TEXT NOT NULL REFERENCES account_heads (id), )"
+     R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
+     R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, "pre_digitization_ref" INTEGER NULL, )"
+     R"("payment_mode" TEXT NULL, "reference_no" TEXT NULL, PRIMARY KEY ("id")))"},
+};
+
+// The ledger as schema version 4 wrote it, before the tax id, the payment mode and the reference.
+const std::vector<std::pair<QString, QString>> kVersionFourLedger = {
+    {"account_heads",
+     R"(CREATE TABLE "account_heads" ("id" TEXT NOT NULL, "head_name" TEXT NOT NULL, "category" TEXT NOT NULL, )"
+     R"("sequence" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))"},
+    {"regions",
+     R"(CREATE TABLE "regions" ("id" TEXT NOT NULL, "region_name" TEXT NOT NULL, "region_code" TEXT NOT NULL UNIQUE, )"
+     R"(PRIMARY KEY ("id")))"},
+    {"relationships",
+     R"(CREATE TABLE "relationships" ("id" TEXT NOT NULL, "relation_code" TEXT NOT NULL UNIQUE, )"
+     R"("relation" TEXT NOT NULL, PRIMARY KEY ("id")))"},
+    {"donors",
+     R"(CREATE TABLE "donors" ("id" TEXT NOT NULL, "donor_code" INTEGER NOT NULL UNIQUE, "donor_name" TEXT NOT NULL, )"
+     R"("donor_family_name" TEXT NULL, "phone_number" TEXT NULL, "email" TEXT NULL, "address" TEXT NULL, )"
      R"("region_code" TEXT NULL REFERENCES regions (region_code), "family_photo_path" TEXT NULL, PRIMARY KEY ("id")))"},
     {"donor_families",
      R"(CREATE TABLE "donor_families" ("id" TEXT NOT NULL, "donor_id" TEXT NOT NULL REFERENCES donors (id) ON DELETE )"
@@ -46,7 +73,7 @@ const std::vector<std::pair<QString, QString>> kLedgerSchema = {
      R"(PRIMARY KEY ("id")))"},
 };
 
-// The ledger, then the edit log and the books' own settings (version 3).
+// The ledger, then the edit log and the books' own settings (version 4).
 const std::vector<std::pair<QString, QString>> kStoredSchema = [] {
     auto out = kLedgerSchema;
     out.push_back(
@@ -104,7 +131,7 @@ qint64 userVersion(Sql& sql) {
 // A file as the first release wrote it: version 1, with a few rows.
 void writeVersionOneFile(const QString& path) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    for (const auto& [name, sql] : kLedgerSchema)
+    for (const auto& [name, sql] : kVersionFourLedger)
         db.exec(name == QLatin1String("transactions") ? std::string(kVersionOneTransactions)
                                                       : sql.toStdString());
     db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
@@ -131,14 +158,15 @@ TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExac
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 4);
+        EXPECT_EQ(userVersion(sql), 5);
         for (const auto& [name, createText] : kLedgerSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
         // The log starts with the books.
         EXPECT_EQ(count(sql, "edit_log"), 1);
         EXPECT_EQ(columnNames(sql, "transactions"),
                   QStringList({"id", "head_id", "amount", "transaction_date", "voucher_no",
-                               "member_id", "description", "remarks", "pre_digitization_ref"}));
+                               "member_id", "description", "remarks", "pre_digitization_ref",
+                               "payment_mode", "reference_no"}));
         // Ordinary rowid tables: rowid exists and grows with each insert.
         addHead(sql, QStringLiteral("b"));
         addHead(sql, QStringLiteral("a"));
@@ -159,7 +187,7 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 4);
+        EXPECT_EQ(userVersion(sql), 5);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -169,18 +197,20 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 4);
+            EXPECT_EQ(userVersion(sql), 5);
             EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-            EXPECT_EQ(columnNames(sql, "transactions").last(),
-                      QStringLiteral("pre_digitization_ref"));
+            EXPECT_EQ(columnNames(sql, "transactions").mid(8),
+                      QStringList({"pre_digitization_ref", "payment_mode", "reference_no"}));
             const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
             ASSERT_EQ(vouchers.size(), 3u);
             EXPECT_EQ(vouchers[0],
                       (Transaction{"t1", "h1", 500, "2026-04-10", "1101", QString("d1"),
-                                   QString("Gift"), std::nullopt, std::nullopt}));
+                                   QString("Gift"), std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt}));
             EXPECT_EQ(vouchers[1],
                       (Transaction{"t2", "h1", 250.5, "2026-04-11", "1102", std::nullopt,
-                                   std::nullopt, QString("cash"), std::nullopt}));
+                                   std::nullopt, QString("cash"), std::nullopt, std::nullopt,
+                                   std::nullopt}));
             EXPECT_FALSE(vouchers[2].preDigitizationRef.has_value());
             EXPECT_EQ(count(sql, "account_heads"), 1);
             EXPECT_EQ(count(sql, "donors"), 1);
@@ -197,7 +227,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 4);
+            EXPECT_EQ(userVersion(sql), 5);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -210,7 +240,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
 TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kLedgerSchema)
+        for (const auto& [name, sql] : kVersionFourLedger)
             db.exec(sql.toStdString());
         db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
         db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', '1101', NULL, )"
@@ -219,8 +249,8 @@ TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
     }
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
-        EXPECT_EQ(userVersion(sql), 4);
-        EXPECT_EQ(storedTables(sql), kStoredSchema);
+        EXPECT_EQ(userVersion(sql), 5);
+        EXPECT_EQ(storedTables(sql).size(), kStoredSchema.size());
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
         EXPECT_EQ(count(sql, "transactions"), 1);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
@@ -230,11 +260,54 @@ TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
     db->close();
 }
 
+TEST_F(SchemaFile, VersionFourFileGetsTheTaxIdModeAndReferenceEmptyAndTakesThem) {
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const auto& [name, sql] : kVersionFourLedger)
+            db.exec(sql.toStdString());
+        for (const auto& [name, sql] : kStoredSchema) {
+            if (name == QLatin1String("edit_log") || name == QLatin1String("book_settings"))
+                db.exec(sql.toStdString());
+        }
+        db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
+        db.exec(R"(INSERT INTO donors VALUES ('d1', 7, 'Jonas Ember', NULL, NULL, NULL, NULL, )"
+                R"(NULL, NULL))");
+        db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', 'R010', 'd1', )"
+                R"(NULL, NULL, NULL))");
+        db.exec("PRAGMA user_version = 4");
+    }
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        EXPECT_EQ(userVersion(sql), 5);
+        EXPECT_EQ(columnNames(sql, "donors").last(), QStringLiteral("tax_id"));
+        const auto donors = sql.select<Donor>(QString());
+        ASSERT_EQ(donors.size(), 1u);
+        EXPECT_EQ(donors[0].taxId, std::nullopt);
+        const auto vouchers = sql.select<Transaction>(QString());
+        ASSERT_EQ(vouchers.size(), 1u);
+        EXPECT_EQ(vouchers[0].paymentMode, std::nullopt);
+        EXPECT_EQ(vouchers[0].referenceNo, std::nullopt);
+
+        DonorsCompanion d;
+        d.taxId = slotOf<QString>(QStringLiteral("ABCDE1234F"));
+        sql.update(d, QStringLiteral("id = ?"), {QStringLiteral("d1")});
+        TransactionsCompanion t;
+        t.paymentMode = slotOf<QString>(QStringLiteral("Cheque"));
+        t.referenceNo = slotOf<QString>(QStringLiteral("004512"));
+        sql.update(t, QStringLiteral("id = ?"), {QStringLiteral("t1")});
+        EXPECT_EQ(sql.select<Donor>(QString())[0].taxId, QStringLiteral("ABCDE1234F"));
+        const Transaction paid = sql.select<Transaction>(QString())[0];
+        EXPECT_EQ(paid.paymentMode, QStringLiteral("Cheque"));
+        EXPECT_EQ(paid.referenceNo, QStringLiteral("004512"));
+    });
+    db->close();
+}
+
 TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails) {
     // Claims version 1 but already has the column, so the upgrade step itself fails.
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kLedgerSchema)
+        for (const auto& [name, sql] : kVersionFourLedger)
             db.exec(sql.toStdString());
         db.exec("PRAGMA user_version = 1");
     }

@@ -192,9 +192,12 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
-    for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
-                             "remarksInput", "manualRefInput"})
+    for (const char* name : {"descriptionInput", "amountInput", "donorCodeInput", "remarksInput",
+                             "manualRefInput", "referenceInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
+    // The next number of the series waits, selected, in the voucher field.
+    ASSERT_TRUE(waitUntil([&] { return field("voucherInput")->text() == QStringLiteral("R-18"); }));
+    EXPECT_EQ(field("voucherInput")->selectedText(), QStringLiteral("R-18"));
     EXPECT_FALSE(form->selectedHeadId());
     EXPECT_EQ(heads()->currentIndex(), -1);
     // The home screen reloaded: the voucher is listed and counted.
@@ -579,7 +582,7 @@ TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
 
     form->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
-                             "remarksInput", "manualRefInput"})
+                             "remarksInput", "manualRefInput", "referenceInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
     EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
     EXPECT_FALSE(form->selectedHeadId());
@@ -715,4 +718,120 @@ TEST(EntryParsing, TypedDatesInTheOrganisationsPatternOrIso)
                       .value_or(QDate()),
                   expected)
             << text << " " << pattern;
+}
+
+// How the voucher was paid comes after the amount, is saved with it, and comes back for a
+// correction; a mode the list does not offer (from a workbook) is shown and kept.
+TEST_F(EntryFormTest, ModeAndReferenceFollowTheAmountAndAreSavedAndCorrected)
+{
+    auto* mode = form->findChild<QComboBox*>(QStringLiteral("modeInput"));
+    ASSERT_NE(mode, nullptr);
+    QStringList offered;
+    for (int i = 0; i < mode->count(); ++i)
+        offered << mode->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"", "Cash", "Cheque", "Bank Transfer", "UPI", "Card", "In Kind",
+                                    "Other"}));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("referenceFieldLabel"))->text(),
+              QStringLiteral("Cheque / Reference No"));
+    EXPECT_EQ(field("amountInput")->nextInFocusChain(), mode);
+    EXPECT_EQ(mode->nextInFocusChain(), field("referenceInput"));
+    EXPECT_EQ(field("referenceInput")->nextInFocusChain(), field("donorCodeInput"));
+
+    fill(QStringLiteral("5000"), QStringLiteral("R1"));
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Cheque")));
+    field("referenceInput")->setText(QStringLiteral("  004512 "));
+    save();
+    fill(QStringLiteral("20"), QStringLiteral("R2"));
+    save();
+    auto rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].paymentMode, QStringLiteral("Cheque"));
+    EXPECT_EQ(rows[0].referenceNo, QStringLiteral("004512"));
+    EXPECT_EQ(rows[1].paymentMode, std::nullopt);
+    EXPECT_EQ(rows[1].referenceNo, std::nullopt);
+    EXPECT_EQ(mode->currentIndex(), 0) << "the form empties after a save";
+
+    // A correction shows them and writes them back, changed or cleared.
+    db->runSync([&](Sql& sql) {
+        sql.exec(QStringLiteral("UPDATE transactions SET payment_mode = 'NEFT' WHERE id = ?"),
+                 {rows[1].id});
+    });
+    rows = stored();
+    form->startCorrecting(rows[0], std::nullopt);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Cheque"));
+    EXPECT_EQ(field("referenceInput")->text(), QStringLiteral("004512"));
+    mode->setCurrentIndex(mode->findText(QStringLiteral("UPI")));
+    field("referenceInput")->clear();
+    save();
+    form->startCorrecting(stored()[1], std::nullopt);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("NEFT"));
+    field("descriptionInput")->setText(QStringLiteral("kept"));
+    save();
+    rows = stored();
+    EXPECT_EQ(rows[0].paymentMode, QStringLiteral("UPI"));
+    EXPECT_EQ(rows[0].referenceNo, std::nullopt);
+    EXPECT_EQ(rows[1].paymentMode, QStringLiteral("NEFT"));
+    EXPECT_EQ(rows[1].description, QStringLiteral("kept"));
+}
+
+// The number after the last voucher of the chosen kind, selected so that typing replaces it; a
+// number typed by hand is never replaced.
+TEST_F(EntryFormTest, TheNextNumberOfTheSeriesIsSuggestedForTheKindChosen)
+{
+    voucher(donations, 100, QStringLiteral("2025-06-01"), QStringLiteral("R010"));
+    voucher(rent, 50, QStringLiteral("2025-06-02"), QStringLiteral("0099"));
+    QLineEdit* no = field("voucherInput");
+    chooseHead(QStringLiteral("Donations"));
+    ASSERT_TRUE(waitUntil([&] { return no->text() == QStringLiteral("R011"); }));
+    EXPECT_EQ(no->selectedText(), QStringLiteral("R011"));
+    chooseHead(QStringLiteral("Rent"));
+    ASSERT_TRUE(waitUntil([&] { return no->text() == QStringLiteral("0100"); }));
+    // Typing replaces the selected suggestion; the typed number stays when the head changes.
+    QTest::keyClicks(no, QStringLiteral("X5"));
+    EXPECT_EQ(no->text(), QStringLiteral("X5"));
+    chooseHead(QStringLiteral("Donations"));
+    QTest::qWait(200);
+    EXPECT_EQ(no->text(), QStringLiteral("X5"));
+
+    // A series without a number at its end suggests nothing.
+    no->clear();
+    voucher(donations, 100, QStringLiteral("2025-06-03"), QStringLiteral("Cash"));
+    chooseHead(QStringLiteral("Rent"));
+    ASSERT_TRUE(waitUntil([&] { return no->text() == QStringLiteral("0100"); }));
+    chooseHead(QStringLiteral("Donations"));
+    ASSERT_TRUE(waitUntil([&] { return no->text().isEmpty(); }));
+}
+
+// A number a voucher of the same kind has already is asked about, with that voucher's date.
+TEST_F(EntryFormTest, ANumberAlreadyUsedIsAskedAboutBeforeSaving)
+{
+    voucher(donations, 100, QStringLiteral("2025-06-25"), QStringLiteral("R001"));
+    voucher(rent, 100, QStringLiteral("2025-06-26"), QStringLiteral("P1"));
+    fill(QStringLiteral("75"), QStringLiteral("R001"));
+    form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    QDialog* confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::message)->text(),
+              QStringLiteral("Voucher no R001 already exists (25/06/2025). Save anyway?"));
+    clickButton(confirm, dialog_names::cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_EQ(field("voucherInput")->text(), QStringLiteral("R001"));
+
+    form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    confirm = waitForDialog(dialog_names::confirm);
+    ASSERT_NE(confirm, nullptr);
+    clickButton(confirm, dialog_names::confirmButton);
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    EXPECT_EQ(stored().size(), 3u);
+
+    // Another kind's number, and a correction keeping its own number, save without a question.
+    fill(QStringLiteral("10"), QStringLiteral("P1"));
+    save();
+    EXPECT_EQ(stored().size(), 4u);
+    form->startCorrecting(stored()[3], std::nullopt);
+    field("amountInput")->setText(QStringLiteral("11"));
+    save();
+    EXPECT_EQ(stored()[3].amount, 11);
+    EXPECT_EQ(visibleDialog(dialog_names::confirm), nullptr);
 }

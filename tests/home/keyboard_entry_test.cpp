@@ -109,9 +109,10 @@ protected:
 // Tab runs through the fields and "Save" only; the other buttons answer to Alt and their letter.
 TEST_F(KeyboardEntryTest, TabFollowsReadingOrderWithNoHiddenStops)
 {
-    const QStringList order = {"dateInput",   "voucherInput",   "headInput",
-                               "descriptionInput", "amountInput", "donorCodeInput",
-                               "remarksInput", "manualRefInput", "saveButton"};
+    const QStringList order = {"dateInput",        "voucherInput",   "headInput",
+                               "descriptionInput", "amountInput",    "modeInput",
+                               "referenceInput",   "donorCodeInput", "remarksInput",
+                               "manualRefInput",   "saveButton"};
     for (int width : {1000, 600}) {
         stack->resize(width, 800);
         focus(field("dateInput"));
@@ -173,7 +174,7 @@ TEST_F(KeyboardEntryTest, ThreeVouchersByKeysAlone)
     type("Monthly gift");
     tab();
     type("1,500");
-    tab();
+    tab(3); // past the mode and the reference
     type("12");
     // The donor shows beside the code as soon as the code names one.
     ASSERT_TRUE(waitUntil([&] { return form->foundDonor() && form->foundDonor()->id == ravi; }));
@@ -194,7 +195,7 @@ TEST_F(KeyboardEntryTest, ThreeVouchersByKeysAlone)
     type("Electricity");
     tab();
     type("800");
-    tab(2);
+    tab(4);
     type("June bill");
     press(Qt::Key_Enter);
     waitForSave(2);
@@ -311,7 +312,7 @@ TEST_F(KeyboardEntryTest, TypedDonorCodeLinksAndUnlinksAsItChanges)
     typeInList("Don");
     focus(field("amountInput"));
     type("10");
-    tab();
+    tab(3);
     type("99");
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return snacks().contains("Donor code not found."); }));
@@ -381,11 +382,11 @@ TEST_F(KeyboardEntryTest, TwentyVouchersByKeysAloneAndTheKeysTheyTake)
         tab();
         type(QLatin1String(e.amount));
         if (e.donor) {
-            tab();
+            tab(3);
             type("12");
         }
         if (*e.remark) {
-            tab(e.donor ? 1 : 2);
+            tab(e.donor ? 1 : 4);
             type(QLatin1String(e.remark));
         }
         press(Qt::Key_Return);

@@ -86,11 +86,12 @@ std::shared_ptr<AppDatabase> seededDatabase()
         for (const VoucherSpec& v : kVouchers) {
             const Transaction tx = toTransaction(v);
             sql.exec(
-                QStringLiteral("INSERT INTO transactions (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                QStringLiteral("INSERT INTO transactions (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                     .arg(Transaction::columnList()),
                 {tx.id, tx.headId, tx.amount, tx.transactionDate, tx.voucherNo,
                  sqlValue(tx.memberId), sqlValue(tx.description), sqlValue(tx.remarks),
-                 sqlValue(tx.preDigitizationRef)});
+                 sqlValue(tx.preDigitizationRef), sqlValue(tx.paymentMode),
+                 sqlValue(tx.referenceNo)});
         }
     });
     return db;

@@ -1,13 +1,17 @@
 #include "masters_harness.h"
 
 #include "platform/clock.h"
+#include "books/organisation.h"
 #include "screens/global_settings_screen.h"
+#include "screens/organisation_screen.h"
+#include "widgets/field_marks.h"
 #include "widgets/app_bar.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace masters_test;
 
@@ -345,3 +349,91 @@ TEST(GlobalSettingsStore, RefusedWriteKeepsTheScreenOpenAndSaysSo) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Organisation & Receipts: the particulars kept in the books.
+
+namespace {
+
+QString textOf(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+}
+
+void typeInto(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->clear();
+        QTest::keyClicks(line, text);
+    } else {
+        // A line break is typed as Enter, as a treasurer types it.
+        auto* edit = qobject_cast<QPlainTextEdit*>(field);
+        edit->clear();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(edit, lines[i]);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(GlobalSettingsTest, OrganisationPageEditsTheParticularsKeptInTheBooks)
+{
+    auto* settings = open();
+    clickButton(settings, "organisationButton");
+    ASSERT_TRUE(waitUntil([&] { return h.navigator.depth() == 2; }));
+    auto* page = qobject_cast<OrganisationScreen*>(h.navigator.top());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->isLoaded(); }));
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(page->field("org.address")));
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(page->field("org.registration")));
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(page->field("receipt.note")));
+    // The currency's names follow the symbol until they are typed.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(page->field("currency.major"))->placeholderText(), "Rupees");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(page->field("currency.minor"))->placeholderText(), "Paise");
+
+    // A fourth registration line is refused at its field; nothing is stored.
+    typeInto(page->field("org.registration"), "one\ntwo\nthree\nfour");
+    page->save();
+    settle();
+    EXPECT_EQ(h.lastSnack(), QStringLiteral("Registration has more than 3 lines."));
+    EXPECT_TRUE(field_marks::isMarked(page->field("org.registration")));
+    EXPECT_EQ(h.navigator.depth(), 2);
+
+    const books::OrganisationParticulars typed{.address = "12 Church Road\nKottayam 686001",
+                                               .registration =
+                                                   "Reg. 123/2001\n80G approval AAATQ1234FE20214",
+                                               .taxId = "AAATQ1234F",
+                                               .phone = "0481 2560000",
+                                               .email = "office@quenvale.example",
+                                               .signatory = "Thomas Mathew",
+                                               .designation = "Treasurer",
+                                               .note = "Donations are exempt under section 80G.",
+                                               .currencyMajor = "",
+                                               .currencyMinor = ""};
+    for (const auto& p : books::organisation::particulars())
+        typeInto(page->field(p.key), typed.*p.field);
+    clickButton(page, "saveParticularsButton");
+    ASSERT_TRUE(waitUntil([&] { return h.navigator.depth() == 1; }));
+    EXPECT_EQ(h.lastSnack(), QStringLiteral("Organisation particulars saved."));
+    books::OrganisationParticulars expected = typed;
+    expected.currencyMajor = "Rupees";
+    expected.currencyMinor = "Paise";
+    EXPECT_EQ(await(books::organisation::readFrom(h.ts.scope->books(), "₹")), expected);
+
+    // Opened again: the stored texts, and leaving with a change asks first.
+    clickButton(settings, "organisationButton");
+    ASSERT_TRUE(waitUntil([&] { return h.navigator.depth() == 2; }));
+    page = qobject_cast<OrganisationScreen*>(h.navigator.top());
+    ASSERT_TRUE(waitUntil([&] { return page->isLoaded(); }));
+    EXPECT_EQ(textOf(page->field("org.address")), typed.address);
+    EXPECT_EQ(textOf(page->field("receipt.signatory")), typed.signatory);
+    EXPECT_FALSE(page->hasUnsavedChanges());
+    typeInto(page->field("org.phone"), "1");
+    EXPECT_TRUE(page->hasUnsavedChanges());
+}

@@ -135,6 +135,9 @@ TEST_F(ManageDonorsTest, AddStoresTrimmedTextsAndNullsForEmptyOnes)
     fill(dlg, " +45 ", "  Ravi Kumar ");
     edit(dlg, "familyNameField")->setText("   ");
     edit(dlg, "emailField")->setText(" ravi@example.org ");
+    // The tax id is kept in capitals, as the department issues it.
+    EXPECT_EQ(edit(dlg, "taxIdField")->maxLength(), 20);
+    edit(dlg, "taxIdField")->setText(" abcpk1234m ");
     dlg->findChild<QPlainTextEdit*>(QStringLiteral("addressField"))->setPlainText("Line one\nLine two");
     region->setCurrentIndex(2);
     waitForLoad(s, [&] { clickButton(dlg, "saveButton"); });
@@ -151,6 +154,11 @@ TEST_F(ManageDonorsTest, AddStoresTrimmedTextsAndNullsForEmptyOnes)
     EXPECT_EQ(d.address, QStringLiteral("Line one\nLine two"));
     EXPECT_EQ(d.regionCode, QStringLiteral("SW"));
     EXPECT_EQ(d.familyPhotoPath, std::nullopt);
+    EXPECT_EQ(d.taxId, QStringLiteral("ABCPK1234M"));
+    // The register shows it in a column of its own.
+    QTableView* table = s->view();
+    EXPECT_EQ(table->model()->headerData(Col::TaxId, Qt::Horizontal).toString(), "Tax ID");
+    EXPECT_EQ(table->model()->index(2, Col::TaxId).data().toString(), "ABCPK1234M");
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                     .match(d.id)
                     .hasMatch())

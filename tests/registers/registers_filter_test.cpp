@@ -289,7 +289,7 @@ TEST(RegisterModels, PassTheModelTester)
     QAbstractItemModelTester t2(&register_, QAbstractItemModelTester::FailureReportingMode::Fatal);
     register_.show(donors, filterDonors(*donors, {}));
     EXPECT_EQ(register_.rowCount(), 1);
-    EXPECT_EQ(register_.columnCount(), 7);
+    EXPECT_EQ(register_.columnCount(), 8);
 
     FamilyMembersSection::Data family;
     family.relationships = {Relationship{"r", "WI", "Wife"}};
