@@ -76,5 +76,6 @@ int runReset(const Invocation& inv);
 int runBackups(const Invocation& inv);
 int runLog(const Invocation& inv);
 int runLock(const Invocation& inv);
+int runDonationsCsv(const Invocation& inv);
 
 } // namespace cli

@@ -90,9 +90,12 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
                              "Region Account Head Summary",
                              "Account Head Ledger for a Region",
                              "Monthly Overview",
-                             "Edit Log"};
-    ASSERT_EQ(screen->reportButtons().size(), 12u);
-    for (int i = 0; i < 12; ++i) {
+                             "Edit Log",
+                             "Receipts",
+                             "Annual Donation Statement",
+                             "Donations List (CSV)"};
+    ASSERT_EQ(screen->reportButtons().size(), 15u);
+    for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(button(i)->text(), labels[i]);
         EXPECT_FALSE(button(i)->icon().isNull());
     }
