@@ -65,9 +65,11 @@ QString joined(const QStringList& parts, const QString& separator)
     return kept.join(separator);
 }
 
-QString donorName(const Donor& d)
+// "Thomas Mathew (Code 12)".
+QString donorLabel(const Donor& d)
 {
-    return joined({d.donorName, d.donorFamilyName.value_or(QString())}, QStringLiteral(" "));
+    return joined({d.donorName, d.donorFamilyName.value_or(QString())}, QStringLiteral(" ")) +
+           QStringLiteral(" (Code ") + QString::number(d.donorCode) + QLatin1Char(')');
 }
 
 void addText(std::vector<BlockPtr>& out, const QString& text, TextStyle style,
@@ -98,9 +100,9 @@ BlockPtr fields(const std::vector<std::pair<QString, QString>>& pairs, bool bold
 {
     std::vector<RowCell> cells;
     for (const auto& [label, value] : pairs) {
-        // A label as wide on every line: "Received with thanks from" on one line.
-        cells.push_back(RowCell{label, pairs.size() == 1 ? 5 : 5, Qt::AlignLeft, captionGrey});
-        cells.push_back(RowCell{value, pairs.size() == 1 ? 14 : 4, Qt::AlignLeft, ink});
+        // Every label column as wide, so the values of all rows line up.
+        cells.push_back(RowCell{label, 10, Qt::AlignLeft, captionGrey});
+        cells.push_back(RowCell{value, pairs.size() == 1 ? 28 : 9, Qt::AlignLeft, ink});
     }
     return std::make_unique<RowBlock>(std::move(cells), white, kFieldSize, bold,
                                       Insets{0, 2.5, 6, 2.5});
@@ -138,8 +140,7 @@ BlockPtr receiptCopy(const QString& copyLabel, const books::OrganisationParticul
     const QString description = v.description.value_or(QString());
     if (slip.donor) {
         const Donor& d = *slip.donor;
-        QStringList from{donorName(d) + QStringLiteral(" (Code ") + QString::number(d.donorCode) +
-                         QLatin1Char(')')};
+        QStringList from{donorLabel(d)};
         if (d.address && !d.address->trimmed().isEmpty())
             from << *d.address;
         if (d.taxId && !d.taxId->isEmpty())
@@ -233,8 +234,7 @@ PdfDocument donationStatementsDocument(const books::OrganisationParticulars& org
                     pdfStyle(captionGrey, 9));
             out.push_back(std::make_unique<GapBlock>(6));
             const Donor& d = next->donor;
-            out.push_back(fields({{QStringLiteral("Donor"), donorName(d)},
-                                  {QStringLiteral("Code"), QString::number(d.donorCode)}}));
+            out.push_back(fields({{QStringLiteral("Donor"), donorLabel(d)}}));
             if (d.address && !d.address->trimmed().isEmpty())
                 out.push_back(fields({{QStringLiteral("Address"), *d.address}}));
             if (d.taxId && !d.taxId->isEmpty())
