@@ -197,9 +197,12 @@ void BookWriter::setBookSetting(const QString& key, const std::optional<QString>
     edit_log::append(m_sql, std::move(e));
 }
 
-void BookWriter::logEvent(const QString& label, const QString& changes)
+void BookWriter::logEvent(const QString& label, const QString& changes,
+                          const QString& recordKind, const QString& recordId)
 {
     edit_log::Entry e = newEntry();
+    e.recordKind = recordKind;
+    e.recordId = recordId;
     e.label = label;
     e.changes = changes;
     edit_log::append(m_sql, std::move(e));

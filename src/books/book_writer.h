@@ -79,8 +79,10 @@ public:
 
     // An entry of the edit log for something the operation did that changes no single record
     // (an import as a whole, a reset, the books closed): `label` says what, `changes` (JSON) the
-    // details, if any.
-    void logEvent(const QString& label, const QString& changes = {});
+    // details, if any. An event about one record without changing it (a receipt issued for a
+    // voucher) names the record, so that the record's history lists it.
+    void logEvent(const QString& label, const QString& changes = {},
+                  const QString& recordKind = {}, const QString& recordId = {});
 
     // Sets (or with nothing removes) one of the books' own settings, logged like a record.
     void setBookSetting(const QString& key, const std::optional<QString>& value);

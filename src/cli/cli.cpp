@@ -18,7 +18,8 @@ namespace {
 // Options that take a value; everything else starting with "--" is a flag.
 const QStringList kValueOptions = {QStringLiteral("--database"), QStringLiteral("--from"), QStringLiteral("--to"),
                                    QStringLiteral("--donor"),    QStringLiteral("--region"), QStringLiteral("--head"),
-                                   QStringLiteral("-o"), QStringLiteral("--until")};
+                                   QStringLiteral("-o"), QStringLiteral("--until"),
+                                   QStringLiteral("--voucher")};
 const QStringList kFlags = {QStringLiteral("--sample"), QStringLiteral("--yes"),
                             QStringLiteral("--csv"), QStringLiteral("--reopen")};
 
@@ -112,6 +113,7 @@ QString usage()
         "\n"
         "  quenvale totals  [DB] [PERIOD]             print the period's three figures\n"
         "  quenvale report NAME -o FILE.pdf [DB] [PERIOD] [--donor CODE] [--region CODE --head HEAD_ID]\n"
+        "                                             [--voucher ID]\n"
         "  quenvale export -o FILE.xlsx [DB]          write the backup workbook\n"
         "  quenvale import MODE FILE.xlsx [DB]        MODE: merge | append | overwrite | restore\n"
         "  quenvale reset --yes [DB]                  erase all data\n"
@@ -124,6 +126,7 @@ QString usage()
         "  quenvale lock --reopen --yes [DB]          open them again\n"
         "  quenvale settings [DB]                     print the organisation's particulars, KEY=VALUE\n"
         "  quenvale settings set KEY VALUE [DB]       change one of them (an empty VALUE clears it)\n"
+        "  quenvale donations-csv -o FILE.csv [DB] [PERIOD]   the period's donations by donor and mode\n"
         "\n"
         "DB:      --sample            a fresh in-memory demo database\n"
         "         --database FILE     this database file (created or upgraded as needed)\n"
@@ -206,6 +209,8 @@ int run(int argc, char** argv)
             return runLock(inv);
         if (command == QLatin1String("settings"))
             return runSettings(inv);
+        if (command == QLatin1String("donations-csv"))
+            return runDonationsCsv(inv);
         throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command).toStdString());
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));

@@ -77,5 +77,6 @@ int runBackups(const Invocation& inv);
 int runLog(const Invocation& inv);
 int runLock(const Invocation& inv);
 int runSettings(const Invocation& inv);
+int runDonationsCsv(const Invocation& inv);
 
 } // namespace cli

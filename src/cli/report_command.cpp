@@ -2,7 +2,9 @@
 
 #include "platform/protected_files.h"
 #include "services/blocking_wait.h"
+#include "services/receipt_report.h"
 #include "services/report_service.h"
+#include "books/events.h"
 
 #include <QCoroTask>
 #include <algorithm>
@@ -18,9 +20,10 @@ namespace {
 // The command line's options for each prompt, and how their values fill the request.
 struct PromptOptions {
     ReportPrompt prompt;
-    std::vector<const char*> names; // every one is needed
+    std::vector<const char*> names; // every one is needed, unless optional
     const char* needs;              // as the message for a missing option spells them
     void (*fill)(ReportRequest& request, const Invocation& inv);
+    bool optional = false;
 };
 
 QString value(const Invocation& inv, const char* name)
@@ -28,19 +31,19 @@ QString value(const Invocation& inv, const char* name)
     return inv.option(QLatin1String(name)).value_or(QString());
 }
 
+void fillDonorCode(ReportRequest& r, const Invocation& inv)
+{
+    const QString donor = value(inv, "--donor");
+    bool ok = false;
+    r.donorCode = donor.trimmed().toLongLong(&ok);
+    if (!ok || r.donorCode == 0)
+        throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
+                             .arg(donor)
+                             .toStdString());
+}
+
 const PromptOptions kPromptOptions[] = {
-    {ReportPrompt::DonorCode,
-     {"--donor"},
-     "--donor CODE",
-     [](ReportRequest& r, const Invocation& inv) {
-         const QString donor = value(inv, "--donor");
-         bool ok = false;
-         r.donorCode = donor.trimmed().toLongLong(&ok);
-         if (!ok)
-             throw UsageError(QStringLiteral("--donor must be a whole number, not \"%1\".")
-                                  .arg(donor)
-                                  .toStdString());
-     }},
+    {ReportPrompt::DonorCode, {"--donor"}, "--donor CODE", fillDonorCode},
     {ReportPrompt::RegionAndHead,
      {"--region", "--head"},
      "--region CODE and --head HEAD_ID",
@@ -48,11 +51,18 @@ const PromptOptions kPromptOptions[] = {
          r.regionCode = value(inv, "--region");
          r.headId = value(inv, "--head");
      }},
-    // The parser learns --voucher (kValueOptions) with the first report made from a voucher.
     {ReportPrompt::Voucher,
      {"--voucher"},
      "--voucher ID",
      [](ReportRequest& r, const Invocation& inv) { r.voucherId = value(inv, "--voucher"); }},
+    {ReportPrompt::DonorOrAll,
+     {"--donor"},
+     "--donor CODE",
+     [](ReportRequest& r, const Invocation& inv) {
+         if (inv.option(QStringLiteral("--donor")))
+             fillDonorCode(r, inv);
+     },
+     true},
 };
 
 // "--region and --head".
@@ -64,13 +74,16 @@ QString optionNames(const PromptOptions& p)
     return names.join(QStringLiteral(" and "));
 }
 
-// The reports that ask this prompt, by name: "donor", or "donor and receipts".
-QStringList reportsAsking(ReportPrompt prompt)
+// The reports that take these options, by name: "donor", or "donor and receipts".
+QStringList reportsAsking(const std::vector<const char*>& options)
 {
     QStringList names;
     for (const ReportDefinition& d : reportDefinitions())
-        if (d.prompt == prompt)
-            names << QLatin1String(d.command);
+        for (const PromptOptions& p : kPromptOptions)
+            if (p.prompt == d.prompt &&
+                std::equal(p.names.begin(), p.names.end(), options.begin(), options.end(),
+                           [](const char* a, const char* b) { return qstrcmp(a, b) == 0; }))
+                names << QLatin1String(d.command);
     return names;
 }
 
@@ -92,22 +105,31 @@ ReportRequest parseRequest(const Invocation& inv)
             QStringLiteral("Unknown report \"%1\".").arg(inv.positionals().front()).toStdString());
     ReportRequest r;
     r.kind = definition->kind;
+    const PromptOptions* own = nullptr;
+    for (const PromptOptions& p : kPromptOptions)
+        if (definition->prompt == p.prompt)
+            own = &p;
+    const auto owns = [own](const char* name) {
+        return own && std::any_of(own->names.begin(), own->names.end(),
+                                  [name](const char* n) { return qstrcmp(n, name) == 0; });
+    };
+    if (own) {
+        const bool all = std::all_of(own->names.begin(), own->names.end(), [&](const char* n) {
+            return inv.option(QLatin1String(n)).has_value();
+        });
+        if (!all && !own->optional)
+            throw UsageError(QStringLiteral("The %1 report needs %2.")
+                                 .arg(QLatin1String(definition->command), QLatin1String(own->needs))
+                                 .toStdString());
+        own->fill(r, inv);
+    }
     for (const PromptOptions& p : kPromptOptions) {
-        bool all = true, any = false;
+        if (&p == own)
+            continue;
         for (const char* n : p.names) {
-            const bool given = inv.option(QLatin1String(n)).has_value();
-            all = all && given;
-            any = any || given;
-        }
-        if (definition->prompt == p.prompt) {
-            if (!all)
-                throw UsageError(
-                    QStringLiteral("The %1 report needs %2.")
-                        .arg(QLatin1String(definition->command), QLatin1String(p.needs))
-                        .toStdString());
-            p.fill(r, inv);
-        } else if (any) {
-            const QStringList owners = reportsAsking(p.prompt);
+            if (owns(n) || !inv.option(QLatin1String(n)))
+                continue;
+            const QStringList owners = reportsAsking(p.names);
             throw UsageError(QStringLiteral("%1 %2 to the %3 report%4 only.")
                                  .arg(optionNames(p),
                                       QLatin1String(p.names.size() == 1 ? "belongs" : "belong"),
@@ -135,7 +157,8 @@ QString reportNames()
         QString item = QLatin1String(byKind[i]->command);
         for (const PromptOptions& p : kPromptOptions)
             if (p.prompt == byKind[i]->prompt)
-                item += QStringLiteral(" (needs %1)").arg(optionNames(p));
+                item += QString::fromLatin1(p.optional ? " (or only %1)" : " (needs %1)")
+                            .arg(optionNames(p));
         // The one report whose PERIOD bounds when entries were written, not voucher dates.
         if (byKind[i]->kind == ReportKind::EditLog)
             item += QStringLiteral(" (entries changed in PERIOD)");
@@ -172,6 +195,11 @@ int runReport(const Invocation& inv)
         return kFailure;
     }
     built.pdf->saveTo(*out);
+    // A receipt written is a receipt issued: the next one of the voucher says "DUPLICATE".
+    if (!built.issued.empty())
+        books::logRecordEvents(inv.books(), kReceiptIssued, std::move(built.issued),
+                               books::Source::command())
+            .waitForFinished();
     std::printf("%s\n", out->toLocal8Bit().constData());
     return kOk;
 }

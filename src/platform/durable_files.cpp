@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,4 +76,20 @@ void replaceFileDurably(const QString& written, const QString& target)
                                      .toStdString());
     }
     syncFolder(QFileInfo(target).absolutePath());
+}
+
+void writeFileDurably(const QString& target, const QByteArray& bytes)
+{
+    const QFileInfo info(target);
+    QTemporaryFile out(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() +
+                                                   QStringLiteral(".XXXXXX.part")));
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                     .arg(shown(target), out.errorString())
+                                     .toStdString());
+    out.setPermissions(info.exists() ? QFile::permissions(info.absoluteFilePath())
+                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther);
+    replaceFileDurably(out.fileName(), info.absoluteFilePath());
+    out.setAutoRemove(false);
 }

@@ -19,3 +19,7 @@ void syncFolder(const QString& folder);
 // or the whole new one. Throws std::runtime_error naming the target; `written` is left to the
 // caller then.
 void replaceFileDurably(const QString& written, const QString& target);
+
+// Writes `bytes` to `target` as replaceFileDurably() does (a short file made whole in memory: a
+// CSV list). Throws std::runtime_error naming the target; nothing is left behind then.
+void writeFileDurably(const QString& target, const QByteArray& bytes);

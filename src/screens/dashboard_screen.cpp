@@ -121,6 +121,12 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
         m_form->startCorrecting(v.tx, v.donor ? std::optional<Donor>(*v.donor) : std::nullopt);
     };
     m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"), correctAt, {}});
+    m_rowMenu->add({QStringLiteral("Receipt"), QStringLiteral("receiptRowAction"),
+                    [this, voucherAt](int row) {
+                        voucher_actions::receipt(this, m_scope, voucherAt(row).tx.id);
+                    },
+                    {},
+                    [voucherAt](int row) { return voucher_actions::whyNoReceipt(voucherAt(row)); }});
     m_rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
                     [this, voucherAt, ctx](int row) {
                         const Transaction tx = voucherAt(row).tx;
@@ -146,6 +152,12 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WindowShortcut);
     connect(save, &QShortcut::activated, m_form, [this] { m_form->saveTransactionRecord(); });
+    // Ctrl+Shift+S saves and shows the voucher's receipt, as "Save & Receipt" does.
+    auto* saveReceipt = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    saveReceipt->setContext(Qt::WindowShortcut);
+    connect(saveReceipt, &QShortcut::activated, m_form, [this] { m_form->saveAndReceipt(); });
+    connect(m_form, &HomeEntryForm::savedForReceipt, this,
+            [this](const QString& id) { voucher_actions::receipt(this, m_scope, id); });
     // Ctrl+M switches between the real and the demo books, as the mode bar does.
     auto* mode = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
     mode->setContext(Qt::WindowShortcut);

@@ -187,6 +187,12 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
                           home_style::Icon::Save, theme::deepPurple);
     m_save->setToolTip(QStringLiteral("Save the voucher (Enter in any field, or Ctrl+S)"));
+    m_saveReceipt = new QPushButton(QStringLiteral("Save && Receipt"), this);
+    m_saveReceipt->setObjectName(QStringLiteral("saveReceiptButton"));
+    m_saveReceipt->setToolTip(
+        QStringLiteral("Save the voucher and show its receipt to print (Ctrl+Shift+S)"));
+    m_saveReceipt->setFocusPolicy(Qt::ClickFocus);
+    m_saveReceipt->setAutoDefault(false);
     m_reset = new QPushButton(home_style::icon(home_style::Icon::Refresh, theme::primary),
                               QStringLiteral("&Reset"), this);
     m_reset->setToolTip(QStringLiteral("Empty the form but the date (Alt+R)"));
@@ -267,6 +273,7 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     connect(m_search, &QPushButton::clicked, this, [this] { openDonorSearchDialog(); });
     connect(m_addDonor, &QPushButton::clicked, this, &HomeEntryForm::openDonorRegister);
     connect(m_save, &QPushButton::clicked, this, [this] { saveTransactionRecord(); });
+    connect(m_saveReceipt, &QPushButton::clicked, this, [this] { saveAndReceipt(); });
     connect(m_reset, &QPushButton::clicked, this, &HomeEntryForm::resetForm);
     connect(m_badgeClear, &QToolButton::clicked, this, [this] {
         setFoundDonor(std::nullopt);
@@ -477,6 +484,7 @@ void HomeEntryForm::applyLayout(bool wide)
         r4->addWidget(m_remarksField, 3, bottom);
         r4->addWidget(m_manualRefField, 2, bottom);
         r4->addWidget(m_save, 0, bottom);
+        r4->addWidget(m_saveReceipt, 0, bottom);
         r4->addWidget(m_reset, 0, bottom);
     } else {
         setFixedWidthOrFree(m_dateField, std::nullopt);
@@ -506,6 +514,7 @@ void HomeEntryForm::applyLayout(bool wide)
         QHBoxLayout* r6 = newRow();
         r6->addStretch(1);
         r6->addWidget(m_save);
+        r6->addWidget(m_saveReceipt);
         r6->addWidget(m_reset);
         r6->addStretch(1);
     }
@@ -743,12 +752,26 @@ QCoro::Task<> HomeEntryForm::saveTransactionRecord()
     QPointer<HomeEntryForm> self(this);
     m_saving = true;
     m_save->setEnabled(false);
+    m_saveReceipt->setEnabled(false);
     auto saving = runSave();
     co_await saving;
     if (!self)
         co_return;
     m_saving = false;
     m_save->setEnabled(true);
+    m_saveReceipt->setEnabled(true);
+}
+
+QCoro::Task<> HomeEntryForm::saveAndReceipt()
+{
+    if (m_saving)
+        co_return;
+    m_receiptAfterSave = true;
+    QPointer<HomeEntryForm> self(this);
+    auto saving = saveTransactionRecord();
+    co_await saving;
+    if (self)
+        m_receiptAfterSave = false;
 }
 
 namespace {
@@ -861,6 +884,7 @@ QCoro::Task<> HomeEntryForm::runSave()
                            : std::optional<QString>(m_reference->text().trimmed())};
     books::Outcome saved;
     const bool correcting = m_correcting.has_value();
+    const QString correctedId = correcting ? m_correcting->id : QString();
     if (correcting && donorCode) {
         refuse(books::vouchers::donorCodeNotFoundText(), m_donorCode);
         co_return;
@@ -901,6 +925,8 @@ QCoro::Task<> HomeEntryForm::runSave()
     showSnack(correcting ? QStringLiteral("Voucher corrected.")
                          : QStringLiteral("Transaction saved successfully."),
               true);
+    if (m_receiptAfterSave)
+        emit savedForReceipt(correcting ? correctedId : saved.id);
 }
 
 std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() const

@@ -55,6 +55,8 @@ public:
     QCoro::Task<> openDonorSearchDialog();
     QCoro::Task<> showAddAccountHeadDialog();
     QCoro::Task<> saveTransactionRecord();
+    // Saves as "Save" does, then asks for the saved voucher's receipt (savedForReceipt).
+    QCoro::Task<> saveAndReceipt();
     void resetForm();
     void openDonorRegister();
     // Reads a date typed into the date field. A date is shown again in the organisation's format;
@@ -79,6 +81,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The voucher saved by saveAndReceipt(), whose receipt is wanted.
+    void savedForReceipt(const QString& voucherId);
 
 private:
     QCoro::Task<> runSave();
@@ -140,6 +146,8 @@ private:
     QPushButton* m_addDonor;
     QPushButton* m_save;
     QPushButton* m_reset;
+    QPushButton* m_saveReceipt;
+    bool m_receiptAfterSave = false;
     QFrame* m_badge;
     ElidingLabel* m_badgeText;
     QToolButton* m_badgeClear;

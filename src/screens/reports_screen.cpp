@@ -5,6 +5,12 @@
 #include "screens/home_period_bar.h"
 #include "screens/mode_banner.h"
 #include "screens/report_icons.h"
+#include "platform/clock.h"
+#include "platform/durable_files.h"
+#include "platform/file_dialogs.h"
+#include "platform/protected_files.h"
+#include "services/receipt_report.h"
+#include "services/report_builders.h"
 #include "services/report_service.h"
 #include "widgets/app_bar.h"
 #include "widgets/dialogs.h"
@@ -115,8 +121,9 @@ QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
 }
 
 // Makes the report and hands it off; one that ends quietly (no document) is no failure.
-QCoro::Task<> generate(ReportRequest request, std::shared_ptr<AppDatabase> db, GlobalSettings s) {
-    auto task = ReportService::generate(std::move(request), std::move(db), std::move(s));
+QCoro::Task<> generate(ReportRequest request, std::shared_ptr<AppDatabase> db, GlobalSettings s,
+                       books::Books* issuer) {
+    auto task = ReportService::generate(std::move(request), std::move(db), std::move(s), issuer);
     co_await std::move(task);
 }
 
@@ -194,6 +201,16 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
         m_buttons.push_back(b);
         col->addWidget(b);
     }
+    // Not a PDF: the list for the tax return, saved where the treasurer says.
+    auto* csv = new QPushButton(reportIcon(ReportIcon::NumberedList),
+                                QStringLiteral("Donations List (CSV)"), column);
+    csv->setIconSize(QSize(22, 22));
+    csv->setObjectName(QStringLiteral("donationsCsvButton"));
+    csv->setMinimumHeight(44);
+    csv->setStyleSheet(m_buttons.back()->styleSheet());
+    connect(csv, &QPushButton::clicked, this, [this] { saveDonationsList(); });
+    m_buttons.push_back(csv);
+    col->addWidget(csv);
     col->addSpacing(6);
     auto* back = new QPushButton(QStringLiteral("← Back to Home"), column);
     back->setObjectName(QStringLiteral("backHomeButton"));
@@ -315,9 +332,38 @@ QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
     }
     case ReportPrompt::Voucher:
         co_return; // no tile asks for a voucher
+    case ReportPrompt::DonorOrAll:
+        break; // every donor of the period; one donor's from the command line
     }
-    auto running = _run([db, s, request] { return generate(request, db, s); });
+    auto running = _run([this, db, s, request] { return generate(request, db, s, &m_scope.books()); });
     co_await std::move(running);
+}
+
+QCoro::Task<> ReportsScreen::saveDonationsList() {
+    if (m_busy)
+        co_return;
+    QPointer<ReportsScreen> self(this);
+    const QString suggested = QStringLiteral("Donations_%1.csv")
+                                  .arg(Clock::current().today().toString(QStringLiteral("yyyyMMdd")));
+    auto asking = FileDialogs::require().saveFile(QStringLiteral("Save Donations List"),
+                                                  suggested, QStringLiteral("csv"));
+    const std::optional<QString> path = co_await asking;
+    if (!self || !path)
+        co_return;
+    auto db = m_db;
+    const GlobalSettings s = m_settings;
+    const QString target = *path;
+    bool written = false;
+    auto running = _run([db, s, target, &written]() -> QCoro::Task<> {
+        ProtectedFiles::checkOutput(target);
+        auto reading = report_builders::donationGroupsOf(*db, s);
+        const std::vector<DonationGroup> groups = co_await reading;
+        writeFileDurably(target, donationsCsv(groups));
+        written = true;
+    });
+    co_await running;
+    if (self && written)
+        showSnack(this, QStringLiteral("Donations list saved: ") + target, theme::successGreen);
 }
 
 QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {

@@ -52,6 +52,8 @@ private:
     void rebuild();
     void setBusy(bool busy);
     QCoro::Task<> press(const ReportDefinition& report);
+    // "Donations List (CSV)": asks where, then writes the period's list there.
+    QCoro::Task<> saveDonationsList();
 
     AppScope& m_scope;
     GlobalSettings m_settings;

@@ -138,6 +138,14 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"),
                     [this](int row) { m_scope.requestCorrection(m_model->voucherAt(row).tx.id); },
                     open});
+    m_rowMenu->add({QStringLiteral("Receipt"), QStringLiteral("receiptRowAction"),
+                    [this](int row) {
+                        voucher_actions::receipt(this, m_scope, m_model->voucherAt(row).tx.id);
+                    },
+                    {},
+                    [this](int row) {
+                        return voucher_actions::whyNoReceipt(m_model->voucherAt(row));
+                    }});
     m_rowMenu->add({QStringLiteral("History"), QStringLiteral("historyRowAction"),
                     [this, ctx](int row) {
                         const Transaction tx = m_model->voucherAt(row).tx;

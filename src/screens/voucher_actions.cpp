@@ -4,6 +4,8 @@
 #include "providers/app_scope.h"
 #include "screens/close_books.h"
 #include "screens/transaction_edit_dialog.h"
+#include "services/receipt_report.h"
+#include "services/report_service.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_marks.h"
 #include "widgets/snack_bar.h"
@@ -140,6 +142,28 @@ QCoro::Task<> remove(QWidget* hostWidget, AppScope& scope, Transaction tx, books
     if (!host)
         co_return;
     showSnack(host, QStringLiteral("Transaction deleted."));
+}
+
+QString whyNoReceipt(const VoucherView& voucher)
+{
+    return ::whyNoReceipt(voucher.head.category, voucher.tx.amount).value_or(QString());
+}
+
+QCoro::Task<> receipt(QWidget* hostWidget, AppScope& scope, QString voucherId)
+{
+    QPointer<QWidget> host(hostWidget);
+    QString failure;
+    try {
+        ReportRequest request{ReportKind::Receipt};
+        request.voucherId = std::move(voucherId);
+        auto making = ReportService::generate(std::move(request), scope.database(),
+                                              scope.settings(), &scope.books());
+        co_await making;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (host && !failure.isEmpty())
+        showSnack(host, QStringLiteral("Could not make the receipt: ") + failure);
 }
 
 } // namespace voucher_actions

@@ -25,4 +25,11 @@ void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Sou
 QCoro::Task<> remove(QWidget* host, AppScope& scope, Transaction voucher, books::Source source,
                      Reload reload);
 
+// Why the voucher gets no receipt (not income, an amount of zero or less); empty when it does.
+QString whyNoReceipt(const VoucherView& voucher);
+
+// Makes the voucher's receipt and shows it in the preview, where it is printed or saved; shown,
+// it counts as issued (a receipt made again is marked "DUPLICATE").
+QCoro::Task<> receipt(QWidget* host, AppScope& scope, QString voucherId);
+
 } // namespace voucher_actions

@@ -328,6 +328,37 @@ void ColumnBlock::paint(QPainter& p, QPointF topLeft) const {
     }
 }
 
+std::optional<BlockSplit> ColumnBlock::split(qreal room) {
+    size_t whole = 0;
+    qreal used = 0;
+    while (whole < children.size() && used + m_heights[whole] <= room) {
+        used += m_heights[whole];
+        ++whole;
+    }
+    if (whole == children.size())
+        return std::nullopt;
+    std::optional<BlockSplit> cut = children[whole]->split(room - used);
+    if (whole == 0 && !cut)
+        return std::nullopt;
+    auto head = std::make_unique<ColumnBlock>(std::vector<BlockPtr>{});
+    for (size_t i = 0; i < whole; ++i) {
+        head->children.push_back(std::move(children[i]));
+        head->m_heights.push_back(m_heights[i]);
+    }
+    children.erase(children.begin(), children.begin() + qsizetype(whole));
+    m_heights.erase(m_heights.begin(), m_heights.begin() + qsizetype(whole));
+    if (cut) {
+        head->children.push_back(std::move(cut->head));
+        head->m_heights.push_back(cut->headHeight);
+        used += cut->headHeight;
+        m_heights.front() = cut->restHeight;
+    }
+    qreal rest = 0;
+    for (qreal h : m_heights)
+        rest += h;
+    return BlockSplit{std::move(head), used, rest};
+}
+
 // ---------------------------------------------------------------- RowBlock
 
 bool isFigure(const QString& text) {

@@ -158,6 +158,8 @@ public:
         : children(std::move(children)) {}
     qreal layout(qreal availableWidth) override;
     void paint(QPainter& painter, QPointF topLeft) const override;
+    // Cuts after the children that fit, or inside the first one that does not.
+    std::optional<BlockSplit> split(qreal room) override;
     std::vector<BlockPtr> children;
 
 private:

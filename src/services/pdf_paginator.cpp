@@ -103,6 +103,13 @@ public:
     // row and goes on a new page with it when both do not fit; it begins every page the table
     // goes on to. A block that is not a row ends the table.
     void take(BlockPtr block, qreal h) {
+        if (dynamic_cast<PageBreakBlock*>(block.get())) {
+            flushPendingHeader();
+            m_tableHeader.reset();
+            if (m_y > m_bodyTop)
+                startPage();
+            return;
+        }
         auto* row = dynamic_cast<RowBlock*>(block.get());
         if (row && row->tableHeader) {
             flushPendingHeader();

@@ -35,6 +35,14 @@ struct PdfDocument {
     QString title;
 };
 
+// Ends the page: the body goes on at the top of the next one (a receipt or a donor a page). At
+// the top of a page it does nothing, so no page is left empty.
+class PageBreakBlock : public Block {
+public:
+    qreal layout(qreal) override { return 0; }
+    void paint(QPainter&, QPointF) const override {}
+};
+
 // A body that hands out the blocks of a list, in order.
 BodySource bodyFromList(std::vector<BlockPtr> blocks);
 

@@ -1,12 +1,14 @@
 // What each report reads, and the road from the rows to its finished document.
 #include "services/report_builders.h"
 
+#include "books/organisation.h"
 #include "database/app_database.h"
 #include "database/edit_log.h"
 #include "database/sql.h"
 #include "services/monthly_overview.h"
 #include "services/hand_over.h"
 #include "services/report_figures.h"
+#include "services/receipt_report.h"
 #include "services/report_service.h"
 
 #include <QCoroFuture>
@@ -552,51 +554,163 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
         });
 }
 
-// The edit log of a period of any length in the memory of a few entries: its count first, then
-// the entries oldest first as the pages are laid out, in one snapshot.
-QCoro::Task<BuiltReport> editLogEntries(ReportJob job)
+// A report of items other than vouchers, read on the worker in one snapshot and handed to the
+// layout a few at a time (`ahead`): `open(sql)` reads what the layout needs first, then
+// `read(sql, start, give)` gives each item (give returns false once the layout has stopped).
+// `lay(start, items, paper)` makes the report on a pool thread. The reader holds the worker until
+// the layout ends.
+template <class Item, class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> handedOver(ReportJob job, size_t ahead, Open open, Read read, Lay lay)
 {
+    using Start = std::invoke_result_t<Open&, Sql&>;
+    using StartPtr = std::shared_ptr<const Start>;
     struct Pipe {
-        std::promise<EditLogStart> start;
-        HandOver<edit_log::Entry> entries{64};
+        explicit Pipe(size_t ahead)
+            : items(ahead)
+        {
+        }
+        std::promise<StartPtr> start;
+        HandOver<Item> items;
     };
-    auto pipe = std::make_shared<Pipe>();
-    const edit_log::Filter filter =
-        logPeriod(job.settings.periodStart.date(), job.settings.periodEnd.date());
-    auto reading = job.db->run([pipe, filter](Sql& sql) {
+    auto pipe = std::make_shared<Pipe>(ahead);
+    auto reading = job.db->run([pipe, open, read](Sql& sql) {
         bool started = false;
         try {
             ReadSnapshot snapshot(sql);
-            pipe->start.set_value(
-                EditLogStart{edit_log::count(sql, filter), edit_log::head(sql).count});
+            auto start = std::make_shared<const Start>(open(sql));
+            pipe->start.set_value(start);
             started = true;
             bool wanted = true;
-            edit_log::forEach(sql, filter, [&](const edit_log::Entry& e) {
+            const auto give = [&](Item item) {
                 if (wanted)
-                    wanted = pipe->entries.push(e);
-            });
-            pipe->entries.finish();
+                    wanted = pipe->items.push(std::move(item));
+                return wanted;
+            };
+            read(sql, *start, give);
+            pipe->items.finish();
         } catch (...) {
             if (started)
-                pipe->entries.finish(std::current_exception());
+                pipe->items.finish(std::current_exception());
             else
                 pipe->start.set_exception(std::current_exception());
             throw;
         }
     });
-    auto rendering = offThread([pipe, paper = paperOf(job)] {
+    auto rendering = offThread([pipe, lay, paper = paperOf(job)] {
         // However the layout ends, the reader is let go.
         struct Release {
             Pipe& pipe;
-            ~Release() { pipe.entries.abandon(); }
+            ~Release() { pipe.items.abandon(); }
         } release{*pipe};
-        const EditLogStart start = pipe->start.get_future().get();
-        LogEntries entries = [pipe] { return pipe->entries.pop(); };
-        return finished(editLogDocument(start, std::move(entries), paper.settings), paper);
+        StartPtr start = pipe->start.get_future().get();
+        std::function<std::optional<Item>()> items = [pipe] { return pipe->items.pop(); };
+        return lay(*start, std::move(items), paper);
     });
     BuiltReport built = co_await rendering;
     co_await reading;
     co_return built;
+}
+
+// The edit log of a period of any length in the memory of a few entries: its count first, then
+// the entries oldest first as the pages are laid out, in one snapshot.
+QCoro::Task<BuiltReport> editLogEntries(ReportJob job)
+{
+    const edit_log::Filter filter =
+        logPeriod(job.settings.periodStart.date(), job.settings.periodEnd.date());
+    return handedOver<edit_log::Entry>(
+        std::move(job), 64,
+        [filter](Sql& sql) {
+            return EditLogStart{edit_log::count(sql, filter), edit_log::head(sql).count};
+        },
+        [filter](Sql& sql, const EditLogStart&, const auto& give) {
+            bool wanted = true;
+            edit_log::forEach(sql, filter, [&](const edit_log::Entry& e) {
+                if (wanted)
+                    wanted = give(e);
+            });
+        },
+        [](const EditLogStart& start, LogEntries entries, const Paper& paper) {
+            return finished(editLogDocument(start, std::move(entries), paper.settings), paper);
+        });
+}
+
+// ---------------------------------------------------------------- receipts and statements
+
+// "t.id, t.head_id, …" for a query that joins tables.
+QString prefixed(const QString& alias, const QString& columns)
+{
+    QStringList out;
+    for (const QString& c : columns.split(QStringLiteral(", ")))
+        out << alias + QLatin1Char('.') + c.trimmed();
+    return out.join(QStringLiteral(", "));
+}
+
+constexpr int kVoucherColumns = int(std::tuple_size_v<decltype(Transaction::fields())>);
+constexpr int kDonorColumns = int(std::tuple_size_v<decltype(Donor::fields())>);
+
+// A voucher with its head's name and category and its donor, if any.
+QString slipQuery(const QString& tail)
+{
+    return QStringLiteral("SELECT ") + prefixed(QStringLiteral("t"), Transaction::columnList()) +
+           QStringLiteral(", h.head_name, h.category, ") +
+           prefixed(QStringLiteral("d"), Donor::columnList()) +
+           QStringLiteral(" FROM transactions t LEFT JOIN account_heads h ON h.id = t.head_id "
+                          "LEFT JOIN donors d ON d.id = t.member_id ") +
+           tail;
+}
+
+struct SlipRow {
+    ReceiptSlip slip;
+    QString category;
+};
+
+bool receiptIssuedBefore(Sql& sql, const QString& voucherId)
+{
+    edit_log::Filter filter;
+    filter.recordId = voucherId;
+    filter.operation = kReceiptIssued;
+    return edit_log::count(sql, filter) > 0;
+}
+
+SlipRow slipOf(Sql& sql, const SqlRow& r)
+{
+    SlipRow out;
+    out.slip.voucher = Transaction::read(r, 0);
+    const int h = kVoucherColumns;
+    out.slip.headName = r.isNull(h) ? QStringLiteral("Unknown") : r.text(h);
+    out.category = r.isNull(h + 1) ? QString() : r.text(h + 1);
+    if (!r.isNull(h + 2))
+        out.slip.donor = Donor::read(r, h + 2);
+    out.slip.duplicate = receiptIssuedBefore(sql, out.slip.voucher.id);
+    return out;
+}
+
+// What the edit log records of a receipt issued.
+books::RecordEvent issuedEvent(const ReceiptSlip& slip)
+{
+    const Transaction& v = slip.voucher;
+    return {QLatin1String(tables::transactions.noun), v.id,
+            QStringLiteral("Receipt %1 of %2").arg(v.voucherNo, v.transactionDate),
+            slip.duplicate ? QStringLiteral("{\"copy\":\"duplicate\"}")
+                           : QStringLiteral("{\"copy\":\"original\"}")};
+}
+
+// The receipts laid out, and the entries the log gets once they are issued.
+BuiltReport receiptsFinished(const books::OrganisationParticulars& org, ReceiptSlips slips,
+                             const Paper& paper)
+{
+    auto issued = std::make_shared<std::vector<books::RecordEvent>>();
+    ReceiptSlips counted = [slips = std::move(slips), issued] {
+        std::optional<ReceiptSlip> slip = slips();
+        if (slip)
+            issued->push_back(issuedEvent(*slip));
+        return slip;
+    };
+    BuiltReport built = finished(receiptDocument(org, std::move(counted), paper.settings), paper);
+    built.issued = std::move(*issued);
+    if (built.issued.empty())
+        return BuiltReport{std::nullopt, QStringLiteral("No income voucher to make a receipt for.")};
+    return built;
 }
 
 } // namespace
@@ -842,6 +956,205 @@ QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
 QCoro::Task<BuiltReport> editLog(ReportJob job)
 {
     return editLogEntries(std::move(job));
+}
+
+QCoro::Task<BuiltReport> receipt(ReportJob job)
+{
+    struct Read {
+        books::OrganisationParticulars org;
+        std::optional<ReceiptSlip> slip;
+        QString whyNone;
+    };
+    const QString wanted = job.request.voucherId.trimmed();
+    const QString symbol = job.settings.currencySymbol;
+    auto reading = job.db->run([wanted, symbol](Sql& sql) {
+        ReadSnapshot snapshot(sql);
+        Read out;
+        out.org = books::organisation::read(sql, symbol);
+        std::vector<SlipRow> found;
+        const auto take = [&](const SqlRow& r) { found.push_back(slipOf(sql, r)); };
+        sql.forEachRow(slipQuery(QStringLiteral("WHERE t.id = ?")), {wanted}, take);
+        // A treasurer knows the voucher by its number; taken when no other voucher has it.
+        if (found.empty())
+            sql.forEachRow(slipQuery(QStringLiteral("WHERE t.voucher_no = ? LIMIT 2")), {wanted},
+                           take);
+        if (found.empty())
+            out.whyNone = QStringLiteral("No voucher has the id or number \"%1\".").arg(wanted);
+        else if (found.size() > 1)
+            out.whyNone = QStringLiteral("Several vouchers have the number \"%1\"; name the "
+                                         "voucher by its id.")
+                              .arg(wanted);
+        else if (auto why = whyNoReceipt(found.front().category, found.front().slip.voucher.amount))
+            out.whyNone = *why;
+        else
+            out.slip = std::move(found.front().slip);
+        return out;
+    });
+    Read got = co_await reading;
+    auto read = std::make_shared<Read>(std::move(got));
+    if (!read->slip)
+        co_return BuiltReport{std::nullopt, read->whyNone};
+    auto rendering = offThread([read, paper = paperOf(job)] {
+        auto given = std::make_shared<bool>(false);
+        ReceiptSlips one = [read, given]() -> std::optional<ReceiptSlip> {
+            if (std::exchange(*given, true))
+                return std::nullopt;
+            return read->slip;
+        };
+        return receiptsFinished(read->org, std::move(one), paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
+namespace {
+
+std::optional<Donor> donorOfCode(Sql& sql, qint64 code)
+{
+    return sql.selectOne<Donor>(QStringLiteral("WHERE donor_code = ?"), {code});
+}
+
+// The period's income vouchers of a donor (or of every donor): the conditions after WHERE.
+QString incomeOfPeriod(bool oneDonor)
+{
+    return QStringLiteral("h.category = 'Income' AND t.transaction_date >= ? AND "
+                          "t.transaction_date <= ?") +
+           (oneDonor ? QStringLiteral(" AND d.donor_code = ?") : QString());
+}
+
+std::vector<SqlValue> incomeArgs(const GlobalSettings& s, qint64 donorCode)
+{
+    std::vector<SqlValue> args = ReportService::periodArgs(s);
+    if (donorCode != 0)
+        args.push_back(donorCode);
+    return args;
+}
+
+struct OrgAndDonor {
+    books::OrganisationParticulars org;
+    QString whyNone;
+};
+
+OrgAndDonor openOrgAndDonor(Sql& sql, const QString& symbol, qint64 donorCode)
+{
+    OrgAndDonor out{books::organisation::read(sql, symbol), {}};
+    if (donorCode != 0 && !donorOfCode(sql, donorCode))
+        out.whyNone = QStringLiteral("No donor has the code %1.").arg(donorCode);
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<BuiltReport> receipts(ReportJob job)
+{
+    const qint64 donorCode = job.request.donorCode;
+    const QString symbol = job.settings.currencySymbol;
+    const auto args = incomeArgs(job.settings, donorCode);
+    return handedOver<ReceiptSlip>(
+        std::move(job), 16,
+        [symbol, donorCode](Sql& sql) { return openOrgAndDonor(sql, symbol, donorCode); },
+        [args, donorCode](Sql& sql, const OrgAndDonor& start, const auto& give) {
+            if (!start.whyNone.isEmpty())
+                return;
+            bool wanted = true;
+            sql.forEachRow(slipQuery(QStringLiteral("WHERE t.amount > 0 AND ") +
+                                     incomeOfPeriod(donorCode != 0) +
+                                     QStringLiteral(" ORDER BY t.transaction_date, t.rowid")),
+                           args, [&](const SqlRow& r) {
+                               if (wanted)
+                                   wanted = give(slipOf(sql, r).slip);
+                           });
+        },
+        [](const OrgAndDonor& start, ReceiptSlips slips, const Paper& paper) {
+            if (!start.whyNone.isEmpty())
+                return BuiltReport{std::nullopt, start.whyNone};
+            return receiptsFinished(start.org, std::move(slips), paper);
+        });
+}
+
+QCoro::Task<BuiltReport> donationStatements(ReportJob job)
+{
+    const qint64 donorCode = job.request.donorCode;
+    const QString symbol = job.settings.currencySymbol;
+    const auto args = incomeArgs(job.settings, donorCode);
+    return handedOver<DonorDonations>(
+        std::move(job), 4,
+        [symbol, donorCode](Sql& sql) { return openOrgAndDonor(sql, symbol, donorCode); },
+        [args, donorCode](Sql& sql, const OrgAndDonor& start, const auto& give) {
+            if (!start.whyNone.isEmpty())
+                return;
+            std::optional<DonorDonations> current;
+            bool wanted = true;
+            sql.forEachRow(
+                QStringLiteral("SELECT ") + prefixed(QStringLiteral("d"), Donor::columnList()) +
+                    QStringLiteral(", t.transaction_date, t.voucher_no, h.head_name, "
+                                   "t.payment_mode, t.amount FROM transactions t "
+                                   "JOIN donors d ON d.id = t.member_id "
+                                   "JOIN account_heads h ON h.id = t.head_id WHERE ") +
+                    incomeOfPeriod(donorCode != 0) +
+                    QStringLiteral(" ORDER BY d.donor_code, d.id, t.transaction_date, t.rowid"),
+                args, [&](const SqlRow& r) {
+                    if (!wanted)
+                        return;
+                    const int c = kDonorColumns;
+                    const QString donorId = r.text(0);
+                    if (current && current->donor.id != donorId) {
+                        wanted = give(std::move(*current));
+                        current.reset();
+                    }
+                    if (!current)
+                        current = DonorDonations{Donor::read(r, 0), {}};
+                    current->lines.push_back({r.text(c), r.text(c + 1), r.text(c + 2),
+                                              r.isNull(c + 3) ? QString() : r.text(c + 3),
+                                              r.real(c + 4)});
+                });
+            if (current && wanted)
+                give(std::move(*current));
+        },
+        [donorCode](const OrgAndDonor& start, DonorDonationsStream donors, const Paper& paper) {
+            if (!start.whyNone.isEmpty())
+                return BuiltReport{std::nullopt, start.whyNone};
+            auto any = std::make_shared<bool>(false);
+            DonorDonationsStream counted = [donors = std::move(donors), any] {
+                auto next = donors();
+                *any = *any || next.has_value();
+                return next;
+            };
+            BuiltReport built = finished(
+                donationStatementsDocument(start.org, std::move(counted), paper.settings), paper);
+            if (!*any)
+                return BuiltReport{std::nullopt,
+                                   donorCode != 0
+                                       ? QStringLiteral("The donor %1 gave nothing in the period.")
+                                             .arg(donorCode)
+                                       : QStringLiteral("No donor gave in the period.")};
+            return built;
+        });
+}
+
+std::vector<DonationGroup> donationGroups(Sql& sql, const GlobalSettings& s)
+{
+    std::vector<DonationGroup> out;
+    sql.forEachRow(
+        QStringLiteral("SELECT d.donor_code, d.donor_name, d.donor_family_name, d.address, "
+                       "d.tax_id, t.payment_mode, count(*), total(t.amount), "
+                       "min(t.transaction_date), max(t.transaction_date) FROM transactions t "
+                       "JOIN donors d ON d.id = t.member_id "
+                       "JOIN account_heads h ON h.id = t.head_id WHERE ") +
+            incomeOfPeriod(false) +
+            QStringLiteral(" GROUP BY d.id, coalesce(t.payment_mode, '') "
+                           "ORDER BY d.donor_code, d.id, coalesce(t.payment_mode, '')"),
+        ReportService::periodArgs(s), [&](const SqlRow& r) {
+            const auto text = [&](int i) { return r.isNull(i) ? QString() : r.text(i); };
+            out.push_back({r.integer(0), text(1), text(2), text(3), text(4), text(5),
+                           r.integer(6), r.real(7), text(8).left(10), text(9).left(10)});
+        });
+    return out;
+}
+
+QFuture<std::vector<DonationGroup>> donationGroupsOf(AppDatabase& db, GlobalSettings s)
+{
+    return db.run([s = std::move(s)](Sql& sql) { return donationGroups(sql, s); });
 }
 
 } // namespace report_builders

@@ -2,13 +2,16 @@
 
 #include "database/sql_value.h"
 #include "services/monthly_overview.h"
+#include "services/receipt_report.h"
 #include "services/report_definitions.h"
 #include "services/report_figures.h"
 
+#include <QFuture>
 #include <map>
 #include <vector>
 
 class Sql;
+class AppDatabase;
 
 // The builders named by the table of reports (report_definitions.cpp): each reads what its
 // report needs in one job on the database's worker, then computes, lays out and paints off the
@@ -43,5 +46,13 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job);
 QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job);
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job);
 QCoro::Task<BuiltReport> editLog(ReportJob job);
+QCoro::Task<BuiltReport> receipt(ReportJob job);
+QCoro::Task<BuiltReport> receipts(ReportJob job);
+QCoro::Task<BuiltReport> donationStatements(ReportJob job);
+
+// The period's income vouchers linked to a donor, summed by donor and mode (the donations list).
+std::vector<DonationGroup> donationGroups(Sql& sql, const GlobalSettings& s);
+// The same, read on the database's worker.
+QFuture<std::vector<DonationGroup>> donationGroupsOf(AppDatabase& db, GlobalSettings s);
 
 } // namespace report_builders

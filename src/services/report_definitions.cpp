@@ -41,6 +41,12 @@ const ReportDefinition kReports[] = {
          BarChart,       None,          Landscape, rb::monthlyOverview},
     {ReportKind::EditLog,              "edit-log",           "EditLog",            "Edit Log",                                    "editLogButton",
          ClockFace,      None,          Landscape, rb::editLog},
+    {ReportKind::Receipts,             "receipts",           "Receipts",           "Receipts",                                    "receiptsButton",
+         NumberedList,   DonorOrAll,    Portrait,  rb::receipts},
+    {ReportKind::DonationStatements,   "donation-statements", "DonationStatements", "Annual Donation Statement",                  "donationStatementsButton",
+         Person,         DonorOrAll,    Portrait,  rb::donationStatements},
+    {ReportKind::Receipt,              "receipt",            "Receipt",            "Receipt",                                     "receiptButton",
+         NumberedList,   Voucher,       Portrait,  rb::receipt},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/events.h"
 #include "platform/share_or_save.h"
 #include "providers/global_settings.h"
 #include "services/pdf_paginator.h"
@@ -26,6 +27,9 @@ enum class ReportKind {
     RegionHeadLedger,
     MonthlyOverview,
     EditLog,
+    Receipt,
+    Receipts,
+    DonationStatements,
 };
 
 // What a report asks for before it is made: the Reports screen's prompt, the command line's
@@ -35,6 +39,7 @@ enum class ReportPrompt {
     DonorCode,     // ReportRequest::donorCode
     RegionAndHead, // ReportRequest::regionCode and headId
     Voucher,       // ReportRequest::voucherId; made from the voucher, so no tile asks for it
+    DonorOrAll,    // ReportRequest::donorCode, or 0 for every donor
 };
 
 // The white line drawings on the report tiles.
@@ -56,7 +61,7 @@ enum class ReportIcon {
 // One report to make: its kind and the answers to its prompt.
 struct ReportRequest {
     ReportKind kind = ReportKind::SummaryAlpha;
-    qint64 donorCode = 0; // ReportPrompt::DonorCode
+    qint64 donorCode = 0; // ReportPrompt::DonorCode, DonorOrAll
     QString regionCode;   // ReportPrompt::RegionAndHead
     QString headId;       // ReportPrompt::RegionAndHead
     QString voucherId;    // ReportPrompt::Voucher
@@ -66,6 +71,8 @@ struct ReportRequest {
 struct BuiltReport {
     std::optional<FinishedPdf> pdf; // named: prefix + today's date + ".pdf"
     QString whyNone;
+    // What the edit log records once the document is handed over (the receipts it issues).
+    std::vector<books::RecordEvent> issued;
 };
 
 struct ReportDefinition;

@@ -4,6 +4,9 @@
 
 #include "platform/clock.h"
 #include "services/pdf_helper.h"
+#include "services/receipt_report.h"
+
+#include <QCoroFuture>
 
 #include <QStringList>
 
@@ -29,6 +32,8 @@ QString promptTag(ReportPrompt prompt, const ReportRequest& r)
         return r.regionCode + QLatin1Char('_');
     case ReportPrompt::Voucher:
         return r.voucherId + QLatin1Char('_');
+    case ReportPrompt::DonorOrAll:
+        return r.donorCode ? QString::number(r.donorCode) + QLatin1Char('_') : QString();
     }
     return {};
 }
@@ -125,12 +130,18 @@ QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<A
 }
 
 QCoro::Task<bool> ReportService::generate(ReportRequest r, std::shared_ptr<AppDatabase> db,
-                                          GlobalSettings s)
+                                          GlobalSettings s, books::Books* issuer)
 {
     auto task = build(r, std::move(db), std::move(s));
     BuiltReport built = co_await std::move(task);
     if (!built.pdf)
         co_return false;
+    // Issued once it is shown for printing or saving: a receipt shown again is a duplicate.
+    if (issuer && !built.issued.empty()) {
+        auto logging = books::logRecordEvents(*issuer, kReceiptIssued, std::move(built.issued),
+                                              books::Source{QStringLiteral("the reports")});
+        co_await logging;
+    }
     auto handOff = PdfHelper::savePdf(*built.pdf, reportName(r));
     co_await std::move(handOff);
     co_return true;

@@ -13,14 +13,18 @@
 #include <vector>
 
 class AppDatabase;
+namespace books {
+class Books;
+}
 
 // The reports of the table (report_definitions.h): read on the database's worker, then compute,
 // lay out and paint on a pool thread, then hand off. Failures propagate to the caller unchanged.
 class ReportService {
 public:
     // Builds a report and hands it to the share-or-save facility; false when it ended quietly.
+    // The receipts it hands over are issued: `issuer`, the books of `db`, logs them.
     static QCoro::Task<bool> generate(ReportRequest request, std::shared_ptr<AppDatabase> db,
-                                      GlobalSettings settings);
+                                      GlobalSettings settings, books::Books* issuer = nullptr);
     // Builds a report without handing it off (the command line and the tests).
     static QCoro::Task<BuiltReport> build(ReportRequest request, std::shared_ptr<AppDatabase> db,
                                           GlobalSettings settings);

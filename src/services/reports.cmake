@@ -12,4 +12,6 @@ target_sources(quenvale_services PRIVATE
   edit_log_report.cpp
   donor_region_report.cpp
   monthly_overview.cpp monthly_overview.h
+  amount_in_words.cpp amount_in_words.h
+  receipt_report.cpp receipt_report.h
 )

@@ -44,6 +44,11 @@ QMenu* RowMenu::menuFor(int row, QWidget* parent) const
             continue;
         QAction* item = menu->addAction(a.text);
         item->setObjectName(a.objectName);
+        if (const QString why = a.whyNot ? a.whyNot(row) : QString(); !why.isEmpty()) {
+            item->setEnabled(false);
+            item->setToolTip(why);
+            menu->setToolTipsVisible(true);
+        }
         const auto run = a.run;
         connect(item, &QAction::triggered, menu, [run, row] { run(row); });
     }

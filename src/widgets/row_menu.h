@@ -17,6 +17,9 @@ struct RowAction {
     std::function<void(int row)> run;
     // Whether the action applies to the row; empty: always.
     std::function<bool(int row)> applies;
+    // Why the action cannot be taken for the row: shown greyed out with this as its tooltip.
+    // Empty function or text: it can.
+    std::function<QString(int row)> whyNot = {};
 };
 
 // The actions of a table's rows, opened by a right-click on a row, or by the Menu key or

@@ -375,7 +375,7 @@ TEST_F(HomeFixture, ARightClickOnAVoucherOffersItsActions)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…", "Correct…", "History"}));
+    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…", "Correct…", "Receipt", "History"}));
 
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);

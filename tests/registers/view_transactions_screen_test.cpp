@@ -437,7 +437,7 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…", "Correct…", "History"}));
+    EXPECT_EQ(texts, (QStringList{"Edit…", "Delete…", "Correct…", "Receipt", "History"}));
     menu->findChild<QAction*>(QStringLiteral("deleteRowAction"))->trigger();
     menu->close();
     QDialog* confirm = waitForDialog(dialog_names::confirm);
@@ -449,7 +449,7 @@ TEST_F(ViewTransactionsTest, ARightClickOnALineOffersItsActions)
     s->rowMenu()->add({QStringLiteral("Print…"), QStringLiteral("printRowAction"),
                        [&](int row) { printed = row; }, {}});
     std::unique_ptr<QMenu> later(s->rowMenu()->menuFor(gift, s));
-    ASSERT_EQ(later->actions().size(), 5);
+    ASSERT_EQ(later->actions().size(), 6);
     later->actions().back()->trigger();
     EXPECT_EQ(printed, gift);
 }
@@ -570,8 +570,8 @@ TEST_F(ViewTransactionsTest, ClosedVouchersShowAPadlockInsteadOfEditAndDelete)
         }
         return texts;
     };
-    EXPECT_EQ(menuOf("t-gift"), QStringList{"History"});
-    EXPECT_EQ(menuOf("t-last"), (QStringList{"Edit…", "Delete…", "Correct…", "History"}));
+    EXPECT_EQ(menuOf("t-gift"), (QStringList{"Receipt", "History"}));
+    EXPECT_EQ(menuOf("t-last"), (QStringList{"Edit…", "Delete…", "Correct…", "Receipt", "History"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The reports screen driven offscreen: buttons, banner, prompts, busy overlay, failures.
 #include "report_fixture.h"
 
+#include "platform/file_dialogs.h"
 #include "screens/home_period_bar.h"
 #include "screens/reports_screen.h"
 #include "support/test_support.h"
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace report_testing;
@@ -90,9 +93,12 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
                              "Region Account Head Summary",
                              "Account Head Ledger for a Region",
                              "Monthly Overview",
-                             "Edit Log"};
-    ASSERT_EQ(screen->reportButtons().size(), 12u);
-    for (int i = 0; i < 12; ++i) {
+                             "Edit Log",
+                             "Receipts",
+                             "Annual Donation Statement",
+                             "Donations List (CSV)"};
+    ASSERT_EQ(screen->reportButtons().size(), 15u);
+    for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(button(i)->text(), labels[i]);
         EXPECT_FALSE(button(i)->icon().isNull());
     }
@@ -279,4 +285,38 @@ TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff) {
     // the run needs (the hand-off, the screen gone), not for a time it might take.
     ASSERT_TRUE(waitUntil([&] { return failing.calls == 1 && !second; }, 20000));
     ShareOrSave::setCurrent(&recorder);
+}
+
+// "Donations List (CSV)" asks where and writes the period's list there; "Receipts" hands over a
+// receipt for each income voucher of the period and records each one as issued.
+TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts) {
+    ScriptedFileDialogs dialogs;
+    FileDialogs::setCurrent(&dialogs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.csv");
+    dialogs.answer(path);
+    screen->findChild<QPushButton*>("donationsCsvButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path) && !screen->isBusy(); }, 20000));
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].suggestedName, "Donations_20261215.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              "Donor Code,Name,Family Name,Address,Tax ID,Mode,Donations,Total Amount,First "
+              "Date,Last Date\r\n101,Asha,Menon,,,,1,500.00,2026-05-01,2026-05-01\r\n");
+    dialogs.answer(std::nullopt); // cancelled: nothing written, nothing said
+    screen->findChild<QPushButton*>("donationsCsvButton")->click();
+    EXPECT_TRUE(waitUntil([&] { return dialogs.requests().size() == 2; }));
+    FileDialogs::setCurrent(nullptr);
+
+    screen->findChild<QPushButton*>("receiptsButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); },
+                          20000));
+    EXPECT_EQ(recorder.received[0].pageCount(), 1);
+    const qint64 issued = ts.scope->actualDatabase()->runSync([](Sql& sql) {
+        return sql.scalarInt("SELECT count(*) FROM edit_log WHERE operation = 'Receipt issued' "
+                             "AND record_id = 'v1'")
+            .value_or(0);
+    });
+    EXPECT_EQ(issued, 1);
 }
