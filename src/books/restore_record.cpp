@@ -79,7 +79,7 @@ template <class Change> Change changeOf(const std::vector<SqlValue>& values)
 {
     Change c;
     size_t i = 0;
-    std::apply([&](auto... member) { (assign(c.*member, values[i++]), ...); }, Change::fields());
+    std::apply([&](auto&... slot) { (assign(slot, values[i++]), ...); }, columnSlots(c));
     return c;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "database/record_fields.h"
 #include "database/sql_value.h"
+#include "database/table_fields.h"
 #include "database/tables.h"
 
 #include <QString>
@@ -13,8 +15,9 @@
 // std::optional<std::optional<T>>: absent, present with a value, or present null (writes NULL).
 // Only present slots are written. The insert() factories take exactly the slots an insert must
 // supply; the plain form (aggregate initialisation) starts with every slot absent. Each type
-// lists its slots in column order (fields()); their view for the query layer, their text form and
-// their checks are one template over the table description.
+// declares its slots in column order from the table's field list (table_fields.h), the rowid
+// slot last; their view for the query layer, their text form and their checks are one template
+// over those members and the table description.
 
 template <class T> using Slot = std::optional<T>;
 template <class T> using NullableSlot = std::optional<std::optional<T>>;
@@ -60,19 +63,14 @@ template <class Change> std::vector<SlotInfo> slotInfos(const Change& change);
         return changeText(typeName, slotList());                                                   \
     }
 
+#define QUENVALE_SLOT(T, name) Slot<T> name;
+#define QUENVALE_NULLABLE_SLOT(T, name) NullableSlot<T> name;
+
 struct AccountHeadsCompanion {
-    Slot<QString> id;
-    Slot<QString> headName;
-    Slot<QString> category;
-    Slot<qint64> sequence;
+    QUENVALE_ACCOUNT_HEAD_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(AccountHeadsCompanion)
 
     static constexpr const tables::Table& table = tables::accountHeads;
-    static constexpr auto fields()
-    {
-        return std::tuple{&AccountHeadsCompanion::id, &AccountHeadsCompanion::headName,
-                          &AccountHeadsCompanion::category, &AccountHeadsCompanion::sequence};
-    }
     static AccountHeadsCompanion insert(const QString& id, const QString& headName,
                                         const QString& category,
                                         Slot<qint64> sequence = std::nullopt)
@@ -82,17 +80,10 @@ struct AccountHeadsCompanion {
 };
 
 struct RegionsCompanion {
-    Slot<QString> id;
-    Slot<QString> regionName;
-    Slot<QString> regionCode;
+    QUENVALE_REGION_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(RegionsCompanion)
 
     static constexpr const tables::Table& table = tables::regions;
-    static constexpr auto fields()
-    {
-        return std::tuple{&RegionsCompanion::id, &RegionsCompanion::regionName,
-                          &RegionsCompanion::regionCode};
-    }
     static RegionsCompanion insert(const QString& id, const QString& regionName,
                                    const QString& regionCode)
     {
@@ -101,17 +92,10 @@ struct RegionsCompanion {
 };
 
 struct RelationshipsCompanion {
-    Slot<QString> id;
-    Slot<QString> relationCode;
-    Slot<QString> relation;
+    QUENVALE_RELATIONSHIP_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(RelationshipsCompanion)
 
     static constexpr const tables::Table& table = tables::relationships;
-    static constexpr auto fields()
-    {
-        return std::tuple{&RelationshipsCompanion::id, &RelationshipsCompanion::relationCode,
-                          &RelationshipsCompanion::relation};
-    }
     static RelationshipsCompanion insert(const QString& id, const QString& relationCode,
                                          const QString& relation)
     {
@@ -120,32 +104,10 @@ struct RelationshipsCompanion {
 };
 
 struct DonorsCompanion {
-    Slot<QString> id;
-    Slot<qint64> donorCode;
-    Slot<QString> donorName;
-    NullableSlot<QString> donorFamilyName;
-    NullableSlot<QString> phoneNumber;
-    NullableSlot<QString> email;
-    NullableSlot<QString> address;
-    NullableSlot<QString> regionCode;
-    NullableSlot<QString> familyPhotoPath;
-    NullableSlot<QString> taxId;
+    QUENVALE_DONOR_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(DonorsCompanion)
 
     static constexpr const tables::Table& table = tables::donors;
-    static constexpr auto fields()
-    {
-        return std::tuple{&DonorsCompanion::id,
-                          &DonorsCompanion::donorCode,
-                          &DonorsCompanion::donorName,
-                          &DonorsCompanion::donorFamilyName,
-                          &DonorsCompanion::phoneNumber,
-                          &DonorsCompanion::email,
-                          &DonorsCompanion::address,
-                          &DonorsCompanion::regionCode,
-                          &DonorsCompanion::familyPhotoPath,
-                          &DonorsCompanion::taxId};
-    }
     static DonorsCompanion insert(const QString& id, qint64 donorCode, const QString& donorName)
     {
         return {.id = id, .donorCode = donorCode, .donorName = donorName};
@@ -153,26 +115,10 @@ struct DonorsCompanion {
 };
 
 struct DonorFamiliesCompanion {
-    Slot<QString> id;
-    Slot<QString> donorId;
-    Slot<qint64> familyMemberCode;
-    Slot<QString> familyMemberName;
-    NullableSlot<QString> dateOfBirth;
-    NullableSlot<QString> phoneNumber;
-    NullableSlot<QString> relationCode;
+    QUENVALE_DONOR_FAMILY_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(DonorFamiliesCompanion)
 
     static constexpr const tables::Table& table = tables::donorFamilies;
-    static constexpr auto fields()
-    {
-        return std::tuple{&DonorFamiliesCompanion::id,
-                          &DonorFamiliesCompanion::donorId,
-                          &DonorFamiliesCompanion::familyMemberCode,
-                          &DonorFamiliesCompanion::familyMemberName,
-                          &DonorFamiliesCompanion::dateOfBirth,
-                          &DonorFamiliesCompanion::phoneNumber,
-                          &DonorFamiliesCompanion::relationCode};
-    }
     static DonorFamiliesCompanion insert(const QString& id, const QString& donorId,
                                          qint64 familyMemberCode, const QString& familyMemberName)
     {
@@ -184,34 +130,10 @@ struct DonorFamiliesCompanion {
 };
 
 struct TransactionsCompanion {
-    Slot<QString> id;
-    Slot<QString> headId;
-    Slot<double> amount;
-    Slot<QString> transactionDate;
-    Slot<QString> voucherNo;
-    NullableSlot<QString> memberId;
-    NullableSlot<QString> description;
-    NullableSlot<QString> remarks;
-    NullableSlot<qint64> preDigitizationRef;
-    NullableSlot<QString> paymentMode;
-    NullableSlot<QString> referenceNo;
+    QUENVALE_TRANSACTION_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
     QUENVALE_CHANGE_TYPE(TransactionsCompanion)
 
     static constexpr const tables::Table& table = tables::transactions;
-    static constexpr auto fields()
-    {
-        return std::tuple{&TransactionsCompanion::id,
-                          &TransactionsCompanion::headId,
-                          &TransactionsCompanion::amount,
-                          &TransactionsCompanion::transactionDate,
-                          &TransactionsCompanion::voucherNo,
-                          &TransactionsCompanion::memberId,
-                          &TransactionsCompanion::description,
-                          &TransactionsCompanion::remarks,
-                          &TransactionsCompanion::preDigitizationRef,
-                          &TransactionsCompanion::paymentMode,
-                          &TransactionsCompanion::referenceNo};
-    }
     static TransactionsCompanion insert(const QString& id, const QString& headId, double amount,
                                         const QString& transactionDate, const QString& voucherNo)
     {
@@ -224,6 +146,8 @@ struct TransactionsCompanion {
 };
 
 #undef QUENVALE_CHANGE_TYPE
+#undef QUENVALE_SLOT
+#undef QUENVALE_NULLABLE_SLOT
 
 namespace change_slots {
 
@@ -241,18 +165,24 @@ SlotInfo rowidInfo(const Slot<qint64>& rowid);
 
 } // namespace change_slots
 
+// A change record's column slots, in column order, by reference: every member but the rowid.
+template <class Change> constexpr auto columnSlots(Change& change)
+{
+    return record_fields::tieFirst<record_fields::memberCount<std::remove_const_t<Change>> - 1>(
+        change);
+}
+
 template <class Change> std::vector<SlotInfo> slotInfos(const Change& change)
 {
     std::vector<SlotInfo> out;
     size_t i = 0;
     std::apply(
-        [&](auto... member) {
-            ((out.push_back(change_slots::info(Change::table.columns[i++],
-                                               (change.*member).has_value(),
-                                               change_slots::value(change.*member)))),
+        [&](const auto&... slot) {
+            ((out.push_back(change_slots::info(Change::table.columns[i++], slot.has_value(),
+                                               change_slots::value(slot)))),
              ...);
         },
-        Change::fields());
+        columnSlots(change));
     out.push_back(change_slots::rowidInfo(change.rowid));
     return out;
 }

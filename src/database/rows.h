@@ -1,7 +1,9 @@
 #pragma once
 
+#include "database/record_fields.h"
 #include "database/sql_row.h"
 #include "database/sql_value.h"
+#include "database/table_fields.h"
 #include "database/tables.h"
 
 #include <QHashFunctions>
@@ -12,10 +14,10 @@
 #include <optional>
 #include <tuple>
 
-// Immutable row values of the six ledger tables. Each type names its table description and lists
-// its fields in column order (fields()); reading a row, its text form, its map and its hash are
-// one template over that list (below), so a column is added to the description and to the struct,
-// and nowhere else.
+// Immutable row values of the six ledger tables. Each type names its table description and
+// declares its fields in column order from the table's field list (table_fields.h); reading a row, its text form, its map and its hash are one
+// template over those members (record_fields::tie, below), so a column is added to the
+// description and to the field list, and nowhere else.
 
 template <class Row> Row readRow(const SqlRow& row, int first = 0);
 template <class Row> QString rowText(const Row& row);
@@ -48,18 +50,14 @@ template <class Row> size_t rowHash(const Row& row, size_t seed) noexcept;
         return table.columnList();                                                                 \
     }
 
+// A row's members: a NOT NULL column's value (zero or empty until read), a nullable one's optional.
+#define QUENVALE_ROW_VALUE(T, name) T name{};
+#define QUENVALE_ROW_NULLABLE(T, name) std::optional<T> name;
+
 struct AccountHead {
-    QString id;
-    QString headName;
-    QString category;
-    qint64 sequence = 0;
+    QUENVALE_ACCOUNT_HEAD_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::accountHeads;
-    static constexpr auto fields()
-    {
-        return std::tuple{&AccountHead::id, &AccountHead::headName, &AccountHead::category,
-                          &AccountHead::sequence};
-    }
     QUENVALE_ROW_TYPE(AccountHead)
 
     // Stand-in for a voucher whose head no longer exists.
@@ -70,115 +68,43 @@ struct AccountHead {
 };
 
 struct Region {
-    QString id;
-    QString regionName;
-    QString regionCode;
+    QUENVALE_REGION_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::regions;
-    static constexpr auto fields()
-    {
-        return std::tuple{&Region::id, &Region::regionName, &Region::regionCode};
-    }
     QUENVALE_ROW_TYPE(Region)
 };
 
 struct Relationship {
-    QString id;
-    QString relationCode;
-    QString relation;
+    QUENVALE_RELATIONSHIP_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::relationships;
-    static constexpr auto fields()
-    {
-        return std::tuple{&Relationship::id, &Relationship::relationCode, &Relationship::relation};
-    }
     QUENVALE_ROW_TYPE(Relationship)
 };
 
 struct Donor {
-    QString id;
-    qint64 donorCode = 0;
-    QString donorName;
-    std::optional<QString> donorFamilyName;
-    std::optional<QString> phoneNumber;
-    std::optional<QString> email;
-    std::optional<QString> address;
-    std::optional<QString> regionCode;
-    std::optional<QString> familyPhotoPath;
-    std::optional<QString> taxId;
+    QUENVALE_DONOR_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::donors;
-    static constexpr auto fields()
-    {
-        return std::tuple{&Donor::id,
-                          &Donor::donorCode,
-                          &Donor::donorName,
-                          &Donor::donorFamilyName,
-                          &Donor::phoneNumber,
-                          &Donor::email,
-                          &Donor::address,
-                          &Donor::regionCode,
-                          &Donor::familyPhotoPath,
-                          &Donor::taxId};
-    }
     QUENVALE_ROW_TYPE(Donor)
 };
 
 struct DonorFamily {
-    QString id;
-    QString donorId;
-    qint64 familyMemberCode = 0;
-    QString familyMemberName;
-    std::optional<QString> dateOfBirth;
-    std::optional<QString> phoneNumber;
-    std::optional<QString> relationCode;
+    QUENVALE_DONOR_FAMILY_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::donorFamilies;
-    static constexpr auto fields()
-    {
-        return std::tuple{&DonorFamily::id,
-                          &DonorFamily::donorId,
-                          &DonorFamily::familyMemberCode,
-                          &DonorFamily::familyMemberName,
-                          &DonorFamily::dateOfBirth,
-                          &DonorFamily::phoneNumber,
-                          &DonorFamily::relationCode};
-    }
     QUENVALE_ROW_TYPE(DonorFamily)
 };
 
 struct Transaction {
-    QString id;
-    QString headId;
-    double amount = 0;
-    QString transactionDate;
-    QString voucherNo;
-    std::optional<QString> memberId;
-    std::optional<QString> description;
-    std::optional<QString> remarks;
-    std::optional<qint64> preDigitizationRef;
-    std::optional<QString> paymentMode;
-    std::optional<QString> referenceNo;
+    QUENVALE_TRANSACTION_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
 
     static constexpr const tables::Table& table = tables::transactions;
-    static constexpr auto fields()
-    {
-        return std::tuple{&Transaction::id,
-                          &Transaction::headId,
-                          &Transaction::amount,
-                          &Transaction::transactionDate,
-                          &Transaction::voucherNo,
-                          &Transaction::memberId,
-                          &Transaction::description,
-                          &Transaction::remarks,
-                          &Transaction::preDigitizationRef,
-                          &Transaction::paymentMode,
-                          &Transaction::referenceNo};
-    }
     QUENVALE_ROW_TYPE(Transaction)
 };
 
 #undef QUENVALE_ROW_TYPE
+#undef QUENVALE_ROW_VALUE
+#undef QUENVALE_ROW_NULLABLE
 
 namespace row_fields {
 
@@ -256,16 +182,16 @@ template <class Row> Row readRow(const SqlRow& row, int first)
 {
     Row out{};
     int i = first;
-    std::apply([&](auto... member) { (row_fields::read(row, i++, out.*member), ...); },
-               Row::fields());
+    std::apply([&](auto&... field) { (row_fields::read(row, i++, field), ...); },
+               record_fields::tie(out));
     return out;
 }
 
 template <class Row> std::vector<SqlValue> rowValues(const Row& row)
 {
     std::vector<SqlValue> values;
-    std::apply([&](auto... member) { (values.push_back(row_fields::value(row.*member)), ...); },
-               Row::fields());
+    std::apply([&](const auto&... field) { (values.push_back(row_fields::value(field)), ...); },
+               record_fields::tie(row));
     return values;
 }
 
@@ -279,19 +205,18 @@ template <class Row> QVariantMap rowMap(const Row& row)
     QVariantMap map;
     size_t i = 0;
     std::apply(
-        [&](auto... member) {
-            ((map.insert(QLatin1String(Row::table.columns[i++].field),
-                         row_fields::variant(row.*member))),
+        [&](const auto&... field) {
+            ((map.insert(QLatin1String(Row::table.columns[i++].field), row_fields::variant(field))),
              ...);
         },
-        Row::fields());
+        record_fields::tie(row));
     return map;
 }
 
 template <class Row> size_t rowHash(const Row& row, size_t seed) noexcept
 {
-    std::apply([&](auto... member) { ((seed = row_fields::hash(row.*member, seed)), ...); },
-               Row::fields());
+    std::apply([&](const auto&... field) { ((seed = row_fields::hash(field, seed)), ...); },
+               record_fields::tie(row));
     return seed;
 }
 

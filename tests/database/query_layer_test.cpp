@@ -132,6 +132,32 @@ TEST_F(QueryLayer, RowsReadTwiceAreEqualAndHashAlike) {
               "preDigitizationRef: 1101, paymentMode: null, referenceNo: null)");
 }
 
+// The templates pair a record's members with its table's columns by position: a member missing,
+// left over or out of order would put values into the wrong columns.
+TEST(RecordTypes, DeclareTheFieldsOfTheirTableInColumnOrder) {
+    const auto check = [](auto row, auto change, const std::vector<const char*>& names) {
+        using Row = decltype(row);
+        using Change = decltype(change);
+        const tables::Table& table = Row::table;
+        SCOPED_TRACE(table.name);
+        EXPECT_EQ(&table, &Change::table);
+        EXPECT_EQ(record_fields::memberCount<Row>, table.columns.size());
+        EXPECT_EQ(record_fields::memberCount<Change>, table.columns.size() + 1); // and the rowid
+        ASSERT_EQ(names.size(), table.columns.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_STREQ(names[i], table.columns[i].field);
+    };
+    check(AccountHead{}, AccountHeadsCompanion{},
+          QUENVALE_FIELD_NAMES(QUENVALE_ACCOUNT_HEAD_FIELDS));
+    check(Region{}, RegionsCompanion{}, QUENVALE_FIELD_NAMES(QUENVALE_REGION_FIELDS));
+    check(Relationship{}, RelationshipsCompanion{},
+          QUENVALE_FIELD_NAMES(QUENVALE_RELATIONSHIP_FIELDS));
+    check(Donor{}, DonorsCompanion{}, QUENVALE_FIELD_NAMES(QUENVALE_DONOR_FIELDS));
+    check(DonorFamily{}, DonorFamiliesCompanion{},
+          QUENVALE_FIELD_NAMES(QUENVALE_DONOR_FAMILY_FIELDS));
+    check(Transaction{}, TransactionsCompanion{}, QUENVALE_FIELD_NAMES(QUENVALE_TRANSACTION_FIELDS));
+}
+
 TEST(Worker, StatementsRunInIssueOrderOnOneBackgroundThreadAndWaitForATransaction) {
     QTemporaryDir dir;
     auto db = AppDatabase::file(dir.filePath("ledger.db"));
