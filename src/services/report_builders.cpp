@@ -299,7 +299,7 @@ public:
     }
 
     // Worker: keeps a voucher; false once the layout has stopped.
-    bool add(const Transaction& v)
+    bool push(const Transaction& v)
     {
         if (!m_file) {
             m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
@@ -335,7 +335,7 @@ public:
     }
 
     // Layout: the next voucher, nothing after the last; rethrows the worker's failure.
-    std::optional<Transaction> next()
+    std::optional<Transaction> pop()
     {
         while (m_read >= m_batch) {
             std::optional<Batch> batch = m_written.pop();
@@ -427,57 +427,74 @@ private:
     size_t m_batch = 0, m_read = 0;
 };
 
-// A report that prints vouchers as the worker reads them. In one read transaction on the worker,
-// `open(sql)` reads what the layout needs before the first voucher, then `read(sql, start, give)`
-// steps the vouchers and gives each one (give returns false once the layout has stopped).
-// `lay(start, vouchers, paper)` makes the report on a pool thread from the vouchers as they
-// come. A failure on either side reaches the caller; a layout that ends early lets the reader go.
-template <class Open, class Read, class Lay>
-QCoro::Task<BuiltReport> streamed(ReportJob job, Open open, Read read, Lay lay)
+// A report laid out from items the worker reads as the pages want them. In one read snapshot on
+// the worker, `open(sql)` reads what the layout needs before the first item, then
+// `read(sql, start, give)` steps the items and gives each one (give returns false once the layout
+// has stopped). `lay(start, items, paper)` makes the report on a pool thread from the items as
+// they come through `channel` (push, finish and abandon on the worker's side, pop on the
+// layout's). A failure on either side reaches the caller; a layout that ends early lets the
+// reader go.
+template <class Channel, class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> piped(ReportJob job, std::shared_ptr<Channel> channel, Open open,
+                               Read read, Lay lay)
 {
     using Start = std::invoke_result_t<Open&, Sql&>;
     using StartPtr = std::shared_ptr<const Start>;
-    struct Pipe {
-        std::promise<StartPtr> start;
-        VoucherSpool vouchers;
-    };
-    auto pipe = std::make_shared<Pipe>();
-    auto reading = job.db->run([pipe, open, read](Sql& sql) {
-        bool started = false;
+    using Item = typename decltype(channel->pop())::value_type;
+    auto started = std::make_shared<std::promise<StartPtr>>();
+    auto reading = job.db->run([started, channel, open, read](Sql& sql) {
+        bool opened = false;
         try {
             ReadSnapshot snapshot(sql);
             auto start = std::make_shared<const Start>(open(sql));
-            pipe->start.set_value(start);
-            started = true;
+            started->set_value(start);
+            opened = true;
             bool wanted = true;
-            const auto give = [&](const Transaction& v) {
+            const auto give = [&](auto&& item) {
                 if (wanted)
-                    wanted = pipe->vouchers.add(v);
+                    wanted = channel->push(std::forward<decltype(item)>(item));
                 return wanted;
             };
             read(sql, *start, give);
-            pipe->vouchers.finish();
+            channel->finish();
         } catch (...) {
-            if (started)
-                pipe->vouchers.finish(std::current_exception());
+            if (opened)
+                channel->finish(std::current_exception());
             else
-                pipe->start.set_exception(std::current_exception());
+                started->set_exception(std::current_exception());
             throw;
         }
     });
-    auto rendering = offThread([pipe, lay, paper = paperOf(job)] {
+    auto rendering = offThread([started, channel, lay, paper = paperOf(job)] {
         // However the layout ends, the reader is let go.
         struct Release {
-            Pipe& pipe;
-            ~Release() { pipe.vouchers.abandon(); }
-        } release{*pipe};
-        StartPtr start = pipe->start.get_future().get();
-        VoucherStream vouchers = [pipe] { return pipe->vouchers.next(); };
-        return lay(std::move(start), std::move(vouchers), paper);
+            Channel& channel;
+            ~Release() { channel.abandon(); }
+        } release{*channel};
+        const StartPtr start = started->get_future().get();
+        std::function<std::optional<Item>()> items = [channel] { return channel->pop(); };
+        return lay(*start, std::move(items), paper);
     });
     BuiltReport built = co_await rendering;
     co_await reading;
     co_return built;
+}
+
+// A report that prints vouchers as the worker reads them, through a spool on disk.
+template <class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> streamed(ReportJob job, Open open, Read read, Lay lay)
+{
+    return piped(std::move(job), std::make_shared<VoucherSpool>(), std::move(open),
+                 std::move(read), std::move(lay));
+}
+
+// A report of items other than vouchers, handed to the layout a few at a time (`ahead`): the
+// reader holds the worker until the layout ends.
+template <class Item, class Open, class Read, class Lay>
+QCoro::Task<BuiltReport> handedOver(ReportJob job, size_t ahead, Open open, Read read, Lay lay)
+{
+    return piped(std::move(job), std::make_shared<HandOver<Item>>(ahead), std::move(open),
+                 std::move(read), std::move(lay));
 }
 
 QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
@@ -498,8 +515,8 @@ QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
         [args](Sql& sql, const Start&, const auto& give) {
             forEachVoucher(sql, ledgerVouchers(), args, give);
         },
-        [word](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
-            return finished(ledgerDocument(word, start->heads, std::move(vouchers), start->donors,
+        [word](const Start& start, VoucherStream vouchers, const Paper& paper) {
+            return finished(ledgerDocument(word, start.heads, std::move(vouchers), start.donors,
                                            paper.settings),
                             paper);
         });
@@ -531,9 +548,9 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
         [args, tail](Sql& sql, const Start&, const auto& give) {
             forEachVoucher(sql, voucherQuery(tail), args, give);
         },
-        [manual](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
+        [manual](const Start& start, VoucherStream vouchers, const Paper& paper) {
             // The vouchers go into their groups as the pages want them.
-            auto flow = std::make_shared<CashBookFlow>(start->heads, manual);
+            auto flow = std::make_shared<CashBookFlow>(start.heads, manual);
             auto ended = std::make_shared<bool>(false);
             CashBookGroups groups = [flow, ended,
                                      vouchers]() -> std::optional<CashBookGroup> {
@@ -548,67 +565,10 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
                 }
                 return std::nullopt;
             };
-            return finished(cashBookDocument(start->totals, std::move(groups), start->donors,
+            return finished(cashBookDocument(start.totals, std::move(groups), start.donors,
                                              paper.settings),
                             paper);
         });
-}
-
-// A report of items other than vouchers, read on the worker in one snapshot and handed to the
-// layout a few at a time (`ahead`): `open(sql)` reads what the layout needs first, then
-// `read(sql, start, give)` gives each item (give returns false once the layout has stopped).
-// `lay(start, items, paper)` makes the report on a pool thread. The reader holds the worker until
-// the layout ends.
-template <class Item, class Open, class Read, class Lay>
-QCoro::Task<BuiltReport> handedOver(ReportJob job, size_t ahead, Open open, Read read, Lay lay)
-{
-    using Start = std::invoke_result_t<Open&, Sql&>;
-    using StartPtr = std::shared_ptr<const Start>;
-    struct Pipe {
-        explicit Pipe(size_t ahead)
-            : items(ahead)
-        {
-        }
-        std::promise<StartPtr> start;
-        HandOver<Item> items;
-    };
-    auto pipe = std::make_shared<Pipe>(ahead);
-    auto reading = job.db->run([pipe, open, read](Sql& sql) {
-        bool started = false;
-        try {
-            ReadSnapshot snapshot(sql);
-            auto start = std::make_shared<const Start>(open(sql));
-            pipe->start.set_value(start);
-            started = true;
-            bool wanted = true;
-            const auto give = [&](Item item) {
-                if (wanted)
-                    wanted = pipe->items.push(std::move(item));
-                return wanted;
-            };
-            read(sql, *start, give);
-            pipe->items.finish();
-        } catch (...) {
-            if (started)
-                pipe->items.finish(std::current_exception());
-            else
-                pipe->start.set_exception(std::current_exception());
-            throw;
-        }
-    });
-    auto rendering = offThread([pipe, lay, paper = paperOf(job)] {
-        // However the layout ends, the reader is let go.
-        struct Release {
-            Pipe& pipe;
-            ~Release() { pipe.items.abandon(); }
-        } release{*pipe};
-        StartPtr start = pipe->start.get_future().get();
-        std::function<std::optional<Item>()> items = [pipe] { return pipe->items.pop(); };
-        return lay(*start, std::move(items), paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_await reading;
-    co_return built;
 }
 
 // The edit log of a period of any length in the memory of a few entries: its count first, then
@@ -645,8 +605,8 @@ QString prefixed(const QString& alias, const QString& columns)
     return out.join(QStringLiteral(", "));
 }
 
-constexpr int kVoucherColumns = int(std::tuple_size_v<decltype(Transaction::fields())>);
-constexpr int kDonorColumns = int(std::tuple_size_v<decltype(Donor::fields())>);
+constexpr int kVoucherColumns = int(record_fields::memberCount<Transaction>);
+constexpr int kDonorColumns = int(record_fields::memberCount<Donor>);
 
 // A voucher with its head's name and category and its donor, if any.
 QString slipQuery(const QString& tail)
@@ -828,12 +788,12 @@ QCoro::Task<BuiltReport> donorStatement(ReportJob job)
                                "WHERE member_id = ? ORDER BY transaction_date ASC, rowid ASC")),
                            {start.donor->id}, give);
         },
-        [code](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
-            if (!start->donor)
+        [code](const Start& start, VoucherStream vouchers, const Paper& paper) {
+            if (!start.donor)
                 return BuiltReport{std::nullopt,
                                    QStringLiteral("No donor has the code %1.").arg(code)};
-            return finished(donorStatementDocument(donorStatementName(*start->donor),
-                                                   std::move(vouchers), start->heads,
+            return finished(donorStatementDocument(donorStatementName(*start.donor),
+                                                   std::move(vouchers), start.heads,
                                                    paper.settings),
                             paper);
         });
@@ -920,18 +880,18 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
                     give(std::move(v));
             });
         },
-        [r](std::shared_ptr<const Start> start, VoucherStream vouchers, const Paper& paper) {
-            if (!start->region)
+        [r](const Start& start, VoucherStream vouchers, const Paper& paper) {
+            if (!start.region)
                 return BuiltReport{
                     std::nullopt,
                     QStringLiteral("No region has the code \"%1\".").arg(r.regionCode)};
-            if (!start->head)
+            if (!start.head)
                 return BuiltReport{
                     std::nullopt,
                     QStringLiteral("No account head has the id \"%1\".").arg(r.headId)};
             return finished(
-                regionHeadLedgerDocument(regionHeadLedgerName(*start->head, *start->region),
-                                         std::move(vouchers), start->donors, paper.settings),
+                regionHeadLedgerDocument(regionHeadLedgerName(*start.head, *start.region),
+                                         std::move(vouchers), start.donors, paper.settings),
                 paper);
         });
 }
