@@ -5,6 +5,7 @@
 #include "providers/app_scope.h"
 #include "screens/close_books.h"
 #include "screens/organisation_screen.h"
+#include "widgets/centred_page.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_navigator.h"
@@ -122,22 +123,10 @@ GlobalSettingsScreen::GlobalSettingsScreen(ScreenContext ctx, QWidget* parent)
 }
 
 QWidget* GlobalSettingsScreen::buildScreen() {
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setObjectName(QStringLiteral("settingsForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The scrolling frame is no stop of its own for the keyboard; its fields are.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* outer = new QWidget;
-    auto* centre = new QHBoxLayout(outer);
-    auto* content = new QWidget(outer);
-    content->setMaximumWidth(640);
-    centre->addStretch(1);
-    centre->addWidget(content, 4);
-    centre->addStretch(1);
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 20, 16, 20);
-    col->setSpacing(10);
+    const CentredPage page =
+        centredScrollingPage(m_stack, QStringLiteral("settingsForm"), 640, 10);
+    QWidget* content = page.content;
+    QVBoxLayout* col = page.column;
 
     auto* heading = new QLabel(QStringLiteral("Regional Formatting"), content);
     heading->setObjectName(QStringLiteral("heading"));
@@ -282,9 +271,8 @@ QWidget* GlobalSettingsScreen::buildScreen() {
     // The Amount Preview follows the custom symbol as it is typed.
     connect(m_customSymbol, &QLineEdit::textChanged, this, &GlobalSettingsScreen::refreshPreviews);
 
-    scroll->setWidget(outer);
     refreshPreviews();
-    return scroll;
+    return page.scroll;
 }
 
 void GlobalSettingsScreen::initFromSettings(const GlobalSettings& s) {

@@ -1,6 +1,7 @@
 #include "screens/organisation_screen.h"
 
 #include "providers/app_scope.h"
+#include "widgets/centred_page.h"
 #include "widgets/field_marks.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -85,21 +86,10 @@ OrganisationScreen::OrganisationScreen(ScreenContext ctx, QWidget* parent)
 
 QWidget* OrganisationScreen::buildForm()
 {
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setObjectName(QStringLiteral("organisationForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* outer = new QWidget;
-    auto* centre = new QHBoxLayout(outer);
-    auto* content = new QWidget(outer);
-    content->setMaximumWidth(720);
-    centre->addStretch(1);
-    centre->addWidget(content, 4);
-    centre->addStretch(1);
-    auto* form = new QVBoxLayout(content);
-    form->setContentsMargins(16, 20, 16, 20);
-    form->setSpacing(6);
+    const CentredPage page =
+        centredScrollingPage(m_stack, QStringLiteral("organisationForm"), 720, 6);
+    QWidget* content = page.content;
+    QVBoxLayout* form = page.column;
 
     auto* intro = new QLabel(
         QStringLiteral("What every receipt and donation statement prints about the organisation. "
@@ -177,8 +167,7 @@ QWidget* OrganisationScreen::buildForm()
     QWidget::setTabOrder(previous, saveButton);
     form->addWidget(saveButton);
     form->addStretch(1);
-    scroll->setWidget(outer);
-    return scroll;
+    return page.scroll;
 }
 
 QWidget* OrganisationScreen::field(const char* key) const
