@@ -237,70 +237,70 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     EXPECT_EQ(fileBytes(path), afterUpgrade);
 }
 
-TEST_F(SchemaFile, VersionTwoFileGetsTheDateIndexAndKeepsEveryRow) {
-    {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kVersionFourLedger)
-            db.exec(sql.toStdString());
-        db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
-        db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', '1101', NULL, )"
-                R"(NULL, NULL, 12))");
-        db.exec("PRAGMA user_version = 2");
-    }
-    auto db = AppDatabase::file(path);
-    db->runSync([](Sql& sql) {
-        EXPECT_EQ(userVersion(sql), 5);
-        EXPECT_EQ(storedTables(sql).size(), kStoredSchema.size());
-        EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(count(sql, "transactions"), 1);
-        EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
-                                               "transactions_by_date WHERE transaction_date > ''")),
-                  1);
-    });
-    db->close();
-}
-
-TEST_F(SchemaFile, VersionFourFileGetsTheTaxIdModeAndReferenceEmptyAndTakesThem) {
-    {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const auto& [name, sql] : kVersionFourLedger)
-            db.exec(sql.toStdString());
-        for (const auto& [name, sql] : kStoredSchema) {
-            if (name == QLatin1String("edit_log") || name == QLatin1String("book_settings"))
+// Files as versions 2 to 4 wrote them: each is brought up to date, keeps its rows, and takes what
+// came after it (the date index from 3, the edit log and the books' settings from 4, the tax id,
+// the payment mode and the reference from 5).
+TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows) {
+    for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(version);
+        QFile::remove(path);
+        {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            for (const auto& [name, sql] : kVersionFourLedger)
                 db.exec(sql.toStdString());
+            if (version >= 3)
+                db.exec(kDateIndex.toStdString());
+            for (const auto& [name, sql] : kStoredSchema) {
+                if (version >= 4 && (name == QLatin1String("edit_log") ||
+                                     name == QLatin1String("book_settings")))
+                    db.exec(sql.toStdString());
+            }
+            db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
+            db.exec(R"(INSERT INTO donors VALUES ('d1', 7, 'Jonas Ember', NULL, NULL, NULL, )"
+                    R"(NULL, NULL, NULL))");
+            db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', 'R010', )"
+                    R"('d1', NULL, NULL, 12))");
+            db.exec("PRAGMA user_version = " + std::to_string(version));
         }
-        db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
-        db.exec(R"(INSERT INTO donors VALUES ('d1', 7, 'Jonas Ember', NULL, NULL, NULL, NULL, )"
-                R"(NULL, NULL))");
-        db.exec(R"(INSERT INTO transactions VALUES ('t1', 'h1', 500, '2026-04-10', 'R010', 'd1', )"
-                R"(NULL, NULL, NULL))");
-        db.exec("PRAGMA user_version = 4");
-    }
-    auto db = AppDatabase::file(path);
-    db->runSync([](Sql& sql) {
-        EXPECT_EQ(userVersion(sql), 5);
-        EXPECT_EQ(columnNames(sql, "donors").last(), QStringLiteral("tax_id"));
-        const auto donors = sql.select<Donor>(QString());
-        ASSERT_EQ(donors.size(), 1u);
-        EXPECT_EQ(donors[0].taxId, std::nullopt);
-        const auto vouchers = sql.select<Transaction>(QString());
-        ASSERT_EQ(vouchers.size(), 1u);
-        EXPECT_EQ(vouchers[0].paymentMode, std::nullopt);
-        EXPECT_EQ(vouchers[0].referenceNo, std::nullopt);
+        auto db = AppDatabase::file(path);
+        db->runSync([](Sql& sql) {
+            EXPECT_EQ(userVersion(sql), 5);
+            QStringList tables, expected;
+            for (const auto& [name, text] : storedTables(sql))
+                tables << name;
+            for (const auto& [name, text] : kStoredSchema)
+                expected << name;
+            EXPECT_EQ(tables, expected);
+            EXPECT_EQ(storedIndexes(sql).count(kDateIndex), 1);
+            EXPECT_EQ(
+                sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
+                                             "transactions_by_date WHERE transaction_date > ''")),
+                1);
+            EXPECT_EQ(columnNames(sql, "donors").last(), QStringLiteral("tax_id"));
+            const auto donors = sql.select<Donor>(QString());
+            ASSERT_EQ(donors.size(), 1u);
+            EXPECT_EQ(donors[0].donorName, QStringLiteral("Jonas Ember"));
+            EXPECT_EQ(donors[0].taxId, std::nullopt);
+            const auto vouchers = sql.select<Transaction>(QString());
+            ASSERT_EQ(vouchers.size(), 1u);
+            EXPECT_EQ(vouchers[0].preDigitizationRef, 12);
+            EXPECT_EQ(vouchers[0].paymentMode, std::nullopt);
+            EXPECT_EQ(vouchers[0].referenceNo, std::nullopt);
 
-        DonorsCompanion d;
-        d.taxId = slotOf<QString>(QStringLiteral("ABCDE1234F"));
-        sql.update(d, QStringLiteral("id = ?"), {QStringLiteral("d1")});
-        TransactionsCompanion t;
-        t.paymentMode = slotOf<QString>(QStringLiteral("Cheque"));
-        t.referenceNo = slotOf<QString>(QStringLiteral("004512"));
-        sql.update(t, QStringLiteral("id = ?"), {QStringLiteral("t1")});
-        EXPECT_EQ(sql.select<Donor>(QString())[0].taxId, QStringLiteral("ABCDE1234F"));
-        const Transaction paid = sql.select<Transaction>(QString())[0];
-        EXPECT_EQ(paid.paymentMode, QStringLiteral("Cheque"));
-        EXPECT_EQ(paid.referenceNo, QStringLiteral("004512"));
-    });
-    db->close();
+            DonorsCompanion d;
+            d.taxId = slotOf<QString>(QStringLiteral("ABCDE1234F"));
+            sql.update(d, QStringLiteral("id = ?"), {QStringLiteral("d1")});
+            TransactionsCompanion t;
+            t.paymentMode = slotOf<QString>(QStringLiteral("Cheque"));
+            t.referenceNo = slotOf<QString>(QStringLiteral("004512"));
+            sql.update(t, QStringLiteral("id = ?"), {QStringLiteral("t1")});
+            EXPECT_EQ(sql.select<Donor>(QString())[0].taxId, QStringLiteral("ABCDE1234F"));
+            const Transaction paid = sql.select<Transaction>(QString())[0];
+            EXPECT_EQ(paid.paymentMode, QStringLiteral("Cheque"));
+            EXPECT_EQ(paid.referenceNo, QStringLiteral("004512"));
+        });
+        db->close();
+    }
 }
 
 TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails) {
