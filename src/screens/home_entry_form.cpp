@@ -184,7 +184,8 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
                           home_style::Icon::Save, theme::deepPurple);
     m_save->setToolTip(QStringLiteral("Save the voucher (Enter in any field, or Ctrl+S)"));
-    m_saveReceipt = new QPushButton(QStringLiteral("Save && Receipt"), this);
+    m_saveReceipt = new QPushButton(home_style::icon(home_style::Icon::Save, theme::primary),
+                                    QStringLiteral("Save && Receipt"), this);
     m_saveReceipt->setObjectName(QStringLiteral("saveReceiptButton"));
     m_saveReceipt->setToolTip(
         QStringLiteral("Save the voucher and show its receipt to print (Ctrl+Shift+S)"));
@@ -197,11 +198,14 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         b->setFocusPolicy(Qt::ClickFocus);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAutoDefault(false);
-    m_reset->setStyleSheet(
+    // The second choices next to "Save": outlined, so they read as buttons beside the filled one.
+    const QString outlined =
         QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
                        "border-radius: 6px; padding: 6px 14px; font-weight: 600; } "
                        "QPushButton:focus { border: 2px solid %2; padding: 5px 13px; }")
-            .arg(theme::primary.name(), theme::focusRing.name()));
+            .arg(theme::primary.name(), theme::focusRing.name());
+    m_reset->setStyleSheet(outlined);
+    m_saveReceipt->setStyleSheet(outlined);
 
     m_badge = new QFrame(this);
     m_badge->setObjectName(QStringLiteral("foundDonorBadge"));
