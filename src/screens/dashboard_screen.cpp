@@ -115,11 +115,9 @@ DashboardScreen::DashboardScreen(AppScope& scope, PageNavigator& navigator, QWid
                                                 books::Source::homeList(), reload);
                     },
                     {}});
-    // Correction by re-entry: the voucher's values in the entry form, saved over it.
-    const auto correctAt = [this, voucherAt](int row) {
-        const VoucherView v = voucherAt(row);
-        m_form->startCorrecting(v.tx, v.donor ? std::optional<Donor>(*v.donor) : std::nullopt);
-    };
+    // Correction by re-entry: the voucher's values in the entry form, saved over it. They are read
+    // as stored: the list's rows leave out how it was paid, and the form writes every field back.
+    const auto correctAt = [this, voucherAt](int row) { correctVoucher(voucherAt(row).tx.id); };
     m_rowMenu->add({QStringLiteral("Correct…"), QStringLiteral("correctRowAction"), correctAt, {}});
     m_rowMenu->add({QStringLiteral("Receipt"), QStringLiteral("receiptRowAction"),
                     [this, voucherAt](int row) {

@@ -6,4 +6,5 @@ target_sources(quenvale_screens PRIVATE
   home_period_bar.cpp home_period_bar.h
   home_style.cpp home_style.h
   home_voucher_table.cpp home_voucher_table.h
+  payment_mode_box.cpp payment_mode_box.h
 )

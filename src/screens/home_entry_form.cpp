@@ -10,6 +10,7 @@
 #include "screens/add_head_dialog.h"
 #include "screens/donor_search_dialog.h"
 #include "screens/home_style.h"
+#include "screens/payment_mode_box.h"
 #include "screens/screen_factory.h"
 #include "widgets/date_field.h"
 #include "widgets/date_picker.h"
@@ -138,11 +139,7 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         lineEdit(this, QStringLiteral("manualRefInput"), QStringLiteral("Manual Ledger Reference"));
     m_manualRef->setInputMethodHints(Qt::ImhDigitsOnly);
     // How the voucher was paid: a choice of the usual modes, or none.
-    m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("modeInput"));
-    m_mode->addItem(QString(), QVariant());
-    for (const QString& mode : books::organisation::modes())
-        m_mode->addItem(mode, mode);
+    m_mode = paymentModeBox(this, QStringLiteral("modeInput"));
     m_reference = lineEdit(this, QStringLiteral("referenceInput"),
                            QStringLiteral("Cheque, UTR or card slip (optional)"));
     form_checks::limitLength(m_reference, FieldLimits::kMaxReference);
@@ -187,7 +184,8 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
     m_save = filledButton(this, QStringLiteral("Save"), QStringLiteral("saveButton"),
                           home_style::Icon::Save, theme::deepPurple);
     m_save->setToolTip(QStringLiteral("Save the voucher (Enter in any field, or Ctrl+S)"));
-    m_saveReceipt = new QPushButton(QStringLiteral("Save && Receipt"), this);
+    m_saveReceipt = new QPushButton(home_style::icon(home_style::Icon::Save, theme::primary),
+                                    QStringLiteral("Save && Receipt"), this);
     m_saveReceipt->setObjectName(QStringLiteral("saveReceiptButton"));
     m_saveReceipt->setToolTip(
         QStringLiteral("Save the voucher and show its receipt to print (Ctrl+Shift+S)"));
@@ -200,11 +198,14 @@ HomeEntryForm::HomeEntryForm(AppScope& scope, PageNavigator& navigator, Reload r
         b->setFocusPolicy(Qt::ClickFocus);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAutoDefault(false);
-    m_reset->setStyleSheet(
+    // The second choices next to "Save": outlined, so they read as buttons beside the filled one.
+    const QString outlined =
         QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; "
                        "border-radius: 6px; padding: 6px 14px; font-weight: 600; } "
                        "QPushButton:focus { border: 2px solid %2; padding: 5px 13px; }")
-            .arg(theme::primary.name(), theme::focusRing.name()));
+            .arg(theme::primary.name(), theme::focusRing.name());
+    m_reset->setStyleSheet(outlined);
+    m_saveReceipt->setStyleSheet(outlined);
 
     m_badge = new QFrame(this);
     m_badge->setObjectName(QStringLiteral("foundDonorBadge"));
@@ -339,29 +340,6 @@ QString HomeEntryForm::categoryOf(const QString& headId) const
             return h.category;
     }
     return {};
-}
-
-void HomeEntryForm::setMode(const std::optional<QString>& mode)
-{
-    if (!mode || mode->isEmpty()) {
-        m_mode->setCurrentIndex(0);
-        return;
-    }
-    int at = m_mode->findData(*mode);
-    // A mode an import brought that the list does not offer is shown and kept.
-    if (at < 0) {
-        m_mode->addItem(*mode, *mode);
-        at = m_mode->count() - 1;
-    }
-    m_mode->setCurrentIndex(at);
-}
-
-std::optional<QString> HomeEntryForm::chosenMode() const
-{
-    const QVariant mode = m_mode->currentData();
-    if (!mode.isValid() || mode.toString().isEmpty())
-        return std::nullopt;
-    return mode.toString();
 }
 
 QCoro::Task<> HomeEntryForm::suggestVoucherNo(QString category)
@@ -878,7 +856,7 @@ QCoro::Task<> HomeEntryForm::runSave()
         .description = m_desc->text().trimmed(),
         .remarks = m_remarks->text().trimmed(),
         .preDigitizationRef = ref.ok() ? std::optional<qint64>(ref.value) : std::nullopt,
-        .paymentMode = chosenMode(),
+        .paymentMode = chosenPaymentMode(m_mode),
         .referenceNo = m_reference->text().trimmed().isEmpty()
                            ? std::nullopt
                            : std::optional<QString>(m_reference->text().trimmed())};
@@ -1028,7 +1006,7 @@ void HomeEntryForm::startCorrecting(const Transaction& voucher, const std::optio
     m_remarks->setText(voucher.remarks.value_or(QString()));
     if (voucher.preDigitizationRef)
         m_manualRef->setText(QString::number(*voucher.preDigitizationRef));
-    setMode(voucher.paymentMode);
+    showPaymentMode(m_mode, voucher.paymentMode);
     m_reference->setText(voucher.referenceNo.value_or(QString()));
     m_correctingText->setText(
         QStringLiteral("Correcting voucher %1 of %2")

@@ -100,9 +100,6 @@ private:
     QCoro::Task<> checkDonorCodeOnLeaving();
     QCoro::Task<> matchTypedDonorCode(quint64 ticket, qint64 code);
     void setTabOrder();
-    // Shows `mode` in the mode list, adding a stored mode the list does not offer.
-    void setMode(const std::optional<QString>& mode);
-    std::optional<QString> chosenMode() const;
     // The number that follows the last voucher of `category` ("R011" after "R010"), put into the
     // voucher field and selected, unless the field holds a number typed by hand.
     QCoro::Task<> suggestVoucherNo(QString category);

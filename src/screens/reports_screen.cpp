@@ -304,20 +304,9 @@ QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
         const std::optional<qint64> code = co_await std::move(asking);
         if (!self || !code)
             co_return;
-        // A code of nobody would make no statement at all; say so, as the entry form does. When
-        // the look-up itself fails, the report runs and reports the failure.
-        bool known = true;
-        try {
-            auto looking = books::reads::donorByCode(m_scope.books(), *code);
-            known = (co_await looking).has_value();
-        } catch (const std::exception&) {
-        }
-        if (!self)
+        auto checking = donorKnown(*code);
+        if (!co_await std::move(checking) || !self)
             co_return;
-        if (!known) {
-            showSnack(this, QStringLiteral("Donor code not found."));
-            co_return;
-        }
         request.donorCode = *code;
         break;
     }
@@ -332,8 +321,19 @@ QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
     }
     case ReportPrompt::Voucher:
         co_return; // no tile asks for a voucher
-    case ReportPrompt::DonorOrAll:
-        break; // every donor of the period; one donor's from the command line
+    case ReportPrompt::DonorOrAll: {
+        auto asking = _askDonorOrAll(report);
+        const std::optional<DonorChoice> choice = co_await std::move(asking);
+        if (!self || !choice)
+            co_return;
+        if (choice->code) {
+            auto checking = donorKnown(*choice->code);
+            if (!co_await std::move(checking) || !self)
+                co_return;
+            request.donorCode = *choice->code;
+        }
+        break; // no code: every donor of the period (donorCode 0)
+    }
     }
     auto running = _run([this, db, s, request] { return generate(request, db, s, &m_scope.books()); });
     co_await std::move(running);
@@ -366,36 +366,90 @@ QCoro::Task<> ReportsScreen::saveDonationsList() {
         showSnack(this, QStringLiteral("Donations list saved: ") + target, theme::successGreen);
 }
 
+QCoro::Task<bool> ReportsScreen::donorKnown(qint64 code) {
+    QPointer<ReportsScreen> self(this);
+    bool known = true;
+    try {
+        auto looking = books::reads::donorByCode(m_scope.books(), code);
+        known = (co_await looking).has_value();
+    } catch (const std::exception&) {
+    }
+    // A code of nobody would make no report at all; say so, as the entry form does.
+    if (!known && self)
+        showSnack(this, QStringLiteral("Donor code not found."));
+    co_return known;
+}
+
 QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
+    auto asking = askDonor(QStringLiteral("Donor / Member Statement"),
+                           QStringLiteral("Enter the Donor Code to generate the statement:"), {});
+    const std::optional<DonorChoice> choice = co_await std::move(asking);
+    if (!choice)
+        co_return std::nullopt;
+    co_return choice->code;
+}
+
+QCoro::Task<std::optional<ReportsScreen::DonorChoice>>
+ReportsScreen::_askDonorOrAll(const ReportDefinition& report) {
+    const bool receipts = report.kind == ReportKind::Receipts;
+    const QString title = QString::fromUtf8(report.tileLabel);
+    const QString question =
+        receipts ? QStringLiteral("Enter a Donor Code to print only that donor's receipts:")
+                 : QStringLiteral("Enter a Donor Code to print only that donor's statement:");
+    // Receipts without a donor are printed too when the field is empty.
+    const QString empty =
+        receipts ? QStringLiteral("Leave it empty for every donor of the accounting period, and "
+                                  "every income voucher without a donor.")
+                 : QStringLiteral("Leave it empty for every donor of the accounting period.");
+    auto asking = askDonor(title, question, empty);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<ReportsScreen::DonorChoice>>
+ReportsScreen::askDonor(const QString& title, const QString& question, const QString& emptyText) {
     QPointer<QDialog> dlg = new QDialog(this);
     dlg->setObjectName(QStringLiteral("donorCodeDialog"));
-    dlg->setWindowTitle(QStringLiteral("Donor / Member Statement"));
+    dlg->setWindowTitle(title);
     auto* col = new QVBoxLayout(dlg);
-    addDialogTitle(dlg, col, QStringLiteral("Donor / Member Statement"));
-    col->addWidget(
-        new QLabel(QStringLiteral("Enter the Donor Code to generate the statement:"), dlg));
+    addDialogTitle(dlg, col, title);
+    col->addWidget(new QLabel(question, dlg));
     auto* fieldLabel = new QLabel(QStringLiteral("Donor Code"), dlg);
     fieldLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primary.name()));
     col->addWidget(fieldLabel);
     auto* field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("donorCodeField"));
-    field->setPlaceholderText(QStringLiteral("Donor Code, digits only"));
+    field->setPlaceholderText(emptyText.isEmpty() ? QStringLiteral("Donor Code, digits only")
+                                                  : QStringLiteral("Empty for every donor"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     form_checks::digitsOnly(field);
     fieldLabel->setBuddy(field);
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 6px; }"));
     col->addWidget(field);
+    if (!emptyText.isEmpty()) {
+        auto* hint = new QLabel(emptyText, dlg);
+        hint->setObjectName(QStringLiteral("donorCodeHint"));
+        hint->setWordWrap(true);
+        hint->setStyleSheet(QStringLiteral("color: #757575;"));
+        col->addWidget(hint);
+    }
     const auto [cancel, generate] = addCancelAndGenerate(dlg, col);
 
-    auto result = std::make_shared<std::optional<qint64>>();
+    auto result = std::make_shared<std::optional<DonorChoice>>();
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-    const auto tryGenerate = [d = dlg.data(), field, result] {
+    const bool emptyAllowed = !emptyText.isEmpty();
+    const auto tryGenerate = [d = dlg.data(), field, result, emptyAllowed] {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty() && emptyAllowed) {
+            *result = DonorChoice{};
+            d->accept();
+            return;
+        }
         bool ok = false;
-        const qint64 code = field->text().trimmed().toLongLong(&ok);
+        const qint64 code = text.toLongLong(&ok);
         if (!ok)
             return; // not a whole number: the dialog stays open
-        *result = code;
+        *result = DonorChoice{code};
         d->accept();
     };
     connect(generate, &QPushButton::clicked, dlg, tryGenerate);

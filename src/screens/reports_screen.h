@@ -32,6 +32,12 @@ public:
     QCoro::Task<> _run(std::function<QCoro::Task<>()> action);
     // The donor code prompt: a whole number, or nothing.
     QCoro::Task<std::optional<qint64>> _askDonorCode();
+    // The answer of a donor code prompt that may be left empty: no code means every donor.
+    struct DonorChoice {
+        std::optional<qint64> code;
+    };
+    // The prompt of a report for one donor or for all; nothing when cancelled.
+    QCoro::Task<std::optional<DonorChoice>> _askDonorOrAll(const ReportDefinition& report);
     struct RegionAndHead {
         QString regionCode;
         QString headId;
@@ -52,6 +58,13 @@ private:
     void rebuild();
     void setBusy(bool busy);
     QCoro::Task<> press(const ReportDefinition& report);
+    // The donor code dialog of both prompts; an empty field is an answer only when emptyText
+    // (what empty means) is given.
+    QCoro::Task<std::optional<DonorChoice>> askDonor(const QString& title, const QString& question,
+                                                     const QString& emptyText);
+    // Whether a donor has the code, saying "Donor code not found." when none has; true when the
+    // look-up itself fails, so that the report runs and reports the failure.
+    QCoro::Task<bool> donorKnown(qint64 code);
     // "Donations List (CSV)": asks where, then writes the period's list there.
     QCoro::Task<> saveDonationsList();
 

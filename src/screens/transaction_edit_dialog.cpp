@@ -2,6 +2,7 @@
 
 #include "providers/global_settings.h"
 #include "database/field_limits.h"
+#include "screens/payment_mode_box.h"
 #include "screens/registers_table.h"
 #include "widgets/date_field.h"
 #include "widgets/date_picker.h"
@@ -71,6 +72,18 @@ TransactionEditDialog::TransactionEditDialog(const Transaction& tx, const Accoun
                           tx.description.value_or(QString()));
     col->addWidget(labelled(content, QStringLiteral("Description"), m_description));
 
+    // How it was paid, as the entry form has it, after the description in the Tab order.
+    m_mode = paymentModeBox(content, QStringLiteral("editMode"));
+    showPaymentMode(m_mode, tx.paymentMode);
+    m_reference = lineField(content, QStringLiteral("editReference"),
+                            QStringLiteral("Cheque, UTR or card slip (optional)"),
+                            tx.referenceNo.value_or(QString()));
+    form_checks::limitLength(m_reference, FieldLimits::kMaxReference);
+    auto* paid = new QHBoxLayout;
+    paid->addWidget(labelled(content, QStringLiteral("Mode"), m_mode), 2);
+    paid->addWidget(labelled(content, QStringLiteral("Cheque / Reference No"), m_reference), 3);
+    col->addLayout(paid);
+
     m_remarks = lineField(content, QStringLiteral("editRemarks"), QStringLiteral("Remarks"), tx.remarks.value_or(QString()));
     m_ledgerRef = lineField(content, QStringLiteral("editLedgerRef"), QStringLiteral("Manual Ledger Ref"),
                         tx.preDigitizationRef ? QString::number(*tx.preDigitizationRef) : QString());
@@ -119,6 +132,12 @@ std::optional<TransactionEditDialog::Problem> TransactionEditDialog::problem() c
     for (const auto& [label, field] : texts)
         if (auto why = form_checks::textProblem(label, field))
             return Problem{*why, field};
+    // Checked against the limit itself: the field is widened to show a longer reference a
+    // workbook brought, which the books would refuse.
+    if (auto why = form_checks::textProblem(QStringLiteral("Cheque / Reference No"),
+                                            m_reference->text().trimmed(),
+                                            FieldLimits::kMaxReference))
+        return Problem{*why, m_reference};
     if (m_ledgerRef->text().trimmed().isEmpty())
         return std::nullopt;
     if (auto why = form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
@@ -136,6 +155,8 @@ std::optional<TransactionsCompanion> TransactionEditDialog::change() const
     c.voucherNo = m_voucher->text().trimmed();
     c.description = trimmedOrNone(m_description->text());
     c.remarks = trimmedOrNone(m_remarks->text());
+    c.paymentMode = slotOf(chosenPaymentMode(m_mode));
+    c.referenceNo = trimmedOrNone(m_reference->text());
     c.preDigitizationRef = parseLedgerRef(m_ledgerRef->text());
     return c;
 }

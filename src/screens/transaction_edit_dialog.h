@@ -8,11 +8,12 @@
 #include <optional>
 
 class DateField;
+class QComboBox;
 class QLineEdit;
 struct GlobalSettings;
 
 // The browser's "Edit Transaction" dialog: a locked summary of what cannot change (type, head,
-// amount) and the five fields that can. The date is typed or picked, in the organisation's
+// amount) and the seven fields that can. The date is typed or picked, in the organisation's
 // format. Closed by the screen once an update has been written; "Cancel" asks before it throws
 // changes away.
 class TransactionEditDialog : public ScrollingFormDialog {
@@ -22,12 +23,12 @@ public:
                           const GlobalSettings& settings, QWidget* parent);
 
     // The change to write, from the trimmed fields; nullopt while problem() has something to say.
-    // Empty optional texts and an empty reference become NULL. A date left as it was stored is
-    // written back as stored (an import may have kept it in another form).
+    // Empty optional texts, no mode and empty references become NULL. A date left as it was
+    // stored is written back as stored (an import may have kept it in another form).
     std::optional<TransactionsCompanion> change() const;
     // What stops the change from being written, with the field it is about: an empty voucher
-    // number, a date that is none, a text too long or holding a control character, a reference
-    // that is no whole number of at most 15 digits.
+    // number, a date that is none, a text (the cheque / reference no among them) too long or
+    // holding a control character, a ledger reference that is no whole number of at most 15 digits.
     struct Problem {
         QString message;
         QWidget* field;
@@ -53,6 +54,8 @@ private:
     DateField* m_date;
     QLineEdit* m_voucher;
     QLineEdit* m_description;
+    QComboBox* m_mode;
+    QLineEdit* m_reference;
     QLineEdit* m_remarks;
     QLineEdit* m_ledgerRef;
 };

@@ -1,5 +1,6 @@
 #include "screens/voucher_actions.h"
 
+#include "books/reads.h"
 #include "books/vouchers.h"
 #include "providers/app_scope.h"
 #include "screens/close_books.h"
@@ -88,20 +89,44 @@ QCoro::Task<> pickOpenDatesOnly(QPointer<TransactionEditDialog> dialog, AppScope
         dialog->setClosedUntil(until);
 }
 
+// Opens the dialog on the voucher as stored: a list's rows leave out how it was paid, and the
+// dialog writes those fields back.
+QCoro::Task<> openEdit(QPointer<QWidget> host, AppScope& scope, QString id, AccountHead head,
+                       books::Source source, Reload reload)
+{
+    std::optional<books::queries::VoucherWithDonor> found;
+    try {
+        auto reading = books::reads::voucherWithDonor(scope.books(), id);
+        found = co_await reading;
+    } catch (const std::exception& e) {
+        if (host)
+            showSnack(host, QStringLiteral("Could not read the transaction: ") + failureText(e));
+        co_return;
+    }
+    if (!host)
+        co_return;
+    if (!found) {
+        showSnack(host, QStringLiteral("This voucher no longer exists."));
+        auto reloading = reload();
+        co_await reloading;
+        co_return;
+    }
+    QPointer<TransactionEditDialog> dialog =
+        new TransactionEditDialog(found->voucher, head, scope.settings(), host);
+    QObject::connect(dialog, &TransactionEditDialog::updateRequested, host,
+                     [host, &scope, dialog, id, source, reload] {
+                         saveEdit(host, scope, dialog, id, source, reload);
+                     });
+    dialog->open();
+    pickOpenDatesOnly(dialog, scope);
+}
+
 } // namespace
 
 void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Source source,
           Reload reload)
 {
-    QPointer<TransactionEditDialog> dialog =
-        new TransactionEditDialog(voucher.tx, voucher.head, scope.settings(), host);
-    QPointer<QWidget> guard(host);
-    QObject::connect(dialog, &TransactionEditDialog::updateRequested, host,
-                     [guard, &scope, dialog, id = voucher.tx.id, source, reload] {
-                         saveEdit(guard, scope, dialog, id, source, reload);
-                     });
-    dialog->open();
-    pickOpenDatesOnly(dialog, scope);
+    openEdit(host, scope, voucher.tx.id, voucher.head, std::move(source), std::move(reload));
 }
 
 QCoro::Task<> remove(QWidget* hostWidget, AppScope& scope, Transaction tx, books::Source source,
@@ -153,17 +178,27 @@ QCoro::Task<> receipt(QWidget* hostWidget, AppScope& scope, QString voucherId)
 {
     QPointer<QWidget> host(hostWidget);
     QString failure;
+    QString whyNone;
     try {
         ReportRequest request{ReportKind::Receipt};
         request.voucherId = std::move(voucherId);
-        auto making = ReportService::generate(std::move(request), scope.database(),
-                                              scope.settings(), &scope.books());
-        co_await making;
+        auto making = ReportService::build(request, scope.database(), scope.settings());
+        BuiltReport built = co_await std::move(making);
+        // No receipt (an expense, or a voucher gone meanwhile) is said, never passed over.
+        if (!built.pdf)
+            whyNone = built.whyNone;
+        else {
+            auto handing = ReportService::handOff(std::move(built), std::move(request),
+                                                  &scope.books());
+            co_await std::move(handing);
+        }
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (host && !failure.isEmpty())
         showSnack(host, QStringLiteral("Could not make the receipt: ") + failure);
+    else if (host && !whyNone.isEmpty())
+        showSnack(host, QStringLiteral("No receipt: ") + whyNone);
 }
 
 } // namespace voucher_actions

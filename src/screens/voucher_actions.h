@@ -16,8 +16,8 @@ namespace voucher_actions {
 
 using Reload = std::function<QCoro::Task<>()>;
 
-// Opens "Edit Transaction" for the voucher; the dialog stays open while what was typed cannot be
-// written, and closes once the update went through.
+// Opens "Edit Transaction" for the voucher as stored; the dialog stays open while what was typed
+// cannot be written, and closes once the update went through.
 void edit(QWidget* host, AppScope& scope, const VoucherView& voucher, books::Source source,
           Reload reload);
 

@@ -136,13 +136,19 @@ QCoro::Task<bool> ReportService::generate(ReportRequest r, std::shared_ptr<AppDa
     BuiltReport built = co_await std::move(task);
     if (!built.pdf)
         co_return false;
+    auto handing = handOff(std::move(built), std::move(r), issuer);
+    co_await std::move(handing);
+    co_return true;
+}
+
+QCoro::Task<> ReportService::handOff(BuiltReport built, ReportRequest r, books::Books* issuer)
+{
     // Issued once it is shown for printing or saving: a receipt shown again is a duplicate.
     if (issuer && !built.issued.empty()) {
         auto logging = books::logRecordEvents(*issuer, kReceiptIssued, std::move(built.issued),
                                               books::Source{QStringLiteral("the reports")});
         co_await logging;
     }
-    auto handOff = PdfHelper::savePdf(*built.pdf, reportName(r));
-    co_await std::move(handOff);
-    co_return true;
+    auto saving = PdfHelper::savePdf(*built.pdf, reportName(r));
+    co_await std::move(saving);
 }

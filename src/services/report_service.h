@@ -28,6 +28,8 @@ public:
     // Builds a report without handing it off (the command line and the tests).
     static QCoro::Task<BuiltReport> build(ReportRequest request, std::shared_ptr<AppDatabase> db,
                                           GlobalSettings settings);
+    // Hands a built report with a document off, as generate() does, issuing its receipts.
+    static QCoro::Task<> handOff(BuiltReport built, ReportRequest request, books::Books* issuer);
     // The name handed to savePdf (without ".pdf"), with today's date.
     static QString reportName(const ReportRequest& request);
 

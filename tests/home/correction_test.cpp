@@ -6,6 +6,7 @@
 #include "home_fixture.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,12 @@ TEST_F(HomeFixture, DoubleClickOnAHomeRowCorrectsTheVoucherInTheForm)
     const QString d = donor(12, QStringLiteral("Mathew"));
     const QString v = voucher(h, 1500, QStringLiteral("2025-06-10"), QStringLiteral("V7"),
                               QStringLiteral("Gift"), d);
+    // The home list does not hold how a voucher was paid; the form shows and keeps it all the same.
+    db->runSync([v](Sql& sql) {
+        sql.exec(QStringLiteral("UPDATE transactions SET payment_mode = 'Cheque', "
+                                "reference_no = '004512' WHERE id = ?"),
+                 {v});
+    });
     open();
     auto* view = dash->findChild<QAbstractItemView*>(QStringLiteral("voucherTableView"));
     ASSERT_TRUE(view);
@@ -47,9 +54,18 @@ TEST_F(HomeFixture, DoubleClickOnAHomeRowCorrectsTheVoucherInTheForm)
     EXPECT_EQ(dash->findChild<QLineEdit*>(QStringLiteral("donorCodeInput"))->text(),
               QStringLiteral("12"));
 
+    EXPECT_EQ(dash->findChild<QComboBox*>(QStringLiteral("modeInput"))->currentText(),
+              QStringLiteral("Cheque"));
+    EXPECT_EQ(dash->findChild<QLineEdit*>(QStringLiteral("referenceInput"))->text(),
+              QStringLiteral("004512"));
+
     amount->setText(QStringLiteral("1,750"));
     clickButton(dash, "saveButton");
     ASSERT_TRUE(waitUntil([&] { return amountOf(*db, v) == 1750; }));
+    const auto kept =
+        db->runSync([v](Sql& sql) { return books::queries::voucherWithDonor(sql, v); });
+    EXPECT_EQ(kept->voucher.paymentMode, QStringLiteral("Cheque"));
+    EXPECT_EQ(kept->voucher.referenceNo, QStringLiteral("004512"));
     EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
     const edit_log::Entry last =
         db->runSync([](Sql& sql) { return edit_log::read(sql, {}, 1).front(); });

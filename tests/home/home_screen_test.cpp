@@ -357,6 +357,31 @@ TEST(PeriodLedgerLoader, FirstReloadUsesTheStoredPeriod)
 
 // A right-click on a voucher of the home list offers what the browser's row icons do; "Delete…"
 // names the voucher's amount and Cancel (the default) keeps it.
+// "Receipt" in the voucher table's menu: greyed out with the reason for an expense, open for an
+// income.
+TEST_F(HomeFixture, TheReceiptActionIsForIncomeOnly)
+{
+    voucher(head(QStringLiteral("Donations")), 500, QStringLiteral("2025-06-10"),
+            QStringLiteral("R-9"));
+    voucher(head(QStringLiteral("Rent"), QStringLiteral("Expense")), 700,
+            QStringLiteral("2025-06-11"), QStringLiteral("E-3"));
+    open();
+    QAbstractItemModel* model = dash->voucherTable()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString no = model->index(row, VoucherTableModel::Voucher).data().toString();
+        SCOPED_TRACE(no.toStdString());
+        std::unique_ptr<QMenu> menu(dash->rowMenu()->menuFor(row, dash));
+        auto* receipt = menu->findChild<QAction*>(QStringLiteral("receiptRowAction"));
+        ASSERT_NE(receipt, nullptr);
+        const bool income = no == QStringLiteral("R-9");
+        EXPECT_EQ(receipt->isEnabled(), income);
+        if (!income) {
+            EXPECT_EQ(receipt->toolTip(), "Receipts are made for income vouchers only.");
+        }
+    }
+}
+
 TEST_F(HomeFixture, ARightClickOnAVoucherOffersItsActions)
 {
     const QString h = head(QStringLiteral("Donations"));

@@ -1,6 +1,7 @@
 #include "home_fixture.h"
 
 #include "platform/clock.h"
+#include "platform/share_or_save.h"
 #include "screens/home_entry_form.h"
 #include "services/period_ledger.h"
 #include "widgets/field_marks.h"
@@ -337,6 +338,60 @@ TEST_F(KeyboardEntryTest, CtrlSSavesFromAnywhereOnTheHomeScreen)
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return snacks().size() > before; }));
     EXPECT_EQ(snacks().back(), QStringLiteral("Please select an Account Head."));
+}
+
+// "Save & Receipt" and Ctrl+Shift+S save the voucher and hand its receipt to the preview; an
+// expense is saved too, and the snack says why it has no receipt.
+TEST_F(KeyboardEntryTest, SaveAndReceiptSavesAndShowsTheReceipt)
+{
+    RecordingShareOrSave preview;
+    ShareOrSave::setCurrent(&preview);
+    const QString noReceipt =
+        QStringLiteral("No receipt: Receipts are made for income vouchers only.");
+    struct Case {
+        bool byKeys;
+        const char* head;
+        const char* voucherNo;
+        bool receipt;
+    };
+    const Case cases[] = {
+        {false, "Donations", "R-11", true},
+        {true, "Donations", "R-12", true},
+        {false, "Rent", "E-5", false},
+        {true, "Rent", "E-6", false},
+    };
+    size_t rows = 0;
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voucherNo);
+        preview.received.clear();
+        auto* heads = form->findChild<QComboBox*>(QStringLiteral("headInput"));
+        heads->setCurrentIndex(heads->findText(QLatin1String(c.head)));
+        field("amountInput")->setText(QStringLiteral("250"));
+        field("voucherInput")->setText(QLatin1String(c.voucherNo));
+        if (c.byKeys) {
+            focus(field("amountInput"));
+            press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            form->findChild<QPushButton*>(QStringLiteral("saveReceiptButton"))->click();
+        }
+        waitForSave(++rows);
+        EXPECT_EQ(stored().back().voucherNo, QLatin1String(c.voucherNo));
+        if (c.receipt) {
+            ASSERT_TRUE(waitUntil([&] { return preview.received.size() == 1; }, 20000))
+                << snacks().join(QStringLiteral(" | ")).toStdString();
+            const QString text = testing_support::pdfText(preview.received[0].renderedPath());
+            EXPECT_TRUE(text.contains(QStringLiteral("Receipt No"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(c.voucherNo))) << text.toStdString();
+        } else {
+            ++refused;
+            ASSERT_TRUE(waitUntil([&] { return snacks().count(noReceipt) == refused; }, 20000))
+                << snacks().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(preview.received.empty());
+        }
+    }
+    EXPECT_EQ(snacks().count(QStringLiteral("Transaction saved successfully.")), 4);
+    ShareOrSave::setCurrent(nullptr);
 }
 
 // Twenty vouchers of a day's work entered by keys alone, each key counted: incomes carry a donor

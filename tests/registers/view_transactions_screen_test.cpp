@@ -4,6 +4,9 @@
 
 #include "providers/global_settings.h"
 #include "books/closing.h"
+#include "books/log_texts.h"
+#include "database/edit_log.h"
+#include "database/field_limits.h"
 #include "screens/transaction_edit_dialog.h"
 #include "screens/view_transactions_screen.h"
 #include "widgets/date_picker.h"
@@ -11,10 +14,12 @@
 #include "widgets/field_marks.h"
 #include "widgets/row_menu.h"
 #include "platform/clock.h"
+#include "platform/share_or_save.h"
 #include "widgets/theme.h"
 
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +236,89 @@ TEST_F(ViewTransactionsTest, EditKeepsTheDonorLinkAndAcceptsASignedRef)
     EXPECT_EQ(tx->memberId, QStringLiteral("d-17"));
     EXPECT_EQ(tx->description, QStringLiteral("Monthly gift"));
     EXPECT_EQ(tx->remarks, std::nullopt);
+}
+
+// Mode and cheque / reference are edited as the entry form has them: the same list (a mode an
+// import brought kept), the same limit, empties written as NULL, and the change in the edit log.
+TEST_F(ViewTransactionsTest, EditChangesAndClearsTheModeAndTheReference)
+{
+    seedLedger();
+    const QString tooLong(FieldLimits::kMaxReference + 1, QLatin1Char('7'));
+    db->runSync([&](Sql& sql) {
+        sql.exec(
+            QStringLiteral("UPDATE transactions SET payment_mode = 'Cash' WHERE id = 't-gift'"));
+        // As a workbook may bring them: a mode the list lacks and a reference over the limit.
+        sql.exec(QStringLiteral("UPDATE transactions SET payment_mode = 'Demand Draft', "
+                                "reference_no = ? WHERE id = 't-rent'"),
+                 {tooLong});
+    });
+    auto* s = open<ViewTransactionsScreen>();
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Edit);
+    QDialog* dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    auto* mode = dlg->findChild<QComboBox*>(QStringLiteral("editMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->currentText(), "Cash");
+    QStringList items;
+    for (int i = 0; i < mode->count(); ++i)
+        items << mode->itemText(i);
+    EXPECT_EQ(items, (QStringList{"", "Cash", "Cheque", "Bank Transfer", "UPI", "Card", "In Kind",
+                                  "Other"}));
+    EXPECT_EQ(edit(dlg, "editReference")->text(), "");
+    EXPECT_EQ(edit(dlg, "editReference")->maxLength(), FieldLimits::kMaxReference);
+    // After the description in the Tab order, before the remarks.
+    QStringList tabOrder;
+    for (QWidget* w = edit(dlg, "editDescription"); tabOrder.size() < 4; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            tabOrder << w->objectName();
+    EXPECT_EQ(tabOrder,
+              (QStringList{"editDescription", "editMode", "editReference", "editRemarks"}));
+
+    mode->setCurrentIndex(mode->findText("Cheque"));
+    edit(dlg, "editReference")->setText("  004512 ");
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+    EXPECT_EQ(voucher("t-gift")->paymentMode, QStringLiteral("Cheque"));
+    EXPECT_EQ(voucher("t-gift")->referenceNo, QStringLiteral("004512"));
+    const edit_log::Entry logged =
+        db->runSync([](Sql& sql) { return edit_log::read(sql, {}, 1).front(); });
+    EXPECT_EQ(logged.operation, QStringLiteral("Voucher corrected"));
+    EXPECT_EQ(logged.recordId, QStringLiteral("t-gift"));
+    EXPECT_EQ(books::changesText(logged.changes),
+              QStringLiteral("payment_mode: Cash → Cheque; reference_no: – → 004512"));
+
+    // Cleared: both NULL again.
+    clickAction(s->view(), rowOf(s, "t-gift"), Col::Edit);
+    dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(edit(dlg, "editReference")->text(), "004512");
+    dlg->findChild<QComboBox*>(QStringLiteral("editMode"))->setCurrentIndex(0);
+    edit(dlg, "editReference")->setText("   ");
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+    EXPECT_EQ(voucher("t-gift")->paymentMode, std::nullopt);
+    EXPECT_EQ(voucher("t-gift")->referenceNo, std::nullopt);
+
+    // An imported mode is shown and kept; a reference over the limit is refused by name.
+    clickAction(s->view(), rowOf(s, "t-rent"), Col::Edit);
+    dlg = waitForDialog("editTransactionDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("editMode"))->currentText(),
+              "Demand Draft");
+    EXPECT_EQ(edit(dlg, "editReference")->text(), tooLong);
+    edit(dlg, "editRemarks")->setText("checked");
+    clickButton(dlg, "updateButton");
+    ASSERT_FALSE(snacks(s).empty());
+    EXPECT_EQ(snacks(s).back().text, "Cheque / Reference No is too long: at most 40 characters.");
+    EXPECT_TRUE(field_marks::isMarked(edit(dlg, "editReference")));
+    EXPECT_TRUE(visibleDialog("editTransactionDialog"));
+    EXPECT_EQ(voucher("t-rent")->remarks, QStringLiteral("paid by cheque"));
+    edit(dlg, "editReference")->setText("CHQ 1");
+    waitForLoad(s, [&] { clickButton(dlg, "updateButton"); });
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("editTransactionDialog"); }));
+    EXPECT_EQ(voucher("t-rent")->paymentMode, QStringLiteral("Demand Draft"));
+    EXPECT_EQ(voucher("t-rent")->referenceNo, QStringLiteral("CHQ 1"));
+    EXPECT_EQ(voucher("t-rent")->remarks, QStringLiteral("checked"));
 }
 
 // An empty voucher number or a date that is none keeps the dialog open, says so and marks the
@@ -572,6 +660,38 @@ TEST_F(ViewTransactionsTest, ClosedVouchersShowAPadlockInsteadOfEditAndDelete)
     };
     EXPECT_EQ(menuOf("t-gift"), (QStringList{"Receipt", "History"}));
     EXPECT_EQ(menuOf("t-last"), (QStringList{"Edit…", "Delete…", "Correct…", "Receipt", "History"}));
+}
+
+// "Receipt" is for income above zero: an expense's or a zero income's is greyed out and says
+// why; an income's makes the receipt in the preview.
+TEST_F(ViewTransactionsTest, TheReceiptActionIsForIncomeOnlyAndSaysWhyNot)
+{
+    seedLedger();
+    addVoucher({"t-zero", "h-don", 0, "2026-06-16", "R-6"});
+    auto* s = open<ViewTransactionsScreen>();
+    RecordingShareOrSave preview;
+    ShareOrSave::setCurrent(&preview);
+    const struct {
+        const char* id;
+        QString whyNot; // empty: enabled
+    } cases[] = {
+        {"t-rent", "Receipts are made for income vouchers only."},
+        {"t-zero", "A receipt needs an amount above zero."},
+        {"t-gift", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::unique_ptr<QMenu> menu(s->rowMenu()->menuFor(rowOf(s, c.id), s));
+        auto* receipt = menu->findChild<QAction*>(QStringLiteral("receiptRowAction"));
+        ASSERT_NE(receipt, nullptr);
+        EXPECT_EQ(receipt->isEnabled(), c.whyNot.isEmpty());
+        EXPECT_EQ(receipt->toolTip(), c.whyNot.isEmpty() ? receipt->text() : c.whyNot);
+        if (c.whyNot.isEmpty())
+            receipt->trigger();
+    }
+    ASSERT_TRUE(waitUntil([&] { return preview.received.size() == 1; }, 20000));
+    EXPECT_TRUE(pdfText(preview.received[0].renderedPath()).contains("R-2"));
+    ShareOrSave::setCurrent(nullptr);
 }
 
 } // namespace

@@ -70,14 +70,6 @@ struct ScreenFixture : ::testing::Test {
     }
 };
 
-// The text of a PDF, read by pdftotext.
-QString pdfText(const FinishedPdf& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf.renderedPath(), QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
@@ -206,7 +198,7 @@ TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate) {
     generate->click();
     ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }, 20000));
     EXPECT_EQ(recorder.received[0].fileName(), "RegionHeadLedger_N_20261215.pdf");
-    EXPECT_TRUE(pdfText(recorder.received[0]).contains("Total alms – North (N)"));
+    EXPECT_TRUE(pdfText(recorder.received[0].renderedPath()).contains("Total alms – North (N)"));
     ASSERT_TRUE(waitIdle());
 }
 
@@ -262,8 +254,8 @@ TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase) {
     button(0)->click();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(recorder.received.size(), 2u);
-    EXPECT_TRUE(pdfText(recorder.received[0]).contains("Gifts of the test"));
-    EXPECT_FALSE(pdfText(recorder.received[1]).contains("Gifts of the test"))
+    EXPECT_TRUE(pdfText(recorder.received[0].renderedPath()).contains("Gifts of the test"));
+    EXPECT_FALSE(pdfText(recorder.received[1].renderedPath()).contains("Gifts of the test"))
         << "the Sample database has no such head";
 }
 
@@ -310,6 +302,9 @@ TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts) {
     FileDialogs::setCurrent(nullptr);
 
     screen->findChild<QPushButton*>("receiptsButton")->click();
+    QDialog* ask = waitForDialog("donorCodeDialog");
+    ASSERT_TRUE(ask);
+    clickButton(ask, "generateButton");
     ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); },
                           20000));
     EXPECT_EQ(recorder.received[0].pageCount(), 1);
@@ -319,4 +314,68 @@ TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts) {
             .value_or(0);
     });
     EXPECT_EQ(issued, 1);
+}
+
+// "Receipts" and "Annual Donation Statement" ask for a donor first: empty prints every donor of
+// the period (receipts also the vouchers without a donor), a code only that donor's, a code of
+// nobody says so and prints nothing, and Cancel does nothing.
+TEST_F(ScreenFixture, ReceiptsAndStatementsAskForOneDonorOrEvery)
+{
+    write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
+        w.donor("d2", 202, "Ravi", QStringLiteral("Kumar"));
+        w.voucher("v4", "gift", 300, "2026-06-01", "4", QStringLiteral("d2"));
+        w.voucher("v5", "alms", 20, "2026-06-02", "5", std::nullopt, QStringLiteral("Temple box"));
+    });
+    struct Case {
+        const char* tile;
+        const char* typed;
+        int pages;                  // 0: no report
+        QStringList shows, hides;   // in the PDF's text
+    };
+    const Case cases[] = {
+        {"receiptsButton", "", 3, {"Asha", "Ravi", "Temple box"}, {}},
+        {"receiptsButton", " 202 ", 1, {"Ravi"}, {"Asha", "Temple box"}},
+        {"receiptsButton", "999", 0, {}, {}},
+        {"donationStatementsButton", "", 2, {"Asha", "Ravi"}, {}},
+        {"donationStatementsButton", "101", 1, {"Asha"}, {"Ravi"}},
+        {"donationStatementsButton", "0", 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tile) + " '" + c.typed + "'");
+        recorder.received.clear();
+        const size_t snacksBefore = SnackBarHost::forWidget(screen)->history().size();
+        screen->findChild<QPushButton*>(c.tile)->click();
+        QDialog* dlg = waitForDialog("donorCodeDialog");
+        ASSERT_TRUE(dlg);
+        EXPECT_TRUE(dlg->findChild<QLabel*>("donorCodeHint")->text().contains(
+            "empty for every donor of the accounting period"));
+        dlg->findChild<QLineEdit*>("donorCodeField")->setText(c.typed);
+        clickButton(dlg, "generateButton");
+        if (c.pages == 0) {
+            const auto& history = SnackBarHost::forWidget(screen)->history();
+            ASSERT_TRUE(waitUntil([&] { return history.size() == snacksBefore + 1; }));
+            EXPECT_EQ(history.back().text, "Donor code not found.");
+            EXPECT_TRUE(recorder.received.empty());
+            EXPECT_FALSE(screen->isBusy());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); },
+                              20000));
+        EXPECT_EQ(recorder.received[0].pageCount(), c.pages);
+        const QString text = pdfText(recorder.received[0].renderedPath());
+        for (const QString& shown : c.shows)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+        for (const QString& hidden : c.hides)
+            EXPECT_FALSE(text.contains(hidden)) << hidden.toStdString();
+    }
+
+    recorder.received.clear();
+    screen->findChild<QPushButton*>("receiptsButton")->click();
+    QDialog* dlg = waitForDialog("donorCodeDialog");
+    ASSERT_TRUE(dlg);
+    clickButton(dlg, "cancelButton");
+    EXPECT_TRUE(waitUntil([] { return !visibleDialog("donorCodeDialog"); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_TRUE(recorder.received.empty());
 }

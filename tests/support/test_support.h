@@ -42,6 +42,9 @@ void clickButton(QWidget* parent, const char* objectName);
 // Presses "Cancel" of a form; when the form asks "Discard your changes?", discards.
 void cancelForm(QWidget* form);
 
+// The text of a PDF file, read by pdftotext (a document as a viewer shows it).
+QString pdfText(const QString& path);
+
 // A fresh in-memory database with the empty schema, opened and ready.
 std::shared_ptr<AppDatabase> emptyDatabase();
 
