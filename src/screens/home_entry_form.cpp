@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 namespace entry_parsing {
 
 std::optional<double> amount(const QString& text)
@@ -909,14 +912,16 @@ QCoro::Task<> HomeEntryForm::runSave()
 
 std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() const
 {
-    const std::pair<QString, QLineEdit*> texts[] = {
-        {QStringLiteral("Receipt / Voucher No"), m_voucher},
-        {QStringLiteral("Description"), m_desc},
-        {QStringLiteral("Remarks"), m_remarks},
-        {QStringLiteral("Cheque / Reference No"), m_reference},
+    // Against the form's limits, not the fields' own: a correction shows a longer stored text
+    // whole (see startCorrecting).
+    const std::tuple<QString, QLineEdit*, int> texts[] = {
+        {QStringLiteral("Receipt / Voucher No"), m_voucher, FieldLimits::kMaxShortText},
+        {QStringLiteral("Description"), m_desc, FieldLimits::kMaxText},
+        {QStringLiteral("Remarks"), m_remarks, FieldLimits::kMaxText},
+        {QStringLiteral("Cheque / Reference No"), m_reference, FieldLimits::kMaxReference},
     };
-    for (const auto& [label, field] : texts)
-        if (auto problem = form_checks::textProblem(label, field))
+    for (const auto& [label, field, limit] : texts)
+        if (auto problem = form_checks::textProblem(label, field->text(), limit))
             return std::pair<QString, QWidget*>(*problem, field);
     // An empty reference stays NULL; anything else must be a whole number that fits.
     if (!m_manualRef->text().trimmed().isEmpty())
@@ -969,6 +974,9 @@ void HomeEntryForm::clearAfterSave()
     m_manualRef->clear();
     m_mode->setCurrentIndex(0);
     m_reference->clear();
+    // Back to what a person may type, after a correction that showed a longer stored text.
+    form_checks::limitLength(m_voucher, FieldLimits::kMaxShortText);
+    form_checks::limitLength(m_reference, FieldLimits::kMaxReference);
     m_suggestedNo.clear();
     m_selectedHeadId.reset();
     m_fillingHeads = true;
@@ -992,7 +1000,13 @@ void HomeEntryForm::startCorrecting(const Transaction& voucher, const std::optio
     clearAfterSave();
     m_correcting = voucher;
     m_date->setDate(QDate::fromString(voucher.transactionDate, Qt::ISODate));
-    m_voucher->setText(voucher.voucherNo);
+    // A text an import brought may be longer than the form lets a person type: it is shown whole,
+    // and saving says it is too long rather than cutting it short unseen.
+    const auto showWhole = [](QLineEdit* field, const QString& text) {
+        field->setMaxLength(std::max(field->maxLength(), int(text.size())));
+        field->setText(text);
+    };
+    showWhole(m_voucher, voucher.voucherNo);
     m_selectedHeadId = voucher.headId;
     m_fillingHeads = true;
     m_head->setCurrentIndex(m_head->findData(voucher.headId));
@@ -1007,7 +1021,7 @@ void HomeEntryForm::startCorrecting(const Transaction& voucher, const std::optio
     if (voucher.preDigitizationRef)
         m_manualRef->setText(QString::number(*voucher.preDigitizationRef));
     showPaymentMode(m_mode, voucher.paymentMode);
-    m_reference->setText(voucher.referenceNo.value_or(QString()));
+    showWhole(m_reference, voucher.referenceNo.value_or(QString()));
     m_correctingText->setText(
         QStringLiteral("Correcting voucher %1 of %2")
             .arg(voucher.voucherNo, m_scope.settings().formatDate(voucher.transactionDate)));

@@ -4,6 +4,7 @@
 #include "books/queries.h"
 #include "database/edit_log.h"
 #include "home_fixture.h"
+#include "widgets/snack_bar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -94,4 +95,56 @@ TEST_F(HomeFixture, CorrectionAskedFromTheBrowserAndCancelled)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(amount->text().isEmpty());
     EXPECT_EQ(amountOf(*db, v), 300);
+}
+
+// An import may bring a voucher number or a reference longer than the form lets a person type.
+// Correcting such a voucher shows the text whole; saving says which field is too long and writes
+// nothing, instead of cutting the text short unseen. Once shortened, it saves.
+TEST_F(HomeFixture, CorrectionShowsAnOverlongImportedTextWholeAndSaysItIsTooLong)
+{
+    const QString h = head(QStringLiteral("Donation"));
+    const QString v = voucher(h, 500, QStringLiteral("2025-06-10"), QStringLiteral("V9"));
+    const QString longNo = QStringLiteral("N").repeated(120);
+    const QString longRef = QStringLiteral("UTR").repeated(15);
+    db->runSync([&](Sql& sql) {
+        sql.exec(QStringLiteral("UPDATE transactions SET voucher_no = ?, reference_no = ? "
+                                "WHERE id = ?"),
+                 {longNo, longRef, v});
+    });
+    open();
+    scope().requestCorrection(v);
+    auto* bar = dash->findChild<QLabel*>(QStringLiteral("correctingText"));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    auto* voucherNo = dash->findChild<QLineEdit*>(QStringLiteral("voucherInput"));
+    auto* reference = dash->findChild<QLineEdit*>(QStringLiteral("referenceInput"));
+    EXPECT_EQ(voucherNo->text(), longNo);
+    EXPECT_EQ(reference->text(), longRef);
+
+    const struct {
+        QLineEdit* field;
+        QString shorter, message;
+    } steps[] = {
+        {voucherNo, QStringLiteral("V9"),
+         QStringLiteral("Receipt / Voucher No is too long: at most 100 characters.")},
+        {reference, QStringLiteral("UTR123"),
+         QStringLiteral("Cheque / Reference No is too long: at most 40 characters.")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.message.toStdString());
+        const size_t before = SnackBarHost::forWidget(dash)->history().size();
+        clickButton(dash, "saveButton");
+        const auto& history = SnackBarHost::forWidget(dash)->history();
+        ASSERT_EQ(history.size(), before + 1);
+        EXPECT_EQ(history.back().text, step.message);
+        EXPECT_EQ(amountOf(*db, v), 500);
+        step.field->setText(step.shorter);
+    }
+    auto* amount = dash->findChild<QLineEdit*>(QStringLiteral("amountInput"));
+    amount->setText(QStringLiteral("600"));
+    clickButton(dash, "saveButton");
+    ASSERT_TRUE(waitUntil([&] { return amountOf(*db, v) == 600; }));
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    // A new voucher is held to the form's limits again.
+    EXPECT_EQ(voucherNo->maxLength(), 100);
+    EXPECT_EQ(reference->maxLength(), 40);
 }
