@@ -15,9 +15,9 @@
 #include <tuple>
 
 // Immutable row values of the six ledger tables. Each type names its table description and
-// declares its fields in column order from the table's field list (table_fields.h); reading a row, its text form, its map and its hash are one
-// template over those members (record_fields::tie, below), so a column is added to the
-// description and to the field list, and nowhere else.
+// declares its fields in column order from the table's field list (table_fields.h); reading a row,
+// its text form, its map and its hash are one template over those members (record_fields::tie,
+// below), so a column is added to the description and to the field list, and nowhere else.
 
 template <class Row> Row readRow(const SqlRow& row, int first = 0);
 template <class Row> QString rowText(const Row& row);

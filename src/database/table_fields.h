@@ -16,8 +16,8 @@
 
 #define QUENVALE_DONOR_FIELDS(value, nullable)                                                     \
     value(QString, id) value(qint64, donorCode) value(QString, donorName)                          \
-        nullable(QString, donorFamilyName) nullable(QString, phoneNumber)                          \
-            nullable(QString, email) nullable(QString, address) nullable(QString, regionCode)      \
+        nullable(QString, donorFamilyName) nullable(QString, phoneNumber) nullable(QString, email) \
+            nullable(QString, address) nullable(QString, regionCode)                               \
                 nullable(QString, familyPhotoPath) nullable(QString, taxId)
 
 #define QUENVALE_DONOR_FAMILY_FIELDS(value, nullable)                                              \
@@ -34,4 +34,7 @@
 
 // "id", "headName", …: a list's field names, in order.
 #define QUENVALE_FIELD_NAME(T, name) #name,
-#define QUENVALE_FIELD_NAMES(list) {list(QUENVALE_FIELD_NAME, QUENVALE_FIELD_NAME)}
+#define QUENVALE_FIELD_NAMES(list)                                                                 \
+    {                                                                                              \
+        list(QUENVALE_FIELD_NAME, QUENVALE_FIELD_NAME)                                             \
+    }

@@ -925,9 +925,9 @@ std::optional<std::pair<QString, QWidget*>> HomeEntryForm::typedInputProblem() c
             return std::pair<QString, QWidget*>(*problem, field);
     // An empty reference stays NULL; anything else must be a whole number that fits.
     if (!m_manualRef->text().trimmed().isEmpty())
-        if (auto problem = form_checks::wholeNumberProblem(
-                QStringLiteral("Pre-Digitization Ref"),
-                form_checks::parseWholeNumber(m_manualRef->text())))
+        if (auto problem =
+                form_checks::wholeNumberProblem(QStringLiteral("Pre-Digitization Ref"),
+                                                form_checks::parseWholeNumber(m_manualRef->text())))
             return std::pair<QString, QWidget*>(*problem, m_manualRef);
     return std::nullopt;
 }

@@ -302,8 +302,8 @@ public:
     bool push(const Transaction& v)
     {
         if (!m_file) {
-            m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
-                QStringLiteral("quenvale-report-XXXXXX.vouchers")));
+            m_file = std::make_unique<QTemporaryFile>(
+                QDir::temp().filePath(QStringLiteral("quenvale-report-XXXXXX.vouchers")));
             if (!m_file->open())
                 throw std::runtime_error("Cannot write the report's temporary file in " +
                                          QDir::tempPath().toStdString() + ": " +
@@ -484,8 +484,8 @@ QCoro::Task<BuiltReport> piped(ReportJob job, std::shared_ptr<Channel> channel, 
 template <class Open, class Read, class Lay>
 QCoro::Task<BuiltReport> streamed(ReportJob job, Open open, Read read, Lay lay)
 {
-    return piped(std::move(job), std::make_shared<VoucherSpool>(), std::move(open),
-                 std::move(read), std::move(lay));
+    return piped(std::move(job), std::make_shared<VoucherSpool>(), std::move(open), std::move(read),
+                 std::move(lay));
 }
 
 // A report of items other than vouchers, handed to the layout a few at a time (`ahead`): the
@@ -552,8 +552,7 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
             // The vouchers go into their groups as the pages want them.
             auto flow = std::make_shared<CashBookFlow>(start.heads, manual);
             auto ended = std::make_shared<bool>(false);
-            CashBookGroups groups = [flow, ended,
-                                     vouchers]() -> std::optional<CashBookGroup> {
+            CashBookGroups groups = [flow, ended, vouchers]() -> std::optional<CashBookGroup> {
                 while (!*ended) {
                     if (std::optional<Transaction> v = vouchers()) {
                         if (auto group = flow->add(std::move(*v)))
@@ -565,9 +564,9 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
                 }
                 return std::nullopt;
             };
-            return finished(cashBookDocument(start.totals, std::move(groups), start.donors,
-                                             paper.settings),
-                            paper);
+            return finished(
+                cashBookDocument(start.totals, std::move(groups), start.donors, paper.settings),
+                paper);
         });
 }
 
@@ -669,7 +668,8 @@ BuiltReport receiptsFinished(const books::OrganisationParticulars& org, ReceiptS
     BuiltReport built = finished(receiptDocument(org, std::move(counted), paper.settings), paper);
     built.issued = std::move(*issued);
     if (built.issued.empty())
-        return BuiltReport{std::nullopt, QStringLiteral("No income voucher to make a receipt for.")};
+        return BuiltReport{std::nullopt,
+                           QStringLiteral("No income voucher to make a receipt for.")};
     return built;
 }
 
@@ -1083,11 +1083,11 @@ QCoro::Task<BuiltReport> donationStatements(ReportJob job)
             BuiltReport built = finished(
                 donationStatementsDocument(start.org, std::move(counted), paper.settings), paper);
             if (!*any)
-                return BuiltReport{std::nullopt,
-                                   donorCode != 0
-                                       ? QStringLiteral("The donor %1 gave nothing in the period.")
-                                             .arg(donorCode)
-                                       : QStringLiteral("No donor gave in the period.")};
+                return BuiltReport{
+                    std::nullopt,
+                    donorCode != 0
+                        ? QStringLiteral("The donor %1 gave nothing in the period.").arg(donorCode)
+                        : QStringLiteral("No donor gave in the period.")};
             return built;
         });
 }
@@ -1106,8 +1106,8 @@ std::vector<DonationGroup> donationGroups(Sql& sql, const GlobalSettings& s)
                            "ORDER BY d.donor_code, d.id, coalesce(t.payment_mode, '')"),
         ReportService::periodArgs(s), [&](const SqlRow& r) {
             const auto text = [&](int i) { return r.isNull(i) ? QString() : r.text(i); };
-            out.push_back({r.integer(0), text(1), text(2), text(3), text(4), text(5),
-                           r.integer(6), r.real(7), text(8).left(10), text(9).left(10)});
+            out.push_back({r.integer(0), text(1), text(2), text(3), text(4), text(5), r.integer(6),
+                           r.real(7), text(8).left(10), text(9).left(10)});
         });
     return out;
 }

@@ -72,24 +72,4 @@ void PrintTo(const Snapshot& s, std::ostream* os)
 
 QString fixture(const char* name) { return QStringLiteral(QUENVALE_FIXTURES_DIR "/") + QLatin1String(name); }
 
-QProcessEnvironment commandEnvironment(const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-CommandRun runQuenvale(const QStringList& args, const QString& home)
-{
-    QProcess p;
-    p.setProcessEnvironment(commandEnvironment(home));
-    p.start(QStringLiteral(QUENVALE_BINARY), args);
-    if (!p.waitForFinished(120000))
-        p.kill();
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
 } // namespace backup_testing

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/rows.h"
+#include "support/test_support.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -26,8 +27,8 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
     size_t backedUpRows() const
     {
-        return heads.size() + regions.size() + relationships.size() + donors.size() + families.size() +
-               transactions.size();
+        return heads.size() + regions.size() + relationships.size() + donors.size() +
+               families.size() + transactions.size();
     }
 };
 Snapshot snapshot(AppDatabase& db);
@@ -35,15 +36,8 @@ void PrintTo(const Snapshot& s, std::ostream* os);
 
 QString fixture(const char* name);
 
-// One run of the built program, headless.
-struct CommandRun {
-    int status = -1;
-    QString out, err;
-    // The last line on stderr: the command's own message.
-    QString message() const { return err.trimmed().split(QLatin1Char('\n')).last(); }
-};
-// The environment of such a run: preferences kept in `home`, never the user's.
-QProcessEnvironment commandEnvironment(const QString& home);
-CommandRun runQuenvale(const QStringList& args, const QString& home);
+using testing_support::commandEnvironment;
+using testing_support::CommandRun;
+using testing_support::runQuenvale;
 
 } // namespace backup_testing

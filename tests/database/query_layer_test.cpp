@@ -17,7 +17,8 @@ using testing_support::await;
 
 namespace {
 
-QStringList ids(const std::vector<Transaction>& rows) {
+QStringList ids(const std::vector<Transaction>& rows)
+{
     QStringList out;
     for (const auto& r : rows)
         out << r.id;
@@ -29,7 +30,8 @@ protected:
     std::shared_ptr<AppDatabase> db = testing_support::emptyDatabase();
 };
 
-TEST_F(QueryLayer, HeadInsertedWithoutSequenceReadsBackZero) {
+TEST_F(QueryLayer, HeadInsertedWithoutSequenceReadsBackZero)
+{
     const auto head = db->runSync([](Sql& sql) {
         sql.insert(AccountHeadsCompanion::insert("h1", "Donation", "Income"));
         return sql.selectOne<AccountHead>("WHERE id = ?", {QString("h1")});
@@ -40,7 +42,8 @@ TEST_F(QueryLayer, HeadInsertedWithoutSequenceReadsBackZero) {
               "AccountHead(id: h1, headName: Donation, category: Income, sequence: 0)");
 }
 
-TEST_F(QueryLayer, UpdateWithOnlyHeadNameChangesOnlyThatColumnOfTheMatchingRow) {
+TEST_F(QueryLayer, UpdateWithOnlyHeadNameChangesOnlyThatColumnOfTheMatchingRow)
+{
     const auto heads = db->runSync([](Sql& sql) {
         sql.insert(AccountHeadsCompanion::insert("h1", "Donation", "Income", 5));
         sql.insert(AccountHeadsCompanion::insert("h2", "Rent", "Expense", 106));
@@ -54,7 +57,8 @@ TEST_F(QueryLayer, UpdateWithOnlyHeadNameChangesOnlyThatColumnOfTheMatchingRow) 
     EXPECT_EQ(heads[1], (AccountHead{"h2", "Rent", "Expense", 106}));
 }
 
-TEST_F(QueryLayer, InsertOrUpdateOnIdReplacesThePresentColumnsInPlace) {
+TEST_F(QueryLayer, InsertOrUpdateOnIdReplacesThePresentColumnsInPlace)
+{
     db->runSync([](Sql& sql) {
         addHead(sql, "h0");
         sql.insert(AccountHeadsCompanion::insert("h1", "Donation", "Income", 5),
@@ -70,7 +74,8 @@ TEST_F(QueryLayer, InsertOrUpdateOnIdReplacesThePresentColumnsInPlace) {
     });
 }
 
-TEST_F(QueryLayer, VouchersOfOneDateComeOutInInsertionOrderOrItsReverse) {
+TEST_F(QueryLayer, VouchersOfOneDateComeOutInInsertionOrderOrItsReverse)
+{
     db->runSync([](Sql& sql) {
         addHead(sql, "h1");
         // Ids chosen against insertion order, so a sort by id would show.
@@ -90,7 +95,8 @@ TEST_F(QueryLayer, VouchersOfOneDateComeOutInInsertionOrderOrItsReverse) {
     EXPECT_EQ(ids(desc), QStringList({"c", "a", "b", "z", "y"}));
 }
 
-TEST_F(QueryLayer, DateRangeComparesTextWithBothEndsIncluded) {
+TEST_F(QueryLayer, DateRangeComparesTextWithBothEndsIncluded)
+{
     const auto inside = db->runSync([](Sql& sql) {
         addHead(sql, "h1");
         for (const char* date :
@@ -103,7 +109,8 @@ TEST_F(QueryLayer, DateRangeComparesTextWithBothEndsIncluded) {
     EXPECT_EQ(ids(inside), QStringList({"2026-04-01", "2026-06-30", "2026-06-15"}));
 }
 
-TEST_F(QueryLayer, RowsReadTwiceAreEqualAndHashAlike) {
+TEST_F(QueryLayer, RowsReadTwiceAreEqualAndHashAlike)
+{
     const auto [first, second, other] = db->runSync([](Sql& sql) {
         addHead(sql, "h1");
         addDonor(sql, "d1", 1);
@@ -134,7 +141,8 @@ TEST_F(QueryLayer, RowsReadTwiceAreEqualAndHashAlike) {
 
 // The templates pair a record's members with its table's columns by position: a member missing,
 // left over or out of order would put values into the wrong columns.
-TEST(RecordTypes, DeclareTheFieldsOfTheirTableInColumnOrder) {
+TEST(RecordTypes, DeclareTheFieldsOfTheirTableInColumnOrder)
+{
     const auto check = [](auto row, auto change, const std::vector<const char*>& names) {
         using Row = decltype(row);
         using Change = decltype(change);
@@ -155,10 +163,12 @@ TEST(RecordTypes, DeclareTheFieldsOfTheirTableInColumnOrder) {
     check(Donor{}, DonorsCompanion{}, QUENVALE_FIELD_NAMES(QUENVALE_DONOR_FIELDS));
     check(DonorFamily{}, DonorFamiliesCompanion{},
           QUENVALE_FIELD_NAMES(QUENVALE_DONOR_FAMILY_FIELDS));
-    check(Transaction{}, TransactionsCompanion{}, QUENVALE_FIELD_NAMES(QUENVALE_TRANSACTION_FIELDS));
+    check(Transaction{}, TransactionsCompanion{},
+          QUENVALE_FIELD_NAMES(QUENVALE_TRANSACTION_FIELDS));
 }
 
-TEST(Worker, StatementsRunInIssueOrderOnOneBackgroundThreadAndWaitForATransaction) {
+TEST(Worker, StatementsRunInIssueOrderOnOneBackgroundThreadAndWaitForATransaction)
+{
     QTemporaryDir dir;
     auto db = AppDatabase::file(dir.filePath("ledger.db"));
     const auto uiThread = std::this_thread::get_id();
@@ -211,7 +221,8 @@ TEST(Worker, StatementsRunInIssueOrderOnOneBackgroundThreadAndWaitForATransactio
     EXPECT_EQ(ids(written), expectedIds);
 }
 
-TEST_F(QueryLayer, FailingTransactionRollsBackEverythingItWrote) {
+TEST_F(QueryLayer, FailingTransactionRollsBackEverythingItWrote)
+{
     EXPECT_THROW(db->transactionSync([](Sql& sql) {
         addHead(sql, "h1");
         addHead(sql, "h2");
@@ -229,7 +240,8 @@ TEST_F(QueryLayer, FailingTransactionRollsBackEverythingItWrote) {
     EXPECT_EQ(db->runSync([](Sql& sql) { return count(sql, "account_heads"); }), 1);
 }
 
-TEST_F(QueryLayer, SavepointRollsBackOnlyItsOwnPart) {
+TEST_F(QueryLayer, SavepointRollsBackOnlyItsOwnPart)
+{
     db->transactionSync([](Sql& sql) {
         addHead(sql, "before");
         EXPECT_THROW(sql.savepoint([&] {
@@ -254,7 +266,8 @@ namespace {
 
 // A scalar read that finds a row but a NULL value must not leave its statement open: an open read
 // keeps the file locked against every other connection (a backup copy, the command line).
-TEST(Worker, ScalarReadOfNullReleasesTheFile) {
+TEST(Worker, ScalarReadOfNullReleasesTheFile)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("ledger.db");
     auto db = AppDatabase::file(path);
@@ -275,7 +288,8 @@ namespace {
 
 // A read that stops half-way (its caller throws) must let go of the file like a finished one, and
 // a bulk operation's extra memory must end with it.
-TEST(Worker, RowByRowReadStoppedEarlyReleasesTheFileAndBulkMemoryIsRestored) {
+TEST(Worker, RowByRowReadStoppedEarlyReleasesTheFileAndBulkMemoryIsRestored)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("ledger.db");
     auto db = AppDatabase::file(path);
@@ -287,7 +301,9 @@ TEST(Worker, RowByRowReadStoppedEarlyReleasesTheFileAndBulkMemoryIsRestored) {
             const BulkMemory memory(sql, 32 * 1024);
             EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), -32 * 1024);
             EXPECT_THROW(sql.forEachRow("SELECT id FROM account_heads", {},
-                                        [](const SqlRow& r) { throw std::runtime_error(r.text(0).toStdString()); }),
+                                        [](const SqlRow& r) {
+                                            throw std::runtime_error(r.text(0).toStdString());
+                                        }),
                          std::runtime_error);
         }
         EXPECT_EQ(sql.scalarInt("PRAGMA cache_size"), cacheBefore);

@@ -46,32 +46,16 @@ const std::vector<std::pair<QString, QString>> kLedgerSchema = {
      R"("payment_mode" TEXT NULL, "reference_no" TEXT NULL, PRIMARY KEY ("id")))"},
 };
 
-// The ledger as schema version 4 wrote it, before the tax id, the payment mode and the reference.
-const std::vector<std::pair<QString, QString>> kVersionFourLedger = {
-    {"account_heads",
-     R"(CREATE TABLE "account_heads" ("id" TEXT NOT NULL, "head_name" TEXT NOT NULL, "category" TEXT NOT NULL, )"
-     R"("sequence" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))"},
-    {"regions",
-     R"(CREATE TABLE "regions" ("id" TEXT NOT NULL, "region_name" TEXT NOT NULL, "region_code" TEXT NOT NULL UNIQUE, )"
-     R"(PRIMARY KEY ("id")))"},
-    {"relationships",
-     R"(CREATE TABLE "relationships" ("id" TEXT NOT NULL, "relation_code" TEXT NOT NULL UNIQUE, )"
-     R"("relation" TEXT NOT NULL, PRIMARY KEY ("id")))"},
-    {"donors",
-     R"(CREATE TABLE "donors" ("id" TEXT NOT NULL, "donor_code" INTEGER NOT NULL UNIQUE, "donor_name" TEXT NOT NULL, )"
-     R"("donor_family_name" TEXT NULL, "phone_number" TEXT NULL, "email" TEXT NULL, "address" TEXT NULL, )"
-     R"("region_code" TEXT NULL REFERENCES regions (region_code), "family_photo_path" TEXT NULL, PRIMARY KEY ("id")))"},
-    {"donor_families",
-     R"(CREATE TABLE "donor_families" ("id" TEXT NOT NULL, "donor_id" TEXT NOT NULL REFERENCES donors (id) ON DELETE )"
-     R"(CASCADE, "family_member_code" INTEGER NOT NULL UNIQUE, "family_member_name" TEXT NOT NULL, )"
-     R"("date_of_birth" TEXT NULL, "phone_number" TEXT NULL, "relation_code" TEXT NULL REFERENCES relationships )"
-     R"((relation_code), PRIMARY KEY ("id")))"},
-    {"transactions",
-     R"(CREATE TABLE "transactions" ("id" TEXT NOT NULL, "head_id" TEXT NOT NULL REFERENCES account_heads (id), )"
-     R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
-     R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, "pre_digitization_ref" INTEGER NULL, )"
-     R"(PRIMARY KEY ("id")))"},
-};
+// The ledger as schema version 4 wrote it: today's, without the tax id, the payment mode and the
+// reference (a text left in would make the upgrade add a column twice and fail).
+const std::vector<std::pair<QString, QString>> kVersionFourLedger = [] {
+    auto out = kLedgerSchema;
+    for (auto& [name, sql] : out) {
+        sql.remove(QStringLiteral(R"("tax_id" TEXT NULL, )"));
+        sql.remove(QStringLiteral(R"("payment_mode" TEXT NULL, "reference_no" TEXT NULL, )"));
+    }
+    return out;
+}();
 
 // The ledger, then the edit log and the books' own settings (version 4).
 const std::vector<std::pair<QString, QString>> kStoredSchema = [] {
@@ -93,10 +77,11 @@ const char* kVersionOneTransactions =
     R"("amount" REAL NOT NULL, "transaction_date" TEXT NOT NULL, "voucher_no" TEXT NOT NULL, "member_id" TEXT NULL )"
     R"(REFERENCES donors (id), "description" TEXT NULL, "remarks" TEXT NULL, PRIMARY KEY ("id")))";
 
-const QString kDateIndex = QStringLiteral(
-    R"(CREATE INDEX "transactions_by_date" ON "transactions" ("transaction_date"))");
+const QString kDateIndex =
+    QStringLiteral(R"(CREATE INDEX "transactions_by_date" ON "transactions" ("transaction_date"))");
 
-QStringList storedIndexes(Sql& sql) {
+QStringList storedIndexes(Sql& sql)
+{
     QStringList indexes;
     auto& st = sql.prepare(QStringLiteral(
         "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
@@ -105,7 +90,8 @@ QStringList storedIndexes(Sql& sql) {
     return indexes;
 }
 
-std::vector<std::pair<QString, QString>> storedTables(Sql& sql) {
+std::vector<std::pair<QString, QString>> storedTables(Sql& sql)
+{
     std::vector<std::pair<QString, QString>> tables;
     auto& st = sql.prepare(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
@@ -115,7 +101,8 @@ std::vector<std::pair<QString, QString>> storedTables(Sql& sql) {
     return tables;
 }
 
-QStringList columnNames(Sql& sql, const char* table) {
+QStringList columnNames(Sql& sql, const char* table)
+{
     QStringList names;
     auto& st = sql.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"),
                            {QString::fromLatin1(table)});
@@ -124,12 +111,14 @@ QStringList columnNames(Sql& sql, const char* table) {
     return names;
 }
 
-qint64 userVersion(Sql& sql) {
+qint64 userVersion(Sql& sql)
+{
     return sql.scalarInt(QStringLiteral("PRAGMA user_version")).value_or(-1);
 }
 
 // A file as the first release wrote it: version 1, with a few rows.
-void writeVersionOneFile(const QString& path) {
+void writeVersionOneFile(const QString& path)
+{
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     for (const auto& [name, sql] : kVersionFourLedger)
         db.exec(name == QLatin1String("transactions") ? std::string(kVersionOneTransactions)
@@ -153,7 +142,8 @@ protected:
     QString path = dir.filePath(QStringLiteral("quenvale.db"));
 };
 
-TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExactCreateTexts) {
+TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExactCreateTexts)
+{
     auto db = AppDatabase::file(path);
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
@@ -182,7 +172,8 @@ TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExac
     });
 }
 
-TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
+TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn)
+{
     auto db = testing_support::emptyDatabase();
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
@@ -192,7 +183,8 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn) {
     });
 }
 
-TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesNothing) {
+TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesNothing)
+{
     writeVersionOneFile(path);
     {
         auto db = AppDatabase::file(path);
@@ -203,14 +195,12 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
                       QStringList({"pre_digitization_ref", "payment_mode", "reference_no"}));
             const auto vouchers = sql.select<Transaction>(QStringLiteral("ORDER BY rowid"));
             ASSERT_EQ(vouchers.size(), 3u);
-            EXPECT_EQ(vouchers[0],
-                      (Transaction{"t1", "h1", 500, "2026-04-10", "1101", QString("d1"),
-                                   QString("Gift"), std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt}));
-            EXPECT_EQ(vouchers[1],
-                      (Transaction{"t2", "h1", 250.5, "2026-04-11", "1102", std::nullopt,
-                                   std::nullopt, QString("cash"), std::nullopt, std::nullopt,
-                                   std::nullopt}));
+            EXPECT_EQ(vouchers[0], (Transaction{"t1", "h1", 500, "2026-04-10", "1101",
+                                                QString("d1"), QString("Gift"), std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt}));
+            EXPECT_EQ(vouchers[1], (Transaction{"t2", "h1", 250.5, "2026-04-11", "1102",
+                                                std::nullopt, std::nullopt, QString("cash"),
+                                                std::nullopt, std::nullopt, std::nullopt}));
             EXPECT_FALSE(vouchers[2].preDigitizationRef.has_value());
             EXPECT_EQ(count(sql, "account_heads"), 1);
             EXPECT_EQ(count(sql, "donors"), 1);
@@ -240,7 +230,8 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
 // Files as versions 2 to 4 wrote them: each is brought up to date, keeps its rows, and takes what
 // came after it (the date index from 3, the edit log and the books' settings from 4, the tax id,
 // the payment mode and the reference from 5).
-TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows) {
+TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
+{
     for (const int version : {2, 3, 4}) {
         SCOPED_TRACE(version);
         QFile::remove(path);
@@ -251,8 +242,8 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows) {
             if (version >= 3)
                 db.exec(kDateIndex.toStdString());
             for (const auto& [name, sql] : kStoredSchema) {
-                if (version >= 4 && (name == QLatin1String("edit_log") ||
-                                     name == QLatin1String("book_settings")))
+                if (version >= 4 &&
+                    (name == QLatin1String("edit_log") || name == QLatin1String("book_settings")))
                     db.exec(sql.toStdString());
             }
             db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
@@ -303,7 +294,8 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows) {
     }
 }
 
-TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails) {
+TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails)
+{
     // Claims version 1 but already has the column, so the upgrade step itself fails.
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -325,7 +317,8 @@ TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatement
     EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 1);
 }
 
-TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched) {
+TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched)
+{
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY, what TEXT)");
@@ -356,7 +349,8 @@ TEST_F(SchemaFile, NewerVersionIsRefusedWithAClearErrorAndTheFileIsUntouched) {
     EXPECT_EQ(fileBytes(path), before);
 }
 
-TEST_F(SchemaFile, FileThatIsNotADatabaseFailsToOpenAndIsNotModified) {
+TEST_F(SchemaFile, FileThatIsNotADatabaseFailsToOpenAndIsNotModified)
+{
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -8,30 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-struct CommandRun {
-    int exitCode;
-    QString out, err;
-};
-
-// Runs the built program with its preferences in an empty folder of its own.
-CommandRun quenvale(const QStringList& args, const QString& home)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/docs"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUENVALE_BINARY), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
+using testing_support::CommandRun;
+using testing_support::runQuenvale;
 
 TEST(TotalsCommand, PrintsThePeriodFiguresOfTheGivenDatabase)
 {
@@ -56,30 +34,30 @@ TEST(TotalsCommand, PrintsThePeriodFiguresOfTheGivenDatabase)
         });
         db->close();
     }
-    const CommandRun r = quenvale({QStringLiteral("totals"), QStringLiteral("--database"), path,
-                                   QStringLiteral("--from"), QStringLiteral("2025-04-01"),
-                                   QStringLiteral("--to"), QStringLiteral("2026-03-31")},
-                                  dir.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const CommandRun r = runQuenvale({QStringLiteral("totals"), QStringLiteral("--database"), path,
+                                      QStringLiteral("--from"), QStringLiteral("2025-04-01"),
+                                      QStringLiteral("--to"), QStringLiteral("2026-03-31")},
+                                     dir.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Income: ₹1,50,000\nExpense: ₹1,235\nBalance: ₹1,48,766\n"));
 
     // A period in which only the expense of 999 lies gives a negative balance.
-    const CommandRun later = quenvale({QStringLiteral("totals"), QStringLiteral("--database"), path,
-                                       QStringLiteral("--from"), QStringLiteral("2026-04-01"),
-                                       QStringLiteral("--to"), QStringLiteral("2026-04-30")},
-                                      dir.path());
+    const CommandRun later = runQuenvale(
+        {QStringLiteral("totals"), QStringLiteral("--database"), path, QStringLiteral("--from"),
+         QStringLiteral("2026-04-01"), QStringLiteral("--to"), QStringLiteral("2026-04-30")},
+        dir.path());
     EXPECT_EQ(later.out, QStringLiteral("Income: ₹0\nExpense: ₹999\nBalance: -₹999\n"));
 }
 
 TEST(TotalsCommand, BadPeriodIsAUsageError)
 {
     QTemporaryDir dir;
-    const CommandRun r = quenvale({QStringLiteral("totals"), QStringLiteral("--database"),
-                                   dir.filePath(QStringLiteral("x.db")), QStringLiteral("--from"),
-                                   QStringLiteral("2025-13-01"), QStringLiteral("--to"),
-                                   QStringLiteral("2026-01-01")},
-                                  dir.path());
-    EXPECT_EQ(r.exitCode, 2);
+    const CommandRun r = runQuenvale({QStringLiteral("totals"), QStringLiteral("--database"),
+                                      dir.filePath(QStringLiteral("x.db")),
+                                      QStringLiteral("--from"), QStringLiteral("2025-13-01"),
+                                      QStringLiteral("--to"), QStringLiteral("2026-01-01")},
+                                     dir.path());
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.isEmpty());
 }
 
@@ -95,11 +73,11 @@ TEST(TotalsCommand, SampleDatabaseFiguresMatchTheHomeScreenLoader)
         db->runSync([settings](Sql& sql) { return loadPeriodLedger(sql, settings); });
     ASSERT_FALSE(ledger.empty());
 
-    const CommandRun r = quenvale({QStringLiteral("totals"), QStringLiteral("--sample"),
-                                   QStringLiteral("--from"), QStringLiteral("2026-04-01"),
-                                   QStringLiteral("--to"), QStringLiteral("2026-06-30")},
-                                  dir.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const CommandRun r = runQuenvale({QStringLiteral("totals"), QStringLiteral("--sample"),
+                                      QStringLiteral("--from"), QStringLiteral("2026-04-01"),
+                                      QStringLiteral("--to"), QStringLiteral("2026-06-30")},
+                                     dir.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Income: %1\nExpense: %2\nBalance: %3\n")
                          .arg(settings.formatCurrency(ledger.income),
                               settings.formatCurrency(ledger.expense),

@@ -12,31 +12,11 @@
 
 using namespace report_testing;
 
-namespace {
+using testing_support::CommandRun;
+using testing_support::runQuenvale;
 
-struct CommandRun {
-    int status;
-    QString out, err;
-};
-
-CommandRun quenvale(const QStringList& args, const QString& home) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home); // keep the user's preferences out of it
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    // Its own temporary folder, so that what a run leaves there can be seen.
-    QDir(home).mkpath("tmp");
-    env.insert("TMPDIR", home + "/tmp");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUENVALE_BINARY), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-} // namespace
-
-TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
+TEST(ReportCommand, WritesTheReportOrExplainsWhyNot)
+{
     QTemporaryDir dir;
     const QString dbPath = dir.filePath("books.db");
     {
@@ -52,11 +32,11 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
     }
     const QStringList period{"--from", "2026-04-01", "--to", "2027-03-31"};
     const QString out = dir.filePath("cash.pdf");
-    const QStringList reports{"summary-alpha",  "summary-seq",   "ledger-income",
-                              "ledger-expense", "cashbook-date", "cashbook-manual",
+    const QStringList reports{"summary-alpha",    "summary-seq",    "ledger-income",
+                              "ledger-expense",   "cashbook-date",  "cashbook-manual",
                               "monthly-overview", "region-summary", "region-heads"};
     for (const QString& name : reports) {
-        const CommandRun r = quenvale(
+        const CommandRun r = runQuenvale(
             QStringList{"report", name, "-o", out, "--database", dbPath} + period, dir.path());
         EXPECT_EQ(r.status, 0) << name.toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), out);
@@ -64,42 +44,43 @@ TEST(ReportCommand, WritesTheReportOrExplainsWhyNot) {
     }
     EXPECT_TRUE(pageTexts(out).join(' ').contains("Region Account Head Summary"));
 
-    CommandRun r = quenvale({"report", "donor", "--donor", "101", "-o", out, "--database", dbPath},
-                            dir.path());
+    CommandRun r = runQuenvale(
+        {"report", "donor", "--donor", "101", "-o", out, "--database", dbPath}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(pageTexts(out).join(' ').contains("Asha Menon (101)"));
-    r = quenvale(QStringList{"report", "region-head-ledger", "--region", "N", "--head", "gift",
-                             "-o", out, "--database", dbPath} +
-                     period,
-                 dir.path());
+    r = runQuenvale(QStringList{"report", "region-head-ledger", "--region", "N", "--head", "gift",
+                                "-o", out, "--database", dbPath} +
+                        period,
+                    dir.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(pageTexts(out).join(' ').contains("festival Asha Menon (101)"));
 
     const QString none = dir.filePath("none.pdf");
-    r = quenvale({"report", "donor", "--donor", "77", "-o", none, "--database", dbPath},
-                 dir.path());
+    r = runQuenvale({"report", "donor", "--donor", "77", "-o", none, "--database", dbPath},
+                    dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("77")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(none));
-    r = quenvale({"report", "region-head-ledger", "--region", "Q", "--head", "gift", "-o", none,
-                  "--database", dbPath},
-                 dir.path());
+    r = runQuenvale({"report", "region-head-ledger", "--region", "Q", "--head", "gift", "-o", none,
+                     "--database", dbPath},
+                    dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(QFile::exists(none));
 
-    EXPECT_EQ(quenvale({"report", "donor", "-o", none, "--database", dbPath}, dir.path()).status,
+    EXPECT_EQ(runQuenvale({"report", "donor", "-o", none, "--database", dbPath}, dir.path()).status,
               2);
-    EXPECT_EQ(quenvale({"report", "donor", "--donor", "abc", "-o", none, "--database", dbPath},
-                       dir.path())
+    EXPECT_EQ(runQuenvale({"report", "donor", "--donor", "abc", "-o", none, "--database", dbPath},
+                          dir.path())
                   .status,
               2);
-    EXPECT_EQ(quenvale({"report", "no-such", "-o", none, "--database", dbPath}, dir.path()).status,
-              2);
-    EXPECT_EQ(quenvale({"report", "summary-alpha", "--database", dbPath}, dir.path()).status, 2);
+    EXPECT_EQ(
+        runQuenvale({"report", "no-such", "-o", none, "--database", dbPath}, dir.path()).status, 2);
+    EXPECT_EQ(runQuenvale({"report", "summary-alpha", "--database", dbPath}, dir.path()).status, 2);
     EXPECT_FALSE(QFile::exists(none));
     // Every report was laid out in a temporary file first; none is left behind.
-    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList({"quenvale-*"}, QDir::Files).join(' ').toStdString(),
-              "");
+    EXPECT_EQ(
+        QDir(dir.filePath("tmp")).entryList({"quenvale-*"}, QDir::Files).join(' ').toStdString(),
+        "");
 }
 
 // The Edit Log report headless: PERIOD bounds when the entries were written.
@@ -116,9 +97,9 @@ TEST(ReportCommand, EditLogOfThePeriodsEntries)
         db->close();
     }
     const QString out = dir.filePath("log.pdf");
-    CommandRun r = quenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from",
-                             "2000-01-01", "--to", "2099-12-31"},
-                            dir.path());
+    CommandRun r = runQuenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from",
+                                "2000-01-01", "--to", "2099-12-31"},
+                               dir.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), out);
     QString text = pageTexts(out).join(' ');
@@ -127,9 +108,9 @@ TEST(ReportCommand, EditLogOfThePeriodsEntries)
     EXPECT_TRUE(text.contains("Temple Fund"));
     EXPECT_TRUE(text.contains("2 entries written in this period"));
 
-    r = quenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from", "2001-04-01",
-                  "--to", "2002-03-31"},
-                 dir.path());
+    r = runQuenvale({"report", "edit-log", "-o", out, "--database", dbPath, "--from", "2001-04-01",
+                     "--to", "2002-03-31"},
+                    dir.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(
         pageTexts(out).join(' ').contains("No entry of the edit log was written in this period."));
@@ -146,21 +127,23 @@ TEST(ReportCommand, EditLogOfThePeriodsEntries)
         {"half a period", {"--from", "2026-04-01"}},
     };
     for (const Usage& u : usages) {
-        r = quenvale(QStringList{"report", "edit-log", "-o", none, "--database", dbPath} + u.args,
-                     dir.path());
+        r = runQuenvale(QStringList{"report", "edit-log", "-o", none, "--database", dbPath} +
+                            u.args,
+                        dir.path());
         EXPECT_EQ(r.status, 2) << u.what;
         EXPECT_FALSE(r.err.isEmpty()) << u.what;
     }
     EXPECT_FALSE(QFile::exists(none));
 
-    r = quenvale({"--help"}, dir.path());
+    r = runQuenvale({"--help"}, dir.path());
     EXPECT_TRUE(r.out.contains("edit-log (entries changed in PERIOD)")) << r.out.toStdString();
 }
 
 // Names and notes as a charity in India writes them: Indian scripts, emoji (beyond the first
 // plane, which the PDF can only draw), symbols. Every character is drawn from a face that has it,
 // and the command prints nothing but the file's path.
-TEST(ReportCommand, EmojiAndIndianScriptsPrintAsGlyphsWithoutAWordOnStderr) {
+TEST(ReportCommand, EmojiAndIndianScriptsPrintAsGlyphsWithoutAWordOnStderr)
+{
     QTemporaryDir dir;
     const QString dbPath = dir.filePath("books.db");
     {
@@ -195,9 +178,9 @@ TEST(ReportCommand, EmojiAndIndianScriptsPrintAsGlyphsWithoutAWordOnStderr) {
     for (const Case& c : cases) {
         const std::string name = c.report.first().toStdString();
         const QString out = dir.filePath(c.report.first() + ".pdf");
-        const CommandRun r = quenvale(QStringList{"report"} + c.report +
-                                          QStringList{"-o", out, "--database", dbPath} + period,
-                                      dir.path());
+        const CommandRun r = runQuenvale(QStringList{"report"} + c.report +
+                                             QStringList{"-o", out, "--database", dbPath} + period,
+                                         dir.path());
         EXPECT_EQ(r.status, 0) << name << r.err.toStdString();
         EXPECT_EQ(r.err.toStdString(), "") << name;
         EXPECT_EQ(missingGlyphsShown(out), 0) << name << ": a character printed as an empty box";
@@ -211,7 +194,8 @@ TEST(ReportCommand, EmojiAndIndianScriptsPrintAsGlyphsWithoutAWordOnStderr) {
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(DemoData, SummaryFiguresOfTheDemoYear) {
+TEST(DemoData, SummaryFiguresOfTheDemoYear)
+{
     testing_support::TestScope scope;
     auto db = scope.scope->sampleDatabase();
     const qint64 vouchers = db->runSync([](Sql& sql) {

@@ -17,6 +17,9 @@
 using namespace report_testing;
 using testing_support::await;
 
+using testing_support::CommandRun;
+using testing_support::runQuenvale;
+
 namespace {
 
 // The longest texts a treasurer would realistically give the particulars.
@@ -369,28 +372,6 @@ TEST(DemoData, StatementsAndDonationsListAddUpToTheSummary)
 
 // ---------------------------------------------------------------- the commands
 
-namespace {
-
-struct CommandRun {
-    int status;
-    QString out, err;
-};
-
-CommandRun quenvale(const QStringList& args, const QString& home)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUENVALE_BINARY), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-} // namespace
-
 TEST(ReceiptCommands, WriteReceiptsStatementsAndTheList)
 {
     QTemporaryDir dir;
@@ -412,28 +393,29 @@ TEST(ReceiptCommands, WriteReceiptsStatementsAndTheList)
     const QStringList period{"--from", "2026-04-01", "--to", "2027-03-31"};
     const QString out = dir.filePath("receipt.pdf");
 
-    CommandRun r =
-        quenvale(QStringList{"report", "receipt", "--voucher", "v1", "-o", out} + db, dir.path());
+    CommandRun r = runQuenvale(QStringList{"report", "receipt", "--voucher", "v1", "-o", out} + db,
+                               dir.path());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), out);
     QString text = pageTexts(out).join(' ');
     EXPECT_TRUE(text.contains("Rupees One Thousand Five Hundred Only")) << text.toStdString();
     EXPECT_FALSE(text.contains("DUPLICATE"));
-    r = quenvale(QStringList{"report", "receipt", "--voucher", "R010", "-o", out} + db, dir.path());
+    r = runQuenvale(QStringList{"report", "receipt", "--voucher", "R010", "-o", out} + db,
+                    dir.path());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(pageTexts(out).join(' ').count("DUPLICATE"), 2);
 
-    r = quenvale(QStringList{"report", "receipts", "-o", out} + db + period, dir.path());
+    r = runQuenvale(QStringList{"report", "receipts", "-o", out} + db + period, dir.path());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(pageTexts(out).size(), 1);
-    r = quenvale(QStringList{"report", "donation-statements", "--donor", "12", "-o", out} + db +
-                     period,
-                 dir.path());
+    r = runQuenvale(QStringList{"report", "donation-statements", "--donor", "12", "-o", out} + db +
+                        period,
+                    dir.path());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(pageTexts(out).join(' ').contains("Annual Donation Statement"));
 
     const QString csv = dir.filePath("donations.csv");
-    r = quenvale(QStringList{"donations-csv", "-o", csv} + db + period, dir.path());
+    r = runQuenvale(QStringList{"donations-csv", "-o", csv} + db + period, dir.path());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), csv);
     QFile file(csv);
@@ -455,7 +437,7 @@ TEST(ReceiptCommands, WriteReceiptsStatementsAndTheList)
           Refusal{{"donations-csv"}, 2, "-o"}}) {
         const QStringList args =
             c.args + (c.args.front() == "report" ? QStringList{"-o", none} : QStringList{}) + db;
-        r = quenvale(args, dir.path());
+        r = runQuenvale(args, dir.path());
         EXPECT_EQ(r.status, c.status) << args.join(' ').toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(none));

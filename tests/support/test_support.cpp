@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -88,6 +89,30 @@ TestScope::~TestScope()
 {
     scope.reset();
     DocumentsFolder::setFinder({});
+}
+
+QProcessEnvironment commandEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/docs"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its own temporary folder, so that what a run leaves there can be seen.
+    QDir(home).mkpath(QStringLiteral("tmp"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    return env;
+}
+
+CommandRun runQuenvale(const QStringList& args, const QString& home)
+{
+    QProcess p;
+    p.setProcessEnvironment(commandEnvironment(home));
+    p.start(QStringLiteral(QUENVALE_BINARY), args);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 } // namespace testing_support

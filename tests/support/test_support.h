@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QFuture>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -16,8 +18,7 @@
 namespace testing_support {
 
 // Runs the event loop until the future is ready, then returns its result (rethrowing its error).
-template <class T>
-T await(QFuture<T> f)
+template <class T> T await(QFuture<T> f)
 {
     while (!f.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -56,5 +57,17 @@ struct TestScope {
     std::shared_ptr<MemoryPreferencesStore> prefs;
     std::unique_ptr<AppScope> scope;
 };
+
+// One run of the built program, headless.
+struct CommandRun {
+    int status = -1;
+    QString out, err;
+    // The last line on stderr: the command's own message.
+    QString message() const { return err.trimmed().split(QLatin1Char('\n')).last(); }
+};
+// The environment of such a run: preferences, documents and temporary files kept in `home`,
+// never the user's.
+QProcessEnvironment commandEnvironment(const QString& home);
+CommandRun runQuenvale(const QStringList& args, const QString& home);
 
 } // namespace testing_support
