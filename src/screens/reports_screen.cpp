@@ -45,7 +45,8 @@ const QColor kDarkPurple(0x4A, 0x14, 0x8C);
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent)
+    {
         setFixedSize(36, 36);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
@@ -56,7 +57,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(theme::primary, 4, Qt::SolidLine, Qt::RoundCap));
@@ -72,8 +74,11 @@ class CoverFilter : public QObject {
 public:
     CoverFilter(QWidget* cover, QObject* parent)
         : QObject(parent)
-        , m_cover(cover) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
+        , m_cover(cover)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::Resize)
             m_cover->setGeometry(static_cast<QWidget*>(watched)->rect());
         return false;
@@ -83,7 +88,8 @@ private:
     QWidget* m_cover;
 };
 
-QPushButton* filledButton(const QString& text, const char* name, QWidget* parent) {
+QPushButton* filledButton(const QString& text, const char* name, QWidget* parent)
+{
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setStyleSheet(
@@ -95,7 +101,8 @@ QPushButton* filledButton(const QString& text, const char* name, QWidget* parent
 }
 
 // The prompts' closing row: a flat "Cancel" and the purple "Generate", on the right.
-std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBoxLayout* column) {
+std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBoxLayout* column)
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
@@ -113,25 +120,35 @@ std::pair<QPushButton*, QPushButton*> addCancelAndGenerate(QWidget* dialog, QVBo
 // Opens the dialog and waits until it closes, then drops it. The dialog is not deleted on close:
 // the awaited signal arrives queued, and a dialog already deleted would never deliver it. A
 // dialog destroyed with the screen ends the wait too, as a cancel.
-QCoro::Task<> untilClosed(QPointer<QDialog> dlg) {
+QCoro::Task<> untilClosed(QPointer<QDialog> dlg)
+{
     dlg->open();
     co_await signalOrGone(dlg.data(), &QDialog::finished);
     if (dlg)
         dlg->deleteLater();
 }
 
-// Makes the report and hands it off; one that ends quietly (no document) is no failure.
-QCoro::Task<> generate(ReportRequest request, std::shared_ptr<AppDatabase> db, GlobalSettings s,
-                       books::Books* issuer) {
-    auto task = ReportService::generate(std::move(request), std::move(db), std::move(s), issuer);
-    co_await std::move(task);
+// Makes the report and hands it off. A report with nothing to print (a donor who gave nothing in
+// the period) hands nothing off and gives the reason instead.
+QCoro::Task<QString> generate(ReportRequest request, std::shared_ptr<AppDatabase> db,
+                              GlobalSettings s, books::Books* issuer)
+{
+    auto building = ReportService::build(request, std::move(db), std::move(s));
+    BuiltReport built = co_await std::move(building);
+    if (!built.pdf)
+        co_return built.whyNone.isEmpty() ? QStringLiteral("There is nothing to print.")
+                                          : built.whyNone;
+    auto handing = ReportService::handOff(std::move(built), std::move(request), issuer);
+    co_await std::move(handing);
+    co_return QString();
 }
 
 } // namespace
 
 ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget* parent)
     : ScreenPage(navigator, QStringLiteral("Reports"), parent)
-    , m_scope(scope) {
+    , m_scope(scope)
+{
     setObjectName(QStringLiteral("reportsScreen"));
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -186,8 +203,8 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
         // A voucher's report is made from the voucher where it is shown, not from a tile.
         if (report.prompt == ReportPrompt::Voucher)
             continue;
-        auto* b = new QPushButton(reportIcon(report.icon), QString::fromUtf8(report.tileLabel),
-                                  column);
+        auto* b =
+            new QPushButton(reportIcon(report.icon), QString::fromUtf8(report.tileLabel), column);
         b->setObjectName(QLatin1String(report.tileName));
         b->setIconSize(QSize(22, 22));
         b->setMinimumHeight(44);
@@ -246,7 +263,8 @@ ReportsScreen::ReportsScreen(AppScope& scope, PageNavigator& navigator, QWidget*
     rebuild();
 }
 
-void ReportsScreen::rebuild() {
+void ReportsScreen::rebuild()
+{
     m_settings = m_scope.settings();
     m_db = m_scope.database();
     m_orgName->setText(m_settings.orgName);
@@ -254,7 +272,8 @@ void ReportsScreen::rebuild() {
     setBusy(m_busy);
 }
 
-void ReportsScreen::setBusy(bool busy) {
+void ReportsScreen::setBusy(bool busy)
+{
     m_busy = busy;
     for (auto* b : m_buttons)
         b->setEnabled(!busy);
@@ -264,7 +283,8 @@ void ReportsScreen::setBusy(bool busy) {
         m_overlay->raise();
 }
 
-QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action) {
+QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action)
+{
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
@@ -289,7 +309,8 @@ QCoro::Task<> ReportsScreen::_run(std::function<QCoro::Task<>()> action) {
     emit runFinished();
 }
 
-QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
+QCoro::Task<> ReportsScreen::press(const ReportDefinition& report)
+{
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
@@ -335,18 +356,26 @@ QCoro::Task<> ReportsScreen::press(const ReportDefinition& report) {
         break; // no code: every donor of the period (donorCode 0)
     }
     }
-    auto running = _run([this, db, s, request] { return generate(request, db, s, &m_scope.books()); });
+    QString whyNone;
+    auto running = _run([this, db, s, request, &whyNone]() -> QCoro::Task<> {
+        auto generating = generate(request, db, s, &m_scope.books());
+        whyNone = co_await std::move(generating);
+    });
     co_await std::move(running);
+    if (self && !whyNone.isEmpty())
+        showSnack(this, whyNone);
 }
 
-QCoro::Task<> ReportsScreen::saveDonationsList() {
+QCoro::Task<> ReportsScreen::saveDonationsList()
+{
     if (m_busy)
         co_return;
     QPointer<ReportsScreen> self(this);
-    const QString suggested = QStringLiteral("Donations_%1.csv")
-                                  .arg(Clock::current().today().toString(QStringLiteral("yyyyMMdd")));
-    auto asking = FileDialogs::require().saveFile(QStringLiteral("Save Donations List"),
-                                                  suggested, QStringLiteral("csv"));
+    const QString suggested =
+        QStringLiteral("Donations_%1.csv")
+            .arg(Clock::current().today().toString(QStringLiteral("yyyyMMdd")));
+    auto asking = FileDialogs::require().saveFile(QStringLiteral("Save Donations List"), suggested,
+                                                  QStringLiteral("csv"));
     const std::optional<QString> path = co_await asking;
     if (!self || !path)
         co_return;
@@ -366,7 +395,8 @@ QCoro::Task<> ReportsScreen::saveDonationsList() {
         showSnack(this, QStringLiteral("Donations list saved: ") + target, theme::successGreen);
 }
 
-QCoro::Task<bool> ReportsScreen::donorKnown(qint64 code) {
+QCoro::Task<bool> ReportsScreen::donorKnown(qint64 code)
+{
     QPointer<ReportsScreen> self(this);
     bool known = true;
     try {
@@ -380,7 +410,8 @@ QCoro::Task<bool> ReportsScreen::donorKnown(qint64 code) {
     co_return known;
 }
 
-QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
+QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode()
+{
     auto asking = askDonor(QStringLiteral("Donor / Member Statement"),
                            QStringLiteral("Enter the Donor Code to generate the statement:"), {});
     const std::optional<DonorChoice> choice = co_await std::move(asking);
@@ -390,7 +421,8 @@ QCoro::Task<std::optional<qint64>> ReportsScreen::_askDonorCode() {
 }
 
 QCoro::Task<std::optional<ReportsScreen::DonorChoice>>
-ReportsScreen::_askDonorOrAll(const ReportDefinition& report) {
+ReportsScreen::_askDonorOrAll(const ReportDefinition& report)
+{
     const bool receipts = report.kind == ReportKind::Receipts;
     const QString title = QString::fromUtf8(report.tileLabel);
     const QString question =
@@ -406,7 +438,8 @@ ReportsScreen::_askDonorOrAll(const ReportDefinition& report) {
 }
 
 QCoro::Task<std::optional<ReportsScreen::DonorChoice>>
-ReportsScreen::askDonor(const QString& title, const QString& question, const QString& emptyText) {
+ReportsScreen::askDonor(const QString& title, const QString& question, const QString& emptyText)
+{
     QPointer<QDialog> dlg = new QDialog(this);
     dlg->setObjectName(QStringLiteral("donorCodeDialog"));
     dlg->setWindowTitle(title);
@@ -461,7 +494,8 @@ ReportsScreen::askDonor(const QString& title, const QString& question, const QSt
 std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QString>& regionCode,
                                                        const std::vector<AccountHead>& heads,
                                                        const std::vector<Donor>& donors,
-                                                       const std::vector<Transaction>& vouchers) {
+                                                       const std::vector<Transaction>& vouchers)
+{
     if (!regionCode)
         return {};
     QSet<QString> donorIds;
@@ -482,7 +516,8 @@ std::vector<AccountHead> ReportsScreen::_filteredHeads(const std::optional<QStri
     return out;
 }
 
-QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead() {
+QCoro::Task<std::optional<ReportsScreen::RegionAndHead>> ReportsScreen::_askRegionAndHead()
+{
     QPointer<ReportsScreen> self(this);
     using Lists = books::queries::RegionHeadChoices;
     auto reading = books::reads::regionHeadChoices(m_scope.books());

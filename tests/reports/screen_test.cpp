@@ -28,7 +28,8 @@ namespace {
 // A facility that refuses every document.
 class FailingShareOrSave : public ShareOrSave {
 public:
-    QCoro::Task<> handOff(FinishedPdf) override {
+    QCoro::Task<> handOff(FinishedPdf) override
+    {
         ++calls;
         throw std::runtime_error("disk full");
         co_return;
@@ -44,7 +45,8 @@ struct ScreenFixture : ::testing::Test {
     PinnedToday today;
     ReportsScreen* screen = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ShareOrSave::setCurrent(&recorder);
         ts.scope->setMode(DbMode::actual);
         write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
@@ -65,14 +67,16 @@ struct ScreenFixture : ::testing::Test {
     }
     void TearDown() override { ShareOrSave::setCurrent(nullptr); }
     QPushButton* button(int i) const { return screen->reportButtons().at(size_t(i)); }
-    bool waitIdle() {
+    bool waitIdle()
+    {
         return waitUntil([&] { return !screen->isBusy(); }, 20000);
     }
 };
 
 } // namespace
 
-TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
+TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder)
+{
     EXPECT_EQ(screen->findChild<QLabel*>("orgName")->text(), ts.scope->settings().orgName);
     const QStringList labels{"Summary of Accounts (Alphabetical)",
                              "Summary of Accounts (Sequence)",
@@ -102,7 +106,8 @@ TEST_F(ScreenFixture, ShowsTheOrganisationTheModeAndTheReportsInOrder) {
 }
 
 // The reports cover the accounting period, shown and changed here as on the home screen.
-TEST_F(ScreenFixture, ShowsAndChangesTheAccountingPeriod) {
+TEST_F(ScreenFixture, ShowsAndChangesTheAccountingPeriod)
+{
     ScriptedDatePicker picker;
     DatePicker::setCurrent(&picker);
     ts.scope->globalSettings().updatePeriod(QDate(2026, 4, 1).startOfDay(),
@@ -112,12 +117,14 @@ TEST_F(ScreenFixture, ShowsAndChangesTheAccountingPeriod) {
     EXPECT_EQ(bar->startBox()->findChild<QLabel*>("periodStartBoxDate")->text(), "01/04/2026");
     picker.answers = {QDate(2026, 1, 1)};
     bar->startBox()->click();
-    ASSERT_TRUE(waitUntil([&] { return ts.scope->settings().periodStart.date() == QDate(2026, 1, 1); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return ts.scope->settings().periodStart.date() == QDate(2026, 1, 1); }));
     EXPECT_EQ(bar->startBox()->findChild<QLabel*>("periodStartBoxDate")->text(), "01/01/2026");
     DatePicker::setCurrent(nullptr);
 }
 
-TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay) {
+TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay)
+{
     button(2)->click();
     EXPECT_TRUE(screen->isBusy());
     for (auto* b : screen->reportButtons())
@@ -136,7 +143,8 @@ TEST_F(ScreenFixture, RunsOneReportAtATimeBehindTheOverlay) {
     EXPECT_TRUE(SnackBarHost::forWidget(screen)->history().empty()) << "no message on success";
 }
 
-TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable) {
+TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable)
+{
     FailingShareOrSave failing;
     ShareOrSave::setCurrent(&failing);
     button(0)->click();
@@ -148,7 +156,8 @@ TEST_F(ScreenFixture, AFailureBecomesARedSnackAndTheScreenStaysUsable) {
     EXPECT_TRUE(button(0)->isEnabled());
 }
 
-TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly) {
+TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly)
+{
     button(6)->click();
     QDialog* dlg = waitForDialog("donorCodeDialog");
     ASSERT_TRUE(dlg);
@@ -175,7 +184,8 @@ TEST_F(ScreenFixture, DonorPromptTrimsAcceptsWholeNumbersOnly) {
     EXPECT_EQ(recorder.received.size(), 1u);
 }
 
-TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate) {
+TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate)
+{
     button(9)->click();
     QDialog* dlg = waitForDialog("regionHeadDialog");
     ASSERT_TRUE(dlg);
@@ -202,7 +212,8 @@ TEST_F(ScreenFixture, RegionPromptOffersHeadsWithDonorVouchersOfAnyDate) {
     ASSERT_TRUE(waitIdle());
 }
 
-TEST(ReportsScreenHeads, FilteredHeadsOfARegion) {
+TEST(ReportsScreenHeads, FilteredHeadsOfARegion)
+{
     const std::vector<AccountHead> heads{
         {"a", "b-head", "Income", 0}, {"b", "A-head", "Income", 0}, {"c", "C", "Expense", 0}};
     std::vector<Donor> donors(2);
@@ -227,7 +238,8 @@ TEST(ReportsScreenHeads, FilteredHeadsOfARegion) {
     EXPECT_TRUE(names(std::nullopt).isEmpty());
 }
 
-TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate) {
+TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
+{
     write(*ts.scope->actualDatabase(), [](LedgerWriter& w) {
         w.sql.exec("DELETE FROM transactions");
         w.sql.exec("DELETE FROM donors");
@@ -247,7 +259,8 @@ TEST_F(ScreenFixture, RegionPromptWithoutRegionsShowsTheNoticeAndCannotGenerate)
     EXPECT_TRUE(recorder.received.empty());
 }
 
-TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase) {
+TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase)
+{
     button(0)->click();
     ASSERT_TRUE(waitIdle());
     ts.scope->setMode(DbMode::sample);
@@ -259,7 +272,8 @@ TEST_F(ScreenFixture, AfterAModeSwitchTheNextReportReadsTheOtherDatabase) {
         << "the Sample database has no such head";
 }
 
-TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff) {
+TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff)
+{
     button(4)->click();
     ASSERT_TRUE(screen->isBusy());
     screen->close();
@@ -281,7 +295,8 @@ TEST_F(ScreenFixture, ClosingTheScreenDuringAReportStillHandsItOff) {
 
 // "Donations List (CSV)" asks where and writes the period's list there; "Receipts" hands over a
 // receipt for each income voucher of the period and records each one as issued.
-TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts) {
+TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts)
+{
     ScriptedFileDialogs dialogs;
     FileDialogs::setCurrent(&dialogs);
     QTemporaryDir dir;
@@ -305,12 +320,13 @@ TEST_F(ScreenFixture, SavesTheDonationsListAndIssuesTheReceipts) {
     QDialog* ask = waitForDialog("donorCodeDialog");
     ASSERT_TRUE(ask);
     clickButton(ask, "generateButton");
-    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); },
-                          20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); }, 20000));
     EXPECT_EQ(recorder.received[0].pageCount(), 1);
     const qint64 issued = ts.scope->actualDatabase()->runSync([](Sql& sql) {
-        return sql.scalarInt("SELECT count(*) FROM edit_log WHERE operation = 'Receipt issued' "
-                             "AND record_id = 'v1'")
+        return sql
+            .scalarInt("SELECT count(*) FROM edit_log WHERE operation = 'Receipt issued' "
+                       "AND record_id = 'v1'")
             .value_or(0);
     });
     EXPECT_EQ(issued, 1);
@@ -325,20 +341,24 @@ TEST_F(ScreenFixture, ReceiptsAndStatementsAskForOneDonorOrEvery)
         w.donor("d2", 202, "Ravi", QStringLiteral("Kumar"));
         w.voucher("v4", "gift", 300, "2026-06-01", "4", QStringLiteral("d2"));
         w.voucher("v5", "alms", 20, "2026-06-02", "5", std::nullopt, QStringLiteral("Temple box"));
+        w.donor("d3", 303, "Mini", QStringLiteral("Joseph")); // gave nothing
     });
     struct Case {
         const char* tile;
         const char* typed;
-        int pages;                  // 0: no report
-        QStringList shows, hides;   // in the PDF's text
+        int pages;                // 0: no report, and this message instead
+        QStringList shows, hides; // in the PDF's text
+        const char* message = "";
     };
     const Case cases[] = {
         {"receiptsButton", "", 3, {"Asha", "Ravi", "Temple box"}, {}},
         {"receiptsButton", " 202 ", 1, {"Ravi"}, {"Asha", "Temple box"}},
-        {"receiptsButton", "999", 0, {}, {}},
+        {"receiptsButton", "999", 0, {}, {}, "Donor code not found."},
+        {"receiptsButton", "303", 0, {}, {}, "No income voucher to make a receipt for."},
         {"donationStatementsButton", "", 2, {"Asha", "Ravi"}, {}},
         {"donationStatementsButton", "101", 1, {"Asha"}, {"Ravi"}},
-        {"donationStatementsButton", "0", 0, {}, {}},
+        {"donationStatementsButton", "0", 0, {}, {}, "Donor code not found."},
+        {"donationStatementsButton", "303", 0, {}, {}, "The donor 303 gave nothing in the period."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tile) + " '" + c.typed + "'");
@@ -347,20 +367,21 @@ TEST_F(ScreenFixture, ReceiptsAndStatementsAskForOneDonorOrEvery)
         screen->findChild<QPushButton*>(c.tile)->click();
         QDialog* dlg = waitForDialog("donorCodeDialog");
         ASSERT_TRUE(dlg);
-        EXPECT_TRUE(dlg->findChild<QLabel*>("donorCodeHint")->text().contains(
-            "empty for every donor of the accounting period"));
+        EXPECT_TRUE(dlg->findChild<QLabel*>("donorCodeHint")
+                        ->text()
+                        .contains("empty for every donor of the accounting period"));
         dlg->findChild<QLineEdit*>("donorCodeField")->setText(c.typed);
         clickButton(dlg, "generateButton");
         if (c.pages == 0) {
             const auto& history = SnackBarHost::forWidget(screen)->history();
-            ASSERT_TRUE(waitUntil([&] { return history.size() == snacksBefore + 1; }));
-            EXPECT_EQ(history.back().text, "Donor code not found.");
+            ASSERT_TRUE(waitUntil([&] { return history.size() == snacksBefore + 1; }, 20000));
+            EXPECT_EQ(history.back().text, c.message);
             EXPECT_TRUE(recorder.received.empty());
-            EXPECT_FALSE(screen->isBusy());
+            EXPECT_TRUE(waitIdle());
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); },
-                              20000));
+        ASSERT_TRUE(
+            waitUntil([&] { return recorder.received.size() == 1 && !screen->isBusy(); }, 20000));
         EXPECT_EQ(recorder.received[0].pageCount(), c.pages);
         const QString text = pdfText(recorder.received[0].renderedPath());
         for (const QString& shown : c.shows)
