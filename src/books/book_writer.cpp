@@ -74,8 +74,8 @@ void BookWriter::guardClosed(const tables::Table& table,
     static const int dateColumn = tables::transactions.indexOf(u"transaction_date");
     const auto closedDate = [&](const SqlValue& v) {
         const QString* text = std::get_if<QString>(&v);
-        const QDate d = text ? QDate::fromString(text->left(10), QStringLiteral("yyyy-MM-dd"))
-                             : QDate();
+        const QDate d =
+            text ? QDate::fromString(text->left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
         return d.isValid() && d <= *until;
     };
     // Writing a closed voucher's own values over it changes nothing (a merge of the same books).
@@ -150,8 +150,8 @@ void BookWriter::record(RecordChange change)
     edit_log::Entry e = newEntry();
     e.recordKind = QLatin1String(change.table->noun);
     e.recordId = change.id;
-    e.label = recordLabel(*change.table,
-                          change.kind == RecordChange::Kind::Deleted ? change.before : change.after);
+    e.label = recordLabel(*change.table, change.kind == RecordChange::Kind::Deleted ? change.before
+                                                                                    : change.after);
     e.changes = changesJson(*change.table, change.before, change.after);
     edit_log::append(m_sql, std::move(e));
     if (m_keepRecords)
@@ -162,9 +162,15 @@ void BookWriter::logCreated(const tables::Table& table, const QString& id,
                             const std::vector<SlotInfo>& changeSlots)
 {
     std::vector<SqlValue> v(table.columns.size(), SqlValue(nullptr));
-    for (const SlotInfo& s : changeSlots) {
-        const int i = table.indexOf(QLatin1String(s.column));
-        if (i >= 0 && s.present)
+    for (size_t k = 0; k < changeSlots.size(); ++k) {
+        const SlotInfo& s = changeSlots[k];
+        if (!s.present)
+            continue;
+        // A change record lists its slots in column order; a search is the fallback.
+        const int i = k < table.columns.size() && qstrcmp(table.columns[k].name, s.column) == 0
+                          ? int(k)
+                          : table.indexOf(QLatin1String(s.column));
+        if (i >= 0)
             v[size_t(i)] = s.value;
     }
     edit_log::Entry e = newEntry();
@@ -197,8 +203,8 @@ void BookWriter::setBookSetting(const QString& key, const std::optional<QString>
     edit_log::append(m_sql, std::move(e));
 }
 
-void BookWriter::logEvent(const QString& label, const QString& changes,
-                          const QString& recordKind, const QString& recordId)
+void BookWriter::logEvent(const QString& label, const QString& changes, const QString& recordKind,
+                          const QString& recordId)
 {
     edit_log::Entry e = newEntry();
     e.recordKind = recordKind;

@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 
 #include <QUuid>
-#include <openssl/sha.h>
+#include <openssl/evp.h>
+
+#include <stdexcept>
 
 namespace edit_log {
 
@@ -31,33 +33,87 @@ Entry readEntry(const SqlRow& r)
     return e;
 }
 
-SqlValue orNull(const QString& s)
+} // namespace
+
+namespace {
+
+// An entry's fields as UTF-8, in the order they are sealed and stored.
+struct Utf8Fields {
+    QByteArray number, id, changedAt, operation, recordKind, recordId, label, changes, source;
+
+    explicit Utf8Fields(const Entry& e)
+        : number(QByteArray::number(e.number))
+        , id(e.id.toUtf8())
+        , changedAt(e.changedAt.toUtf8())
+        , operation(e.operation.toUtf8())
+        , recordKind(e.recordKind.toUtf8())
+        , recordId(e.recordId.toUtf8())
+        , label(e.label.toUtf8())
+        , changes(e.changes.toUtf8())
+        , source(e.source.toUtf8())
+    {
+    }
+};
+
+// One digest context per thread, used again for every seal: a fresh one costs more than sealing
+// a short entry.
+class Sealer {
+public:
+    Sealer()
+        : m_ctx(EVP_MD_CTX_new())
+        , m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr))
+    {
+    }
+    ~Sealer()
+    {
+        EVP_MD_free(m_md);
+        EVP_MD_CTX_free(m_ctx);
+    }
+    Sealer(const Sealer&) = delete;
+    Sealer& operator=(const Sealer&) = delete;
+
+    // The fields joined by a separator no text of ours holds (so no two entries seal alike), then
+    // the previous seal, hashed as one UTF-8 text.
+    QString seal(const Utf8Fields& f, const QByteArray& previous)
+    {
+        static constexpr char kSeparator = 0x1f;
+        if (!m_ctx || !m_md || EVP_DigestInit_ex(m_ctx, m_md, nullptr) != 1)
+            throw std::runtime_error("SHA-256 is not available.");
+        for (const QByteArray* part : {&f.number, &f.id, &f.changedAt, &f.operation, &f.recordKind,
+                                       &f.recordId, &f.label, &f.changes, &f.source}) {
+            EVP_DigestUpdate(m_ctx, part->constData(), size_t(part->size()));
+            EVP_DigestUpdate(m_ctx, &kSeparator, 1);
+        }
+        EVP_DigestUpdate(m_ctx, previous.constData(), size_t(previous.size()));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(m_ctx, digest, &size);
+        static constexpr char kHex[] = "0123456789abcdef";
+        QString out(int(size) * 2, Qt::Uninitialized);
+        QChar* c = out.data();
+        for (unsigned int i = 0; i < size; ++i) {
+            *c++ = QLatin1Char(kHex[digest[i] >> 4]);
+            *c++ = QLatin1Char(kHex[digest[i] & 0xf]);
+        }
+        return out;
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+    EVP_MD* m_md;
+};
+
+QString seal(const Utf8Fields& f, const QString& previous)
 {
-    return s.isEmpty() ? SqlValue(nullptr) : SqlValue(s);
+    thread_local Sealer sealer;
+    return sealer.seal(f, previous.toUtf8());
 }
 
 } // namespace
 
 QString hashOf(const Entry& e, const QString& previous)
 {
-    // Fields joined by a separator no text of ours holds, so no two entries seal alike.
-    const QChar sep(0x1f);
-    const QString content = QStringList{QString::number(e.number),
-                                        e.id,
-                                        e.changedAt,
-                                        e.operation,
-                                        e.recordKind,
-                                        e.recordId,
-                                        e.label,
-                                        e.changes,
-                                        e.source,
-                                        previous}
-                                .join(sep);
-    const QByteArray bytes = content.toUtf8();
-    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
-           reinterpret_cast<unsigned char*>(digest.data()));
-    return QString::fromLatin1(digest.toHex());
+    return seal(Utf8Fields(e), previous);
 }
 
 Head head(Sql& sql)
@@ -79,11 +135,21 @@ Entry append(Sql& sql, Entry e)
         e.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (e.changedAt.isEmpty())
         e.changedAt = Clock::current().nowUtc().toString(Qt::ISODateWithMs);
-    e.hash = hashOf(e, last.hash);
-    sql.exec(QStringLiteral("INSERT INTO edit_log (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                 .arg(kColumns),
-             {e.number, e.id, e.changedAt, e.operation, orNull(e.recordKind), orNull(e.recordId),
-              orNull(e.label), orNull(e.changes), e.source, e.hash});
+    // Each field is turned into UTF-8 once, for the seal and for the row: an import appends an
+    // entry per record.
+    const Utf8Fields f(e);
+    e.hash = seal(f, last.hash);
+    const QByteArray hash = e.hash.toLatin1();
+    static const QString insert =
+        QStringLiteral("INSERT INTO edit_log (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(kColumns);
+    const auto orNull = [](const QByteArray& utf8) {
+        return utf8.isEmpty() ? Sql::Utf8Value(nullptr) : Sql::Utf8Value(QByteArrayView(utf8));
+    };
+    sql.execUtf8(insert, {e.number, QByteArrayView(f.id), QByteArrayView(f.changedAt),
+                          QByteArrayView(f.operation), orNull(f.recordKind), orNull(f.recordId),
+                          orNull(f.label), orNull(f.changes), QByteArrayView(f.source),
+                          QByteArrayView(hash)});
     return e;
 }
 

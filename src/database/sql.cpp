@@ -77,6 +77,36 @@ sqlite3_stmt* Sql::prepareRaw(const QString& sql, const std::vector<SqlValue>& a
     return st;
 }
 
+int Sql::execUtf8(const QString& sql, const std::vector<Utf8Value>& args)
+{
+    sqlite3_stmt* st = prepareRaw(sql, {});
+    for (size_t i = 0; i < args.size(); ++i) {
+        const int index = int(i + 1);
+        int rc = SQLITE_OK;
+        if (auto n = std::get_if<qint64>(&args[i]))
+            rc = sqlite3_bind_int64(st, index, *n);
+        else if (auto text = std::get_if<QByteArrayView>(&args[i]))
+            rc = sqlite3_bind_text(st, index, text->isNull() ? "" : text->data(), int(text->size()),
+                                   SQLITE_STATIC);
+        else
+            rc = sqlite3_bind_null(st, index);
+        if (rc != SQLITE_OK)
+            throwRaw(rc);
+    }
+    // The texts are the caller's: nothing may point at them once the call is over.
+    struct Unbind {
+        sqlite3_stmt* st;
+        ~Unbind()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } unbind{st};
+    while (stepRaw(st)) {
+    }
+    return sqlite3_changes(m_db.getHandle());
+}
+
 bool Sql::stepRaw(sqlite3_stmt* st)
 {
     const int rc = sqlite3_step(st);

@@ -5,12 +5,14 @@
 #include "database/sql_row.h"
 #include "database/sql_value.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace SQLite {
@@ -36,6 +38,10 @@ public:
 
     // Runs one statement with bound arguments; returns the number of rows it changed.
     int exec(const QString& sql, const std::vector<SqlValue>& args = {});
+    // The same for a statement run once per record of a bulk operation whose texts are UTF-8
+    // already: they are bound without a copy and must outlive the call.
+    using Utf8Value = std::variant<std::nullptr_t, qint64, QByteArrayView>;
+    int execUtf8(const QString& sql, const std::vector<Utf8Value>& args);
 
     // Prepares (or reuses) a statement and binds the arguments; step it with executeStep().
     SQLite::Statement& prepare(const QString& sql, const std::vector<SqlValue>& args = {});

@@ -53,6 +53,22 @@ std::optional<QDate> typedDate(const QString& text, const QString& dateFormat)
 
 namespace {
 
+// A warning the treasurer may save past: "Save Anyway" in orange, or back to the field named by
+// the cancel text.
+QCoro::Task<bool> askSaveAnyway(QWidget* parent, const QString& title, const QString& message,
+                                const QString& cancelText)
+{
+    ConfirmOptions o;
+    o.title = title;
+    o.message = message;
+    o.confirmText = QStringLiteral("Save Anyway");
+    o.confirmColor = home_style::orange;
+    o.cancelText = cancelText;
+    o.icon = QStringLiteral("⚠");
+    o.iconColor = home_style::orange;
+    return confirmDialog(parent, o);
+}
+
 QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& hint)
 {
     auto* e = new QLineEdit(parent);
@@ -382,16 +398,10 @@ QCoro::Task<bool> HomeEntryForm::confirmNumberTaken(QString voucherNo, QString c
         co_return false;
     if (!takenOn)
         co_return true;
-    ConfirmOptions o;
-    o.title = QStringLiteral("Voucher No Already Used");
-    o.message = QStringLiteral("Voucher no %1 already exists (%2). Save anyway?")
-                    .arg(voucherNo, m_scope.settings().formatDate(*takenOn));
-    o.confirmText = QStringLiteral("Save Anyway");
-    o.confirmColor = home_style::orange;
-    o.cancelText = QStringLiteral("Change Number");
-    o.icon = QStringLiteral("⚠");
-    o.iconColor = home_style::orange;
-    auto asking = confirmDialog(this, o);
+    auto asking = askSaveAnyway(this, QStringLiteral("Voucher No Already Used"),
+                                QStringLiteral("Voucher no %1 already exists (%2). Save anyway?")
+                                    .arg(voucherNo, m_scope.settings().formatDate(*takenOn)),
+                                QStringLiteral("Change Number"));
     const bool yes = co_await asking;
     if (!self)
         co_return false;
@@ -820,19 +830,14 @@ QCoro::Task<> HomeEntryForm::runSave()
     const GlobalSettings settings = m_scope.settings();
     const QString date = m_date->isoText();
     if (!settings.isWithinPeriod(date)) {
-        ConfirmOptions o;
-        o.title = QStringLiteral("Date Outside Accounting Period");
-        o.message = QStringLiteral("The transaction date ") + settings.formatDate(date) +
-                    QStringLiteral(" is outside the current accounting period\n(") +
-                    settings.formatDateTime(settings.periodStart) + QStringLiteral(" — ") +
-                    settings.formatDateTime(settings.periodEnd) +
-                    QStringLiteral(").\n\nDo you want to save it anyway?");
-        o.confirmText = QStringLiteral("Save Anyway");
-        o.confirmColor = home_style::orange;
-        o.cancelText = QStringLiteral("Change Date");
-        o.icon = QStringLiteral("⚠");
-        o.iconColor = home_style::orange;
-        auto asking = confirmDialog(this, o);
+        auto asking =
+            askSaveAnyway(this, QStringLiteral("Date Outside Accounting Period"),
+                          QStringLiteral("The transaction date ") + settings.formatDate(date) +
+                              QStringLiteral(" is outside the current accounting period\n(") +
+                              settings.formatDateTime(settings.periodStart) +
+                              QStringLiteral(" — ") + settings.formatDateTime(settings.periodEnd) +
+                              QStringLiteral(").\n\nDo you want to save it anyway?"),
+                          QStringLiteral("Change Date"));
         const bool yes = co_await asking;
         if (!self)
             co_return;

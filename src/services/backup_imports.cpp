@@ -722,10 +722,11 @@ ImportResult ExcelService::runImport(books::BookWriter& writer, const XlsxReader
     for (const QString& s : sheetsRead(mode))
         total += wb.sheetSize(layout.sheet(s).name);
     // New rows with random ids land all over the primary-key indexes. A page cache that holds the
-    // books as they will be (about half the workbook's XML is stored) keeps those pages in memory
-    // instead of reading each again for every few rows.
+    // books as they will be keeps those pages in memory instead of reading each again for every
+    // few rows: about half the workbook's XML is stored as records, and as much again as their
+    // entries in the edit log.
     const qint64 stored = storedBytes(sql);
-    const BulkMemory memory(sql, std::clamp((stored + total / 2) / 1024, qint64(2000), qint64(1) << 20));
+    const BulkMemory memory(sql, std::clamp((stored + total) / 1024, qint64(2000), qint64(1) << 20));
     Context ctx{writer, sql, wb, layout, {}, ProgressMeter(progress, total), 0, beforeFirstWrite};
     ctx.result.warnings = layout.warnings();
     ctx.meter.at(0);

@@ -22,6 +22,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -265,6 +266,36 @@ TEST_F(EditLog, TheDatabaseRefusesToChangeOrRemoveAnEntry)
     EXPECT_EQ(entries()[1].label, QStringLiteral("Donation"));
 }
 
+// Books and copies already out there carry seals made so; a faster way of sealing must not
+// change a single one.
+TEST_F(EditLog, EachSealIsSha256OverTheFieldsJoinedByUnitSeparatorsAndThePreviousSeal)
+{
+    const QString head = addHead(QStringLiteral("Dāna — Pūjā"));
+    ASSERT_TRUE(addVoucher(head, QStringLiteral("2026-05-01")).ok());
+    ASSERT_TRUE(
+        await(vouchers::remove(books, entries().back().recordId, Source::entryForm())).ok());
+    QString previous;
+    for (const edit_log::Entry& e : entries()) {
+        const QString content = QStringList{QString::number(e.number),
+                                            e.id,
+                                            e.changedAt,
+                                            e.operation,
+                                            e.recordKind,
+                                            e.recordId,
+                                            e.label,
+                                            e.changes,
+                                            e.source,
+                                            previous}
+                                    .join(QChar(0x1f));
+        const QString expected = QString::fromLatin1(
+            QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(e.hash, expected) << "entry " << e.number;
+        EXPECT_EQ(edit_log::hashOf(e, previous), expected) << "entry " << e.number;
+        previous = e.hash;
+    }
+    EXPECT_EQ(entries().size(), 4u);
+}
+
 TEST_F(EditLog, VerifyFindsAChangedOrRemovedEntryEvenWhenTheChainWasSealedAgain)
 {
     const QString head = addHead();
@@ -276,8 +307,7 @@ TEST_F(EditLog, VerifyFindsAChangedOrRemovedEntryEvenWhenTheChainWasSealedAgain)
 
     // A daily copy keeps the head of the log as it was.
     db->runSync([&](Sql& sql) {
-        BackupCopies::take(sql, path, CopyReason::Daily,
-                           QDateTime::currentDateTime());
+        BackupCopies::take(sql, path, CopyReason::Daily, QDateTime::currentDateTime());
     });
     const QString pristine = dir.filePath(QStringLiteral("pristine.db"));
     db->close();
@@ -481,9 +511,8 @@ TEST_F(EditLog, SettingsCommandRoundTripsEveryKey)
     EXPECT_EQ(settings({}).out, expected);
     // The stored texts are the ones meant: real line breaks, one backslash.
     auto books = AppDatabase::file(path);
-    const auto stored = books->runSync([](Sql& sql) {
-        return books::organisation::read(sql, QStringLiteral("₹"));
-    });
+    const auto stored = books->runSync(
+        [](Sql& sql) { return books::organisation::read(sql, QStringLiteral("₹")); });
     books->close();
     EXPECT_EQ(stored.address, QStringLiteral("12 Church Road\nKottayam 686001\nKerala"));
     EXPECT_EQ(stored.note,
@@ -588,8 +617,7 @@ TEST_F(EditLog, RestoringACopyKeepsTheEntriesWrittenSince)
 {
     const QString head = addHead();
     const auto copy = db->runSync([&](Sql& sql) {
-        return BackupCopies::take(sql, path, CopyReason::Daily,
-                                  QDateTime::currentDateTime());
+        return BackupCopies::take(sql, path, CopyReason::Daily, QDateTime::currentDateTime());
     });
     ASSERT_TRUE(copy);
     addVoucher(head, QStringLiteral("2026-06-25"));
