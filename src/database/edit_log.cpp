@@ -4,9 +4,11 @@
 #include "database/tables.h"
 #include "platform/clock.h"
 
-#include <QUuid>
+#include <QDateTime>
+#include <QRandomGenerator>
 #include <openssl/evp.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace edit_log {
@@ -103,6 +105,42 @@ private:
     EVP_MD* m_md;
 };
 
+// A new entry's id: a UUID whose first 48 bits are the time in milliseconds and whose next 12
+// count within the millisecond (version 7), so the log's id index grows at its end instead of
+// at random places; the remaining 62 bits are random, so ids made on two computers do not meet.
+QString newEntryId()
+{
+    static std::mutex mutex;
+    static qint64 lastMs = 0;
+    static quint32 counter = 0;
+    qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    quint32 sequence = 0;
+    {
+        const std::lock_guard lock(mutex);
+        if (ms <= lastMs) {
+            // The same millisecond (or the clock went back): count on from the last id.
+            ms = lastMs;
+            if (++counter > 0xfff) {
+                ++ms;
+                counter = 0;
+            }
+        } else {
+            counter = 0;
+        }
+        lastMs = ms;
+        sequence = counter;
+    }
+    const quint64 random = QRandomGenerator::global()->generate64();
+    const quint64 high = (quint64(ms) << 16) | 0x7000u | sequence;
+    const quint64 low = (quint64(0x2) << 62) | (random >> 2);
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(high >> 32, 8, 16, QLatin1Char('0'))
+        .arg((high >> 16) & 0xffff, 4, 16, QLatin1Char('0'))
+        .arg(high & 0xffff, 4, 16, QLatin1Char('0'))
+        .arg(low >> 48, 4, 16, QLatin1Char('0'))
+        .arg(low & 0xffffffffffffULL, 12, 16, QLatin1Char('0'));
+}
+
 QString seal(const Utf8Fields& f, const QString& previous)
 {
     thread_local Sealer sealer;
@@ -132,7 +170,7 @@ Entry append(Sql& sql, Entry e)
     const Head last = head(sql);
     e.number = last.count + 1;
     if (e.id.isEmpty())
-        e.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        e.id = newEntryId();
     if (e.changedAt.isEmpty())
         e.changedAt = Clock::current().nowUtc().toString(Qt::ISODateWithMs);
     // Each field is turned into UTF-8 once, for the seal and for the row: an import appends an

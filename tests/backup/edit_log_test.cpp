@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace books;
@@ -294,6 +295,25 @@ TEST_F(EditLog, EachSealIsSha256OverTheFieldsJoinedByUnitSeparatorsAndThePreviou
         previous = e.hash;
     }
     EXPECT_EQ(entries().size(), 4u);
+}
+
+// An entry's id is a UUID that sorts in the order the entries were made, so the log's index of
+// ids grows at its end; the ids of a bulk import, made within a millisecond, stay apart.
+TEST_F(EditLog, EntryIdsAreTimeOrderedUuids)
+{
+    const QString head = addHead();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(
+            addVoucher(head, QStringLiteral("2026-05-01"), QStringLiteral("R%1").arg(i)).ok());
+    QString last;
+    for (const edit_log::Entry& e : entries()) {
+        const QUuid id(e.id);
+        ASSERT_FALSE(id.isNull()) << e.id.toStdString();
+        EXPECT_EQ(e.id.at(14), QLatin1Char('7')) << "version: " << e.id.toStdString();
+        EXPECT_EQ(int(id.variant()), int(QUuid::DCE)) << e.id.toStdString();
+        EXPECT_GT(e.id, last);
+        last = e.id;
+    }
 }
 
 TEST_F(EditLog, VerifyFindsAChangedOrRemovedEntryEvenWhenTheChainWasSealedAgain)
