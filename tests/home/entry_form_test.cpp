@@ -191,7 +191,8 @@ TEST_F(EntryFormTest, SavedRowHoldsTheTrimmedFieldsAndTheFormClearsExceptTheDate
 
     EXPECT_EQ(snacks().back(), QStringLiteral("Transaction saved successfully."));
     EXPECT_EQ(SnackBarHost::forWidget(dash)->history().back().background, kSuccess);
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025"))
+        << "the organisation's format";
     for (const char* name : {"descriptionInput", "amountInput", "donorCodeInput", "remarksInput",
                              "manualRefInput", "referenceInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
@@ -259,12 +260,12 @@ TEST_F(EntryFormTest, WhatTheBooksCannotKeepIsRefusedAndNothingIsSaved)
         {"manualRefInput", "A12", notWhole},
         {"manualRefInput", "12b", notWhole},
         {"manualRefInput", "1.5", notWhole},
-        {"manualRefInput", "1234567890123456",
-         "Pre-Digitization Ref may have at most 15 digits."},
+        {"manualRefInput", "1234567890123456", "Pre-Digitization Ref may have at most 15 digits."},
         {"descriptionInput", QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
          "Description contains a control character; remove it to save."},
         {"remarksInput", "bell", "Remarks contains a control character; remove it to save."},
-        {"voucherInput", "V", "Receipt / Voucher No contains a control character; remove it to save."},
+        {"voucherInput", "V",
+         "Receipt / Voucher No contains a control character; remove it to save."},
     };
     for (const Case& c : cases) {
         form->resetForm();
@@ -272,7 +273,8 @@ TEST_F(EntryFormTest, WhatTheBooksCannotKeepIsRefusedAndNothingIsSaved)
         field(c.input)->setText(c.text);
         const qsizetype before = snacks().size();
         save();
-        EXPECT_EQ(snacks().mid(before), QStringList{c.message}) << c.input << " " << c.text.toStdString();
+        EXPECT_EQ(snacks().mid(before), QStringList{c.message})
+            << c.input << " " << c.text.toStdString();
         EXPECT_EQ(field(c.input)->text(), c.text);
     }
     EXPECT_TRUE(stored().empty());
@@ -444,8 +446,7 @@ TEST(DonorSearchFilter, NameInAnyCaseOrCodeDigits)
     };
     DonorListModel model(
         {d(1, "Anand"), d(12, "Shanthi"), d(25, "Ravi"), d(31, "ANIL"), d(40, "Joseph")});
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     auto shown = [&](const QString& q) {
         model.setQuery(q);
         QStringList names;
@@ -584,7 +585,8 @@ TEST_F(EntryFormTest, ResetClearsEverythingButTheDate)
     for (const char* name : {"voucherInput", "descriptionInput", "amountInput", "donorCodeInput",
                              "remarksInput", "manualRefInput", "referenceInput"})
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
-    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025")) << "the organisation's format";
+    EXPECT_EQ(field("dateInput")->text(), QStringLiteral("15/06/2025"))
+        << "the organisation's format";
     EXPECT_FALSE(form->selectedHeadId());
     EXPECT_FALSE(form->foundDonor());
     EXPECT_TRUE(stored().empty());
@@ -811,8 +813,14 @@ TEST_F(EntryFormTest, ANumberAlreadyUsedIsAskedAboutBeforeSaving)
     form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     QDialog* confirm = waitForDialog(dialog_names::confirm);
     ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::title)->text(),
+              QStringLiteral("Voucher No Already Used"));
     EXPECT_EQ(confirm->findChild<QLabel*>(dialog_names::message)->text(),
               QStringLiteral("Voucher no R001 already exists (25/06/2025). Save anyway?"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::cancelButton)->text(),
+              QStringLiteral("Change Number"));
+    EXPECT_EQ(confirm->findChild<QPushButton*>(dialog_names::confirmButton)->text(),
+              QStringLiteral("Save Anyway"));
     clickButton(confirm, dialog_names::cancelButton);
     ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
     EXPECT_EQ(stored().size(), 2u);
