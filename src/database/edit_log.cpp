@@ -35,10 +35,6 @@ Entry readEntry(const SqlRow& r)
     return e;
 }
 
-} // namespace
-
-namespace {
-
 // An entry's fields as UTF-8, in the order they are sealed and stored.
 struct Utf8Fields {
     QByteArray number, id, changedAt, operation, recordKind, recordId, label, changes, source;
