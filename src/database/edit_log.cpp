@@ -129,12 +129,19 @@ QString newEntryId()
     const quint64 random = QRandomGenerator::global()->generate64();
     const quint64 high = (quint64(ms) << 16) | 0x7000u | sequence;
     const quint64 low = (quint64(0x2) << 62) | (random >> 2);
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(high >> 32, 8, 16, QLatin1Char('0'))
-        .arg((high >> 16) & 0xffff, 4, 16, QLatin1Char('0'))
-        .arg(high & 0xffff, 4, 16, QLatin1Char('0'))
-        .arg(low >> 48, 4, 16, QLatin1Char('0'))
-        .arg(low & 0xffffffffffffULL, 12, 16, QLatin1Char('0'));
+    // Written digit by digit, as 8-4-4-4-12 lower-case hex: an import makes one per record.
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString out(36, Qt::Uninitialized);
+    QChar* c = out.data();
+    for (int i = 0; i < 16; ++i) {
+        const quint64 half = i < 8 ? high : low;
+        const int shift = 60 - 8 * (i % 8);
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *c++ = QLatin1Char('-');
+        *c++ = QLatin1Char(kHex[(half >> shift) & 0xf]);
+        *c++ = QLatin1Char(kHex[(half >> (shift - 4)) & 0xf]);
+    }
+    return out;
 }
 
 QString seal(const Utf8Fields& f, const QString& previous)

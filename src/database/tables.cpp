@@ -147,9 +147,11 @@ constexpr Index kTransactionIndexes[] = {
 
 // The edit log: one entry per record an operation created, changed or deleted, or per event that
 // changes no record. Not a ledger table: no reset, import or erase touches it.
+// Keyed by the running number since version 6: an import adds an entry per record, and one index
+// fewer to keep up makes each entry cheaper.
 constexpr Column kEditLog[] = {
-    {.name = "id", .field = "id", .type = Type::Text, .since = 4},
-    {.name = "seq", .field = "number", .type = Type::Integer, .unique = true, .since = 4},
+    {.name = "id", .field = "id", .type = Type::Text, .unique = true, .since = 4},
+    {.name = "seq", .field = "number", .type = Type::Integer, .since = 4},
     {.name = "changed_at", .field = "changedAt", .type = Type::Text, .since = 4},
     {.name = "operation", .field = "operation", .type = Type::Text, .since = 4},
     {.name = "record_kind", .field = "recordKind", .type = Type::Text, .nullable = true, .since = 4},
@@ -205,6 +207,15 @@ QString columnDefinition(const Column& c, bool quoted)
     return out;
 }
 
+QString tableDefinition(const Table& t)
+{
+    QStringList columns;
+    for (const Column& c : t.columns)
+        columns << columnDefinition(c, true);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"%3\"));")
+        .arg(QLatin1String(t.name), columns.join(QStringLiteral(", ")), QLatin1String(t.key));
+}
+
 QString indexDefinition(const Table& t, const Index& i)
 {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\");")
@@ -230,7 +241,7 @@ const Table transactions{"transactions", "Transactions",
                          kTransactions,  kTransactionIndexes};
 
 const Table editLog{"edit_log", "EditLog", "EditLogEntry", "EditLogCompanion", "edit log entry",
-                     "ORDER BY seq ASC", kEditLog, {}, 4};
+                     "ORDER BY seq ASC", kEditLog, {}, 4, "seq", 6};
 const Table bookSettings{"book_settings", "BookSettings", "BookSetting", "BookSettingsCompanion",
                          "book setting", "", kBookSettings, {}, 4};
 
@@ -325,7 +336,7 @@ int schemaVersion()
 {
     int version = 1;
     for (const Table* t : everyTable()) {
-        version = std::max(version, t->since);
+        version = std::max({version, t->since, t->rebuilt});
         for (const Column& c : t->columns)
             version = std::max(version, c.since);
         for (const Index& i : t->indexes)
@@ -338,11 +349,7 @@ QStringList createStatements()
 {
     QStringList out;
     for (const Table* t : everyTable()) {
-        QStringList columns;
-        for (const Column& c : t->columns)
-            columns << columnDefinition(c, true);
-        out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
-                   .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
+        out << tableDefinition(*t);
         for (const Index& i : t->indexes)
             out << indexDefinition(*t, i);
     }
@@ -368,14 +375,23 @@ QStringList upgradeStatements(int from)
     QStringList out;
     bool logAdded = false;
     for (const Table* t : everyTable()) {
-        if (t->since > from) {
+        const bool rebuild = t->since <= from && t->rebuilt > from;
+        if (t->since > from || rebuild)
             logAdded = logAdded || t == &editLog;
+        if (t->since > from) {
             // A table newer than the file: created whole.
-            QStringList columns;
-            for (const Column& c : t->columns)
-                columns << columnDefinition(c, true);
-            out << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2, PRIMARY KEY (\"id\"));")
-                       .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")));
+            out << tableDefinition(*t);
+        } else if (rebuild) {
+            // Built anew with its rows. The old table is renamed first so the new one is stored
+            // exactly as a new file stores it; dropping the old one drops its triggers and indexes
+            // with it, and they are made again below. DROP TABLE fires no DELETE trigger.
+            const QString name = QLatin1String(t->name);
+            const QString old = name + QStringLiteral("_before_%1").arg(t->rebuilt);
+            out << QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\";").arg(name, old)
+                << tableDefinition(*t)
+                << QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\";")
+                       .arg(name, t->columnList(), old)
+                << QStringLiteral("DROP TABLE \"%1\";").arg(old);
         } else {
             for (const Column& c : t->columns) {
                 if (c.since > from)
@@ -384,7 +400,7 @@ QStringList upgradeStatements(int from)
             }
         }
         for (const Index& i : t->indexes) {
-            if (i.since > from || t->since > from)
+            if (i.since > from || t->since > from || t->rebuilt > from)
                 out << indexDefinition(*t, i);
         }
     }

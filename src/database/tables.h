@@ -63,6 +63,12 @@ struct Table {
     std::span<const Column> columns;
     std::span<const Index> indexes = {};
     int since = 1;
+    // The column the rows are keyed by. An INTEGER key is SQLite's own row number, so the table
+    // needs no separate index for it.
+    const char* key = "id";
+    // The schema version that last built the table anew, for a change ALTER TABLE cannot make
+    // (its key); 0 when it never was.
+    int rebuilt = 0;
 
     const Column* column(QAnyStringView name) const;
     int indexOf(QAnyStringView name) const; // -1 when there is no such column
@@ -99,7 +105,7 @@ int schemaVersion();
 // CREATE TABLE statements of the current schema, in creation order, each table's indexes after it.
 QStringList createStatements();
 // The statements that bring a database of schema version `from` up to date (columns and indexes
-// added since).
+// added since, tables rebuilt since with their rows kept).
 QStringList upgradeStatements(int from);
 
 // The most columns any table has: the workbook readers look no further right.

@@ -309,6 +309,7 @@ TEST_F(EditLog, EntryIdsAreTimeOrderedUuids)
     for (const edit_log::Entry& e : entries()) {
         const QUuid id(e.id);
         ASSERT_FALSE(id.isNull()) << e.id.toStdString();
+        EXPECT_EQ(id.toString(QUuid::WithoutBraces), e.id);
         EXPECT_EQ(e.id.at(14), QLatin1Char('7')) << "version: " << e.id.toStdString();
         EXPECT_EQ(int(id.variant()), int(QUuid::DCE)) << e.id.toStdString();
         EXPECT_GT(e.id, last);

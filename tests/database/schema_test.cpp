@@ -1,4 +1,6 @@
 // The schema as SQLite stores it, and what opening does to new, older, newer and foreign files.
+#include "database/edit_log.h"
+#include "database/tables.h"
 #include "ledger_fixture.h"
 #include "support/test_support.h"
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -57,19 +60,27 @@ const std::vector<std::pair<QString, QString>> kVersionFourLedger = [] {
     return out;
 }();
 
-// The ledger, then the edit log and the books' own settings (version 4).
+// The ledger, then the edit log (keyed by its running number since version 6) and the books' own
+// settings (version 4).
 const std::vector<std::pair<QString, QString>> kStoredSchema = [] {
     auto out = kLedgerSchema;
     out.push_back(
         {"edit_log",
-         R"(CREATE TABLE "edit_log" ("id" TEXT NOT NULL, "seq" INTEGER NOT NULL UNIQUE, )"
+         R"(CREATE TABLE "edit_log" ("id" TEXT NOT NULL UNIQUE, "seq" INTEGER NOT NULL, )"
          R"("changed_at" TEXT NOT NULL, "operation" TEXT NOT NULL, "record_kind" TEXT NULL, )"
          R"("record_id" TEXT NULL, "label" TEXT NULL, "changes" TEXT NULL, "source" TEXT NOT NULL, )"
-         R"("hash" TEXT NOT NULL, PRIMARY KEY ("id")))"});
+         R"("hash" TEXT NOT NULL, PRIMARY KEY ("seq")))"});
     out.push_back({"book_settings", R"(CREATE TABLE "book_settings" ("id" TEXT NOT NULL, )"
                                     R"("value" TEXT NULL, PRIMARY KEY ("id")))"});
     return out;
 }();
+
+// The edit log as versions 4 and 5 stored it, keyed by the entry's id, with its guards.
+const char* kVersionFiveEditLog =
+    R"(CREATE TABLE "edit_log" ("id" TEXT NOT NULL, "seq" INTEGER NOT NULL UNIQUE, )"
+    R"("changed_at" TEXT NOT NULL, "operation" TEXT NOT NULL, "record_kind" TEXT NULL, )"
+    R"("record_id" TEXT NULL, "label" TEXT NULL, "changes" TEXT NULL, "source" TEXT NOT NULL, )"
+    R"("hash" TEXT NOT NULL, PRIMARY KEY ("id")))";
 
 // The version-1 vouchers table: today's without the manual ledger reference.
 const char* kVersionOneTransactions =
@@ -148,7 +159,7 @@ TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExac
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 5);
+        EXPECT_EQ(userVersion(sql), 6);
         for (const auto& [name, createText] : kLedgerSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
         // The log starts with the books.
@@ -178,7 +189,7 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn)
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 5);
+        EXPECT_EQ(userVersion(sql), 6);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -189,7 +200,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 5);
+            EXPECT_EQ(userVersion(sql), 6);
             EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
             EXPECT_EQ(columnNames(sql, "transactions").mid(8),
                       QStringList({"pre_digitization_ref", "payment_mode", "reference_no"}));
@@ -217,7 +228,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 5);
+            EXPECT_EQ(userVersion(sql), 6);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -241,9 +252,10 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
                 db.exec(sql.toStdString());
             if (version >= 3)
                 db.exec(kDateIndex.toStdString());
+            if (version >= 4)
+                db.exec(kVersionFiveEditLog);
             for (const auto& [name, sql] : kStoredSchema) {
-                if (version >= 4 &&
-                    (name == QLatin1String("edit_log") || name == QLatin1String("book_settings")))
+                if (version >= 4 && name == QLatin1String("book_settings"))
                     db.exec(sql.toStdString());
             }
             db.exec(R"(INSERT INTO account_heads VALUES ('h1', 'Donation', 'Income', 5))");
@@ -255,12 +267,15 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
         }
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 5);
+            EXPECT_EQ(userVersion(sql), 6);
             QStringList tables, expected;
             for (const auto& [name, text] : storedTables(sql))
                 tables << name;
             for (const auto& [name, text] : kStoredSchema)
                 expected << name;
+            // A rebuilt table is stored after the others.
+            tables.sort();
+            expected.sort();
             EXPECT_EQ(tables, expected);
             EXPECT_EQ(storedIndexes(sql).count(kDateIndex), 1);
             EXPECT_EQ(
@@ -292,6 +307,72 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
         });
         db->close();
     }
+}
+
+// A version-5 file's log is built anew keyed by its running number: every entry keeps its number,
+// id and seal, the chain still verifies, and the guards, the record index and the uniqueness of
+// ids hold on the new table.
+TEST_F(SchemaFile, VersionFiveLogIsRebuiltKeyedByItsNumberKeepingEveryEntryAndItsGuards)
+{
+    std::vector<edit_log::Entry> before;
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const auto& [name, text] : kStoredSchema) {
+            db.exec(name == QLatin1String("edit_log") ? std::string(kVersionFiveEditLog)
+                                                      : text.toStdString());
+        }
+        db.exec(kDateIndex.toStdString());
+        for (const QString& guard : tables::editLogGuards())
+            db.exec(guard.toStdString());
+        Sql sql(db);
+        for (const char* label : {"1101 of 2026-04-10", "Jonas Ember", "Donation"}) {
+            edit_log::Entry e;
+            e.operation = QStringLiteral("Voucher added");
+            e.recordKind = QStringLiteral("voucher");
+            e.recordId = QStringLiteral("t-") + QLatin1String(label).left(4);
+            e.label = QString::fromLatin1(label);
+            e.source = QStringLiteral("the entry form");
+            before.push_back(edit_log::append(sql, e));
+        }
+        db.exec("PRAGMA user_version = 5");
+    }
+    auto db = AppDatabase::file(path);
+    db->runSync([&](Sql& sql) {
+        EXPECT_EQ(userVersion(sql), 6);
+        // The same texts as a new file's, the rebuilt log stored last.
+        auto tables = storedTables(sql);
+        auto expected = kStoredSchema;
+        std::sort(tables.begin(), tables.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(tables, expected);
+        EXPECT_EQ(storedIndexes(sql).filter(QStringLiteral("edit_log_record")).size(), 1);
+        std::vector<edit_log::Entry> after;
+        edit_log::forEach(sql, [&](const edit_log::Entry& e) { after.push_back(e); });
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].number, before[i].number);
+            EXPECT_EQ(after[i].id, before[i].id);
+            EXPECT_EQ(after[i].hash, before[i].hash);
+        }
+        EXPECT_EQ(edit_log::verify(sql).entries, 3);
+        EXPECT_TRUE(edit_log::verify(sql).ok());
+        // The running number is the row's own number.
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM edit_log WHERE rowid = seq")),
+                  3);
+        EXPECT_ANY_THROW(sql.exec(QStringLiteral("UPDATE edit_log SET label = 'x' WHERE seq = 1")));
+        EXPECT_ANY_THROW(sql.exec(QStringLiteral("DELETE FROM edit_log WHERE seq = 1")));
+        EXPECT_ANY_THROW(sql.exec(QStringLiteral("INSERT INTO edit_log (id, seq, changed_at, "
+                                                 "operation, source, hash) VALUES (?, 9, 'now', "
+                                                 "'x', 'y', 'z')"),
+                                  {before[0].id}));
+        // New entries go on from the last number.
+        edit_log::Entry e;
+        e.operation = QStringLiteral("Voucher deleted");
+        e.source = QStringLiteral("the transactions browser");
+        EXPECT_EQ(edit_log::append(sql, e).number, 4);
+        EXPECT_TRUE(edit_log::verify(sql).ok());
+    });
+    db->close();
 }
 
 TEST_F(SchemaFile, FailedUpgradeStepLeavesTheStoredVersionAndEveryLaterStatementFails)
