@@ -266,6 +266,8 @@ private:
     Sql& m_sql;
 };
 
+} // namespace
+
 QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
 {
     struct Rows {
@@ -286,6 +288,8 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
     BuiltReport built = co_await rendering;
     co_return built;
 }
+
+namespace {
 
 // The vouchers of a report on their way from the worker to the layout: the worker writes them to
 // a temporary file in batches as fast as it reads them, and the layout reads each batch back
@@ -497,6 +501,8 @@ QCoro::Task<BuiltReport> handedOver(ReportJob job, size_t ahead, Open open, Read
                  std::move(read), std::move(lay));
 }
 
+} // namespace
+
 QCoro::Task<BuiltReport> ledger(ReportJob job, bool income)
 {
     struct Start {
@@ -569,6 +575,8 @@ QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual)
                 paper);
         });
 }
+
+namespace {
 
 // The edit log of a period of any length in the memory of a few entries: its count first, then
 // the entries oldest first as the pages are laid out, in one snapshot.
@@ -730,36 +738,6 @@ std::vector<PeriodQuery> periodQueries()
         {QStringLiteral("region-summary"), sumByRegionQuery()},
         {QStringLiteral("region-heads"), sumByRegionAndHeadQuery()},
     };
-}
-
-QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job)
-{
-    return summary(std::move(job), true);
-}
-
-QCoro::Task<BuiltReport> summaryInSequence(ReportJob job)
-{
-    return summary(std::move(job), false);
-}
-
-QCoro::Task<BuiltReport> incomeLedger(ReportJob job)
-{
-    return ledger(std::move(job), true);
-}
-
-QCoro::Task<BuiltReport> expenseLedger(ReportJob job)
-{
-    return ledger(std::move(job), false);
-}
-
-QCoro::Task<BuiltReport> cashBookByDate(ReportJob job)
-{
-    return cashBook(std::move(job), false);
-}
-
-QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job)
-{
-    return cashBook(std::move(job), true);
 }
 
 QCoro::Task<BuiltReport> donorStatement(ReportJob job)

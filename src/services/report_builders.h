@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <map>
+#include <utility>
 #include <vector>
 
 class Sql;
@@ -34,12 +35,18 @@ std::vector<MonthSum> sumByMonth(Sql& sql, const std::vector<SqlValue>& args);
 std::map<QString, double> sumByRegion(Sql& sql, const std::vector<SqlValue>& args);
 RegionHeadTotals sumByRegionAndHead(Sql& sql, const std::vector<SqlValue>& args);
 
-QCoro::Task<BuiltReport> summaryAlphabetical(ReportJob job);
-QCoro::Task<BuiltReport> summaryInSequence(ReportJob job);
-QCoro::Task<BuiltReport> incomeLedger(ReportJob job);
-QCoro::Task<BuiltReport> expenseLedger(ReportJob job);
-QCoro::Task<BuiltReport> cashBookByDate(ReportJob job);
-QCoro::Task<BuiltReport> cashBookByManualLedger(ReportJob job);
+// The reports that come in two forms, the flag choosing: alphabetical or in sequence, income or
+// expense, manual ledger order or date order.
+QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical);
+QCoro::Task<BuiltReport> ledger(ReportJob job, bool income);
+QCoro::Task<BuiltReport> cashBook(ReportJob job, bool manual);
+// One of them with its flag set, as a row of the table of reports names its builder.
+template <QCoro::Task<BuiltReport> (*Build)(ReportJob, bool), bool Flag>
+QCoro::Task<BuiltReport> withFlag(ReportJob job)
+{
+    return Build(std::move(job), Flag);
+}
+
 QCoro::Task<BuiltReport> donorStatement(ReportJob job);
 QCoro::Task<BuiltReport> regionSummary(ReportJob job);
 QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job);
