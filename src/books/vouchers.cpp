@@ -77,6 +77,22 @@ QString nextNumber(const QString& last)
     return last.left(start) + digits;
 }
 
+TransactionsCompanion wholeCorrection(const VoucherInput& v)
+{
+    TransactionsCompanion c;
+    c.headId = v.headId;
+    c.amount = v.amount;
+    c.transactionDate = v.date;
+    c.voucherNo = v.voucherNo;
+    c.memberId = slotOf(v.memberId);
+    c.description = slotOf(v.description);
+    c.remarks = slotOf(v.remarks);
+    c.preDigitizationRef = slotOf(v.preDigitizationRef);
+    c.paymentMode = slotOf(v.paymentMode);
+    c.referenceNo = slotOf(v.referenceNo);
+    return c;
+}
+
 QString donorCodeNotFoundText()
 {
     return QStringLiteral("Donor code not found.");
@@ -84,14 +100,8 @@ QString donorCodeNotFoundText()
 
 QFuture<Outcome> add(Books& books, VoucherInput v, Source source)
 {
-    TransactionsCompanion change =
-        TransactionsCompanion::insert(newId(), v.headId, v.amount, v.date, v.voucherNo);
-    change.memberId = slotOf(v.memberId);
-    change.description = slotOf(v.description);
-    change.remarks = slotOf(v.remarks);
-    change.preDigitizationRef = slotOf(v.preDigitizationRef);
-    change.paymentMode = slotOf(v.paymentMode);
-    change.referenceNo = slotOf(v.referenceNo);
+    TransactionsCompanion change = wholeCorrection(v);
+    change.id = newId();
     const std::optional<qint64> donorCode = v.donorCode;
     return books.apply(QStringLiteral("Voucher added"), std::move(source),
                        [change, donorCode](BookWriter& w) mutable {

@@ -33,6 +33,9 @@ QFuture<Outcome> add(Books& books, VoucherInput voucher, Source source);
 // "Voucher corrected": writes the present slots of `change` over the voucher `id` (the record
 // keeps its id). Gone when the voucher is gone.
 QFuture<Outcome> correct(Books& books, QString id, TransactionsCompanion change, Source source);
+// A voucher as a whole correction: every field written, empty optional ones as NULL, so that a
+// cleared remark is cleared.
+TransactionsCompanion wholeCorrection(const VoucherInput& voucher);
 
 // "Voucher deleted". A voucher that is gone already counts as deleted; a delete the database
 // refuses (a trigger) changes nothing and says why.

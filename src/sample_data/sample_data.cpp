@@ -349,17 +349,14 @@ void SampleData::write(books::BookWriter& w) {
             memberCode += 1;
             break;
         case Member::Wife:
+        case Member::Son: {
+            const bool son = m.kind == Member::Son;
             name = text(m.ownFirstName) + QLatin1Char(' ') + firstName(d.name);
-            phoneText = m.hasPhone ? phone(2 * m.donorCode + 19) : QString();
-            relation = "WI";
-            memberCode += 2;
+            phoneText = m.hasPhone ? phone(2 * m.donorCode + (son ? 20 : 19)) : QString();
+            relation = son ? "SO" : "WI";
+            memberCode += son ? 3 : 2;
             break;
-        case Member::Son:
-            name = text(m.ownFirstName) + QLatin1Char(' ') + firstName(d.name);
-            phoneText = m.hasPhone ? phone(2 * m.donorCode + 20) : QString();
-            relation = "SO";
-            memberCode += 3;
-            break;
+        }
         }
         DonorFamiliesCompanion c =
             DonorFamiliesCompanion::insert(newId(), *donorId, memberCode, name);

@@ -765,28 +765,6 @@ QCoro::Task<> HomeEntryForm::saveAndReceipt()
         m_receiptAfterSave = false;
 }
 
-namespace {
-
-// The form's voucher as a correction: every field written, empty ones as NULL where the books
-// allow it, so a cleared remark is cleared.
-TransactionsCompanion correctionOf(const books::vouchers::VoucherInput& v)
-{
-    TransactionsCompanion c;
-    c.headId = v.headId;
-    c.amount = v.amount;
-    c.transactionDate = v.date;
-    c.voucherNo = v.voucherNo;
-    c.memberId = slotOf(v.memberId);
-    c.description = slotOf(v.description);
-    c.remarks = slotOf(v.remarks);
-    c.preDigitizationRef = slotOf(v.preDigitizationRef);
-    c.paymentMode = slotOf(v.paymentMode);
-    c.referenceNo = slotOf(v.referenceNo);
-    return c;
-}
-
-} // namespace
-
 QCoro::Task<> HomeEntryForm::runSave()
 {
     QPointer<HomeEntryForm> self(this);
@@ -878,7 +856,8 @@ QCoro::Task<> HomeEntryForm::runSave()
     try {
         auto writing =
             correcting ? books::vouchers::correct(m_scope.books(), m_correcting->id,
-                                                  correctionOf(voucher), books::Source::entryForm())
+                                                  books::vouchers::wholeCorrection(voucher),
+                                                  books::Source::entryForm())
                        : books::vouchers::add(m_scope.books(), std::move(voucher),
                                               books::Source::entryForm());
         saved = co_await writing;

@@ -168,29 +168,15 @@ const QMarginsF kCashMargins(24, 24, 24, 24);
 QStringList cashHeaders(bool manual, const QString& symbol) {
     const QString income = QStringLiteral("Income (") + symbol + QLatin1Char(')');
     const QString expense = QStringLiteral("Expense (") + symbol + QLatin1Char(')');
-    if (manual)
-        return {QStringLiteral("Line"),
-                QStringLiteral("Type"),
-                QStringLiteral("Date"),
-                QStringLiteral("R/V No"),
-                QStringLiteral("Account Head"),
-                QStringLiteral("Description"),
-                income,
-                expense,
-                QStringLiteral("Total Income"),
-                QStringLiteral("Total Expense"),
-                QStringLiteral("Balance")};
-    return {QStringLiteral("Ln"),
-            QStringLiteral("Ref"),
-            QStringLiteral("Type"),
-            QStringLiteral("R/V"),
-            QStringLiteral("Account Head"),
-            QStringLiteral("Description"),
-            income,
-            expense,
-            QStringLiteral("Total Income"),
-            QStringLiteral("Total Expense"),
-            QStringLiteral("Balance")};
+    // The first four columns differ between the two orders; the rest are shared.
+    QStringList out = manual ? QStringList{QStringLiteral("Line"), QStringLiteral("Type"),
+                                           QStringLiteral("Date"), QStringLiteral("R/V No")}
+                             : QStringList{QStringLiteral("Ln"), QStringLiteral("Ref"),
+                                           QStringLiteral("Type"), QStringLiteral("R/V")};
+    out << QStringLiteral("Account Head") << QStringLiteral("Description") << income << expense
+        << QStringLiteral("Total Income") << QStringLiteral("Total Expense")
+        << QStringLiteral("Balance");
+    return out;
 }
 
 std::vector<Qt::Alignment> cashAligns(bool manual) {
