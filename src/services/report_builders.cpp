@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -266,6 +267,21 @@ private:
     Sql& m_sql;
 };
 
+// A report of sums: `read(sql)` gives its rows on the worker, then `lay(rows, paper)` makes the
+// document from them on a pool thread.
+template <class Read, class Lay> QCoro::Task<BuiltReport> summed(ReportJob job, Read read, Lay lay)
+{
+    using Rows = std::invoke_result_t<Read, Sql&>;
+    auto reading = job.db->run(std::move(read));
+    auto got = co_await reading;
+    auto rows = std::make_shared<Rows>(std::move(got));
+    auto rendering = offThread([rows, lay = std::move(lay), paper = paperOf(job)] {
+        return finished(lay(*rows, paper), paper);
+    });
+    BuiltReport built = co_await rendering;
+    co_return built;
+}
+
 } // namespace
 
 QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
@@ -275,18 +291,13 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
         HeadTotals totals;
     };
     const auto args = ReportService::periodArgs(job.settings);
-    auto rowsRead = job.db->run([args](Sql& sql) {
-        return Rows{sql.select<AccountHead>(), sumByHead(sql, args)};
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<const Rows>(std::move(rowsGot));
-    auto rendering = offThread([rows, alphabetical, paper = paperOf(job)] {
-        return finished(summaryDocument(computeSummary(rows->heads, rows->totals, alphabetical),
-                                        paper.settings),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+    return summed(
+        std::move(job),
+        [args](Sql& sql) { return Rows{sql.select<AccountHead>(), sumByHead(sql, args)}; },
+        [alphabetical](const Rows& rows, const Paper& paper) {
+            return summaryDocument(computeSummary(rows.heads, rows.totals, alphabetical),
+                                   paper.settings);
+        });
 }
 
 namespace {
@@ -784,19 +795,13 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job)
         std::map<QString, double> totals;
     };
     const auto args = ReportService::periodArgs(job.settings);
-    auto rowsRead = job.db->run([args](Sql& sql) {
-        return Rows{sql.select<Region>(), sumByRegion(sql, args)};
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<Rows>(std::move(rowsGot));
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(
-            regionSummaryDocument(computeRegionSummary(rows->regions, std::move(rows->totals)),
-                                  paper.settings),
-            paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+    return summed(
+        std::move(job),
+        [args](Sql& sql) { return Rows{sql.select<Region>(), sumByRegion(sql, args)}; },
+        [](Rows& rows, const Paper& paper) {
+            return regionSummaryDocument(
+                computeRegionSummary(rows.regions, std::move(rows.totals)), paper.settings);
+        });
 }
 
 QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
@@ -807,19 +812,17 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
         RegionHeadTotals totals;
     };
     const auto args = ReportService::periodArgs(job.settings);
-    auto rowsRead = job.db->run([args](Sql& sql) {
-        return Rows{sql.select<Region>(), sql.select<AccountHead>(), sumByRegionAndHead(sql, args)};
-    });
-    auto rowsGot = co_await rowsRead;
-    auto rows = std::make_shared<const Rows>(std::move(rowsGot));
-    auto rendering = offThread([rows, paper = paperOf(job)] {
-        return finished(regionAccountDocument(
-                            computeRegionAccountSummary(rows->regions, rows->heads, rows->totals),
-                            paper.settings),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+    return summed(
+        std::move(job),
+        [args](Sql& sql) {
+            return Rows{sql.select<Region>(), sql.select<AccountHead>(),
+                        sumByRegionAndHead(sql, args)};
+        },
+        [](const Rows& rows, const Paper& paper) {
+            return regionAccountDocument(
+                computeRegionAccountSummary(rows.regions, rows.heads, rows.totals),
+                paper.settings);
+        });
 }
 
 QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
@@ -877,18 +880,14 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
 {
     const auto args = ReportService::periodArgs(job.settings);
-    auto sumsRead = job.db->run([args](Sql& sql) { return sumByMonth(sql, args); });
-    auto sumsGot = co_await sumsRead;
-    auto sums = std::make_shared<const std::vector<MonthSum>>(std::move(sumsGot));
-    auto rendering = offThread([sums, paper = paperOf(job)] {
-        const GlobalSettings& s = paper.settings;
-        return finished(monthlyOverviewDocument(
-                            computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(), *sums),
-                            s, paper.definition->orientation),
-                        paper);
-    });
-    BuiltReport built = co_await rendering;
-    co_return built;
+    return summed(
+        std::move(job), [args](Sql& sql) { return sumByMonth(sql, args); },
+        [](const std::vector<MonthSum>& sums, const Paper& paper) {
+            const GlobalSettings& s = paper.settings;
+            return monthlyOverviewDocument(
+                computeMonthlyOverview(s.periodStart.date(), s.periodEnd.date(), sums), s,
+                paper.definition->orientation);
+        });
 }
 
 QCoro::Task<BuiltReport> editLog(ReportJob job)
