@@ -854,12 +854,12 @@ QCoro::Task<> HomeEntryForm::runSave()
         co_return;
     }
     try {
-        auto writing =
-            correcting ? books::vouchers::correct(m_scope.books(), m_correcting->id,
-                                                  books::vouchers::wholeCorrection(voucher),
-                                                  books::Source::entryForm())
-                       : books::vouchers::add(m_scope.books(), std::move(voucher),
-                                              books::Source::entryForm());
+        auto writing = correcting
+                           ? books::vouchers::correct(m_scope.books(), m_correcting->id,
+                                                      books::vouchers::wholeCorrection(voucher),
+                                                      books::Source::entryForm())
+                           : books::vouchers::add(m_scope.books(), std::move(voucher),
+                                                  books::Source::entryForm());
         saved = co_await writing;
     } catch (...) {
         // Nothing was written; the form keeps everything for another try.

@@ -293,7 +293,9 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
     const auto args = ReportService::periodArgs(job.settings);
     return summed(
         std::move(job),
-        [args](Sql& sql) { return Rows{sql.select<AccountHead>(), sumByHead(sql, args)}; },
+        [args](Sql& sql) {
+            return Rows{sql.select<AccountHead>(), sumByHead(sql, args)};
+        },
         [alphabetical](const Rows& rows, const Paper& paper) {
             return summaryDocument(computeSummary(rows.heads, rows.totals, alphabetical),
                                    paper.settings);
@@ -797,10 +799,12 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job)
     const auto args = ReportService::periodArgs(job.settings);
     return summed(
         std::move(job),
-        [args](Sql& sql) { return Rows{sql.select<Region>(), sumByRegion(sql, args)}; },
+        [args](Sql& sql) {
+            return Rows{sql.select<Region>(), sumByRegion(sql, args)};
+        },
         [](Rows& rows, const Paper& paper) {
-            return regionSummaryDocument(
-                computeRegionSummary(rows.regions, std::move(rows.totals)), paper.settings);
+            return regionSummaryDocument(computeRegionSummary(rows.regions, std::move(rows.totals)),
+                                         paper.settings);
         });
 }
 
@@ -820,8 +824,7 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
         },
         [](const Rows& rows, const Paper& paper) {
             return regionAccountDocument(
-                computeRegionAccountSummary(rows.regions, rows.heads, rows.totals),
-                paper.settings);
+                computeRegionAccountSummary(rows.regions, rows.heads, rows.totals), paper.settings);
         });
 }
 
