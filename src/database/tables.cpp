@@ -385,12 +385,18 @@ QStringList upgradeStatements(int from)
             // Built anew with its rows. The old table is renamed first so the new one is stored
             // exactly as a new file stores it; dropping the old one drops its triggers and indexes
             // with it, and they are made again below. DROP TABLE fires no DELETE trigger.
+            // Columns newer than the file take their defaults.
             const QString name = QLatin1String(t->name);
             const QString old = name + QStringLiteral("_before_%1").arg(t->rebuilt);
+            QStringList kept;
+            for (const Column& c : t->columns) {
+                if (c.since <= from)
+                    kept << QLatin1String(c.name);
+            }
             out << QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\";").arg(name, old)
                 << tableDefinition(*t)
                 << QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\";")
-                       .arg(name, t->columnList(), old)
+                       .arg(name, kept.join(QStringLiteral(", ")), old)
                 << QStringLiteral("DROP TABLE \"%1\";").arg(old);
         } else {
             for (const Column& c : t->columns) {
