@@ -6,18 +6,21 @@
 #include "database/tables.h"
 
 #include <QString>
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // Change records: one optional slot per column, plus a trailing rowid slot we never fill.
 // A NOT NULL column's slot is std::optional<T> (absent / present). A nullable column's slot is
 // std::optional<std::optional<T>>: absent, present with a value, or present null (writes NULL).
-// Only present slots are written. The insert() factories take exactly the slots an insert must
-// supply; the plain form (aggregate initialisation) starts with every slot absent. Each type
-// declares its slots in column order from the table's field list (table_fields.h), the rowid
-// slot last; their view for the query layer, their text form and their checks are one template
-// over those members and the table description.
+// Only present slots are written. insert() takes the slots an insert must supply; the plain form
+// (aggregate initialisation) starts with every slot absent. Each type declares its slots in column
+// order from the table's field list (table_fields.h), the rowid slot last; their view for the
+// query layer, their text form and their checks are one template over those members and the
+// table description.
 
 template <class T> using Slot = std::optional<T>;
 template <class T> using NullableSlot = std::optional<std::optional<T>>;
@@ -51,101 +54,51 @@ QString changeText(const char* typeName, const std::vector<SlotInfo>& slotInfos)
 
 template <class Change> std::vector<SlotInfo> slotInfos(const Change& change);
 
-#define QUENVALE_CHANGE_TYPE(Type)                                                                 \
-    Slot<qint64> rowid;                                                                            \
-    static constexpr const char* typeName = #Type;                                                 \
-    std::vector<SlotInfo> slotList() const                                                         \
-    {                                                                                              \
-        return slotInfos(*this);                                                                   \
-    }                                                                                              \
-    QString toString() const                                                                       \
-    {                                                                                              \
-        return changeText(typeName, slotList());                                                   \
-    }
-
 #define QUENVALE_SLOT(T, name) Slot<T> name;
 #define QUENVALE_NULLABLE_SLOT(T, name) NullableSlot<T> name;
+#define QUENVALE_NOT_NULL(T, name) false,
+#define QUENVALE_NULLABLE(T, name) true,
 
-struct AccountHeadsCompanion {
-    QUENVALE_ACCOUNT_HEAD_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(AccountHeadsCompanion)
-
-    static constexpr const tables::Table& table = tables::accountHeads;
-    static AccountHeadsCompanion insert(const QString& id, const QString& headName,
-                                        const QString& category,
-                                        Slot<qint64> sequence = std::nullopt)
-    {
-        return {id, headName, category, sequence};
+// How many columns come before the first nullable one.
+constexpr std::size_t leadingNotNull(std::initializer_list<bool> nullable)
+{
+    std::size_t n = 0;
+    for (bool isNullable : nullable) {
+        if (isNullable)
+            break;
+        ++n;
     }
-};
+    return n;
+}
 
-struct RegionsCompanion {
-    QUENVALE_REGION_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(RegionsCompanion)
+// AccountHeadsCompanion, RegionsCompanion, …, TransactionsCompanion: each holds its slots from the
+// field list, the rowid slot and its table description, and offers insert(): a new row from the
+// slots an insert must supply, in column order. Those are the table's leading NOT NULL columns; one
+// with a default may be left out at the end. What an insert still lacks is named when it is
+// written (validateChange).
+#define QUENVALE_CHANGE_RECORD(Row, Type, FIELDS, tableName)                                       \
+    struct Type {                                                                                  \
+        FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)                                              \
+        Slot<qint64> rowid;                                                                        \
+        static constexpr const char* typeName = #Type;                                             \
+        static constexpr const tables::Table& table = tables::tableName;                           \
+        static constexpr std::size_t kLeadingNotNull =                                             \
+            leadingNotNull({FIELDS(QUENVALE_NOT_NULL, QUENVALE_NULLABLE)});                        \
+        template <class... A>                                                                      \
+        requires(sizeof...(A) >= 2 && sizeof...(A) <= kLeadingNotNull) static Type                 \
+            insert(A&&... given)                                                                   \
+        {                                                                                          \
+            return Type{std::forward<A>(given)...};                                                \
+        }                                                                                          \
+        std::vector<SlotInfo> slotList() const { return slotInfos(*this); }                        \
+        QString toString() const { return changeText(typeName, slotList()); }                      \
+    };
 
-    static constexpr const tables::Table& table = tables::regions;
-    static RegionsCompanion insert(const QString& id, const QString& regionName,
-                                   const QString& regionCode)
-    {
-        return {id, regionName, regionCode};
-    }
-};
+QUENVALE_LEDGER_RECORDS(QUENVALE_CHANGE_RECORD)
 
-struct RelationshipsCompanion {
-    QUENVALE_RELATIONSHIP_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(RelationshipsCompanion)
-
-    static constexpr const tables::Table& table = tables::relationships;
-    static RelationshipsCompanion insert(const QString& id, const QString& relationCode,
-                                         const QString& relation)
-    {
-        return {id, relationCode, relation};
-    }
-};
-
-struct DonorsCompanion {
-    QUENVALE_DONOR_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(DonorsCompanion)
-
-    static constexpr const tables::Table& table = tables::donors;
-    static DonorsCompanion insert(const QString& id, qint64 donorCode, const QString& donorName)
-    {
-        return {.id = id, .donorCode = donorCode, .donorName = donorName};
-    }
-};
-
-struct DonorFamiliesCompanion {
-    QUENVALE_DONOR_FAMILY_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(DonorFamiliesCompanion)
-
-    static constexpr const tables::Table& table = tables::donorFamilies;
-    static DonorFamiliesCompanion insert(const QString& id, const QString& donorId,
-                                         qint64 familyMemberCode, const QString& familyMemberName)
-    {
-        return {.id = id,
-                .donorId = donorId,
-                .familyMemberCode = familyMemberCode,
-                .familyMemberName = familyMemberName};
-    }
-};
-
-struct TransactionsCompanion {
-    QUENVALE_TRANSACTION_FIELDS(QUENVALE_SLOT, QUENVALE_NULLABLE_SLOT)
-    QUENVALE_CHANGE_TYPE(TransactionsCompanion)
-
-    static constexpr const tables::Table& table = tables::transactions;
-    static TransactionsCompanion insert(const QString& id, const QString& headId, double amount,
-                                        const QString& transactionDate, const QString& voucherNo)
-    {
-        return {.id = id,
-                .headId = headId,
-                .amount = amount,
-                .transactionDate = transactionDate,
-                .voucherNo = voucherNo};
-    }
-};
-
-#undef QUENVALE_CHANGE_TYPE
+#undef QUENVALE_CHANGE_RECORD
+#undef QUENVALE_NOT_NULL
+#undef QUENVALE_NULLABLE
 #undef QUENVALE_SLOT
 #undef QUENVALE_NULLABLE_SLOT
 

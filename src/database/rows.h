@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 // Immutable row values of the six ledger tables. Each type names its table description and
 // declares its fields in column order from the table's field list (table_fields.h); reading a row,
@@ -54,54 +55,23 @@ template <class Row> size_t rowHash(const Row& row, size_t seed) noexcept;
 #define QUENVALE_ROW_VALUE(T, name) T name{};
 #define QUENVALE_ROW_NULLABLE(T, name) std::optional<T> name;
 
-struct AccountHead {
-    QUENVALE_ACCOUNT_HEAD_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
+// AccountHead, Region, Relationship, Donor, DonorFamily and Transaction: each holds its field
+// list's members, names its table description and offers the above.
+#define QUENVALE_ROW(Row, Change, FIELDS, tableName)                                               \
+    struct Row {                                                                                   \
+        FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)                                          \
+        static constexpr const tables::Table& table = tables::tableName;                           \
+        QUENVALE_ROW_TYPE(Row)                                                                     \
+    };
+QUENVALE_LEDGER_RECORDS(QUENVALE_ROW)
 
-    static constexpr const tables::Table& table = tables::accountHeads;
-    QUENVALE_ROW_TYPE(AccountHead)
+// Stand-in for a voucher whose head no longer exists.
+inline AccountHead placeholderHead()
+{
+    return {QString(""), QStringLiteral("Unknown"), QStringLiteral("Income"), 0};
+}
 
-    // Stand-in for a voucher whose head no longer exists.
-    static AccountHead placeholder()
-    {
-        return {QString(""), QStringLiteral("Unknown"), QStringLiteral("Income"), 0};
-    }
-};
-
-struct Region {
-    QUENVALE_REGION_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
-
-    static constexpr const tables::Table& table = tables::regions;
-    QUENVALE_ROW_TYPE(Region)
-};
-
-struct Relationship {
-    QUENVALE_RELATIONSHIP_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
-
-    static constexpr const tables::Table& table = tables::relationships;
-    QUENVALE_ROW_TYPE(Relationship)
-};
-
-struct Donor {
-    QUENVALE_DONOR_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
-
-    static constexpr const tables::Table& table = tables::donors;
-    QUENVALE_ROW_TYPE(Donor)
-};
-
-struct DonorFamily {
-    QUENVALE_DONOR_FAMILY_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
-
-    static constexpr const tables::Table& table = tables::donorFamilies;
-    QUENVALE_ROW_TYPE(DonorFamily)
-};
-
-struct Transaction {
-    QUENVALE_TRANSACTION_FIELDS(QUENVALE_ROW_VALUE, QUENVALE_ROW_NULLABLE)
-
-    static constexpr const tables::Table& table = tables::transactions;
-    QUENVALE_ROW_TYPE(Transaction)
-};
-
+#undef QUENVALE_ROW
 #undef QUENVALE_ROW_TYPE
 #undef QUENVALE_ROW_VALUE
 #undef QUENVALE_ROW_NULLABLE
@@ -111,42 +81,29 @@ namespace row_fields {
 // Reading one column into one field; a NULL in a NOT NULL column is a fault of the file.
 [[noreturn]] void nullInNotNull(const SqlRow& r, int i);
 
-inline void read(const SqlRow& r, int i, QString& out)
+// A NOT NULL column's value as the field's type.
+template <class T> T columnValue(const SqlRow& r, int i)
 {
-    if (r.isNull(i))
-        nullInNotNull(r, i);
-    out = r.text(i);
-}
-inline void read(const SqlRow& r, int i, std::optional<QString>& out)
-{
-    out = r.isNull(i) ? std::nullopt : std::optional<QString>(r.text(i));
-}
-inline void read(const SqlRow& r, int i, qint64& out)
-{
-    if (r.isNull(i))
-        nullInNotNull(r, i);
-    out = r.integer(i);
-}
-inline void read(const SqlRow& r, int i, std::optional<qint64>& out)
-{
-    out = r.isNull(i) ? std::nullopt : std::optional<qint64>(r.integer(i));
-}
-inline void read(const SqlRow& r, int i, double& out)
-{
-    if (r.isNull(i))
-        nullInNotNull(r, i);
-    out = r.real(i);
+    if constexpr (std::is_same_v<T, QString>)
+        return r.text(i);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return r.integer(i);
+    else
+        return r.real(i);
 }
 
-inline SqlValue value(const QString& v)
+template <class T> void read(const SqlRow& r, int i, T& out)
 {
-    return v;
+    if (r.isNull(i))
+        nullInNotNull(r, i);
+    out = columnValue<T>(r, i);
 }
-inline SqlValue value(qint64 v)
+template <class T> void read(const SqlRow& r, int i, std::optional<T>& out)
 {
-    return v;
+    out = r.isNull(i) ? std::nullopt : std::optional<T>(columnValue<T>(r, i));
 }
-inline SqlValue value(double v)
+
+template <class T> SqlValue value(const T& v)
 {
     return v;
 }

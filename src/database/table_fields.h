@@ -32,6 +32,17 @@
                 nullable(qint64, preDigitizationRef) nullable(QString, paymentMode)                \
                     nullable(QString, referenceNo)
 
+// Each ledger table's typed row, change record, field list and description, in creation order:
+// rows.h and companions.h declare their types from this list.
+#define QUENVALE_LEDGER_RECORDS(record)                                                            \
+    record(AccountHead, AccountHeadsCompanion, QUENVALE_ACCOUNT_HEAD_FIELDS,                       \
+           accountHeads) record(Region, RegionsCompanion, QUENVALE_REGION_FIELDS, regions)         \
+        record(Relationship, RelationshipsCompanion, QUENVALE_RELATIONSHIP_FIELDS, relationships)  \
+            record(Donor, DonorsCompanion, QUENVALE_DONOR_FIELDS, donors)                          \
+                record(DonorFamily, DonorFamiliesCompanion, QUENVALE_DONOR_FAMILY_FIELDS,          \
+                       donorFamilies) record(Transaction, TransactionsCompanion,                   \
+                                             QUENVALE_TRANSACTION_FIELDS, transactions)
+
 // "id", "headName", …: a list's field names, in order.
 #define QUENVALE_FIELD_NAME(T, name) #name,
 #define QUENVALE_FIELD_NAMES(list)                                                                 \

@@ -310,7 +310,7 @@ QString PeriodLedger::voucherNo(size_t row) const
 
 const AccountHead& PeriodLedger::head(size_t row) const
 {
-    static const AccountHead placeholder = AccountHead::placeholder();
+    static const AccountHead placeholder = placeholderHead();
     const qint32 h = rowAt(row).head;
     return h < 0 ? placeholder : heads[size_t(h)];
 }

@@ -18,7 +18,7 @@ struct GlobalSettings;
 // ledger itself keeps its rows compact.
 struct VoucherView {
     Transaction tx;
-    AccountHead head;     // the voucher's head, or AccountHead::placeholder() when it is gone
+    AccountHead head;     // the voucher's head, or placeholderHead() when it is gone
     QString computedDesc; // description + donor name + family name + "(code)"
     const Donor* donor = nullptr; // into PeriodLedger::donors; null when none or not found
 };

@@ -267,7 +267,7 @@ makeTransactionsBrowserData(std::shared_ptr<const PeriodLedger> ledger,
     buildAllSearchTexts(*data);
     for (const AccountHead& h : l.heads)
         data->headNames.push_back(lowered(h.headName));
-    data->headNames.push_back(lowered(AccountHead::placeholder().headName));
+    data->headNames.push_back(lowered(placeholderHead().headName));
     for (uint32_t d = 0; d < uint32_t(l.dateCount()); ++d) {
         data->dateTexts.push_back(normalized(l.dateText(d)));
         const QString stored = QString::fromStdString(data->dateTexts.back());

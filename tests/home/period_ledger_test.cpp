@@ -134,7 +134,7 @@ AccountHead headById(const std::vector<AccountHead>& heads, const QString& id)
     for (const AccountHead& h : heads)
         if (h.id == id)
             return h;
-    return AccountHead::placeholder();
+    return placeholderHead();
 }
 
 TEST(PeriodLedger, RowsReadBackAsTheQueryLayerReadsThem)

@@ -43,7 +43,7 @@ std::shared_ptr<const TransactionsBrowserData> browserRows()
     };
     add("t1", "2026-06-15", "V-1", ledger.heads[0], QStringLiteral("June rent"), nullptr, 12000);
     add("t2", "2026-06-02", "R-2", ledger.heads[1], QStringLiteral("Gift"), &ledger.donors[0], 6250.5);
-    add("t3", "2026-05-20", "V-3", AccountHead::placeholder(), QStringLiteral("Stationery"), nullptr, -500);
+    add("t3", "2026-05-20", "V-3", placeholderHead(), QStringLiteral("Stationery"), nullptr, -500);
     add("t4", "2026-05-01", "RENT-4", ledger.heads[1], std::nullopt, nullptr, 1500);
     add("t5", "2027-01-06", "V-5", ledger.heads[1], QStringLiteral("Ünïcode Ärt"), nullptr, 99);
     return makeTransactionsBrowserData(std::move(ledger));

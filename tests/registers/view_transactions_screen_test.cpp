@@ -586,7 +586,8 @@ TEST(TransactionEditDialogDate, PickerStartsAtAShowableDate)
         Transaction tx;
         tx.transactionDate = QString::fromUtf8(c.stored);
         tx.voucherNo = "V";
-        TransactionEditDialog dlg(tx, AccountHead::placeholder(), GlobalSettings::defaultSettings(), nullptr);
+        TransactionEditDialog dlg(tx, placeholderHead(), GlobalSettings::defaultSettings(),
+                                  nullptr);
         dlg.setAttribute(Qt::WA_DeleteOnClose, false);
         dlg.show();
         picker.requests.clear();
