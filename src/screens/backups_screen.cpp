@@ -36,9 +36,7 @@ BackupsScreen::BackupsScreen(ScreenContext ctx, QWidget* parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("backupsScreen"));
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(16, 12, 16, 16);
-    col->setSpacing(10);
+    auto* col = bodyColumn({16, 12, 16, 16}, 10);
 
     m_status = new QLabel(body());
     m_status->setObjectName(QStringLiteral("backupsStatus"));

@@ -33,21 +33,15 @@ books::Source sourceOf(books::CodeList list) {
 // ---- model ----
 
 CodeListModel::CodeListModel(QString nameHeader, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_nameHeader(std::move(nameHeader)) {}
+    : FlatTableModel(parent)
+    , m_nameHeader(std::move(nameHeader))
+{
+}
 
 void CodeListModel::setEntries(std::vector<CodeEntry> entries) {
     beginResetModel();
     m_entries = std::move(entries);
     endResetModel();
-}
-
-int CodeListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-int CodeListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant CodeListModel::data(const QModelIndex& index, int role) const {
@@ -139,8 +133,7 @@ CodeListScreen::CodeListScreen(ScreenContext ctx, CodeListKind kind, QWidget* pa
     add->setIcon(glyph::plusIcon(Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { openForm(); });
 
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
+    auto* col = bodyColumn();
     m_model = new CodeListModel(m_kind.nameHeader, this);
     m_table = new FlexTableView(body());
     m_table->setObjectName(QStringLiteral("codeTable"));

@@ -4,8 +4,8 @@
 #include "books/queries.h"
 #include "screens/screen_factory.h"
 #include "widgets/empty_page.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QPointer>
 #include <functional>
@@ -35,7 +35,7 @@ struct CodeListKind {
     QString noun; // "region", when the database itself fails
 };
 
-class CodeListModel : public QAbstractTableModel {
+class CodeListModel : public FlatTableModel<CodeListModel> {
     Q_OBJECT
 public:
     enum Column { CodeColumn, NameColumn, ActionsColumn, ColumnCount };
@@ -44,8 +44,7 @@ public:
     void setEntries(std::vector<CodeEntry> entries);
     const CodeEntry& entry(int row) const { return m_entries[size_t(row)]; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return int(m_entries.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 

@@ -72,10 +72,6 @@ void DonorsTableModel::show(std::shared_ptr<const DonorsRegisterData> data, std:
 
 const Donor& DonorsTableModel::donorAt(int row) const { return m_data->donors[size_t(m_shown.at(size_t(row)))]; }
 
-int DonorsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
-
-int DonorsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
 QVariant DonorsTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_shown.size()))

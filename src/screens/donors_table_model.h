@@ -2,8 +2,8 @@
 
 #include "books/queries.h"
 #include "database/rows.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -32,20 +32,19 @@ std::vector<int> filterDonors(const DonorsRegisterData& data, const QString& tex
 QString donorCountText(int count, bool searching);
 
 // The columns of the register over the donors that passed the search.
-class DonorsTableModel : public QAbstractTableModel {
+class DonorsTableModel : public FlatTableModel<DonorsTableModel> {
     Q_OBJECT
 public:
     enum Column { Code, Name, FamilyName, Phone, TaxId, Region, Members, Actions, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using FlatTableModel::FlatTableModel;
 
     static std::vector<int> flexShares();
 
     void show(std::shared_ptr<const DonorsRegisterData> data, std::vector<int> shown);
     const Donor& donorAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return int(m_shown.size()); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

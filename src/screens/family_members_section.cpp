@@ -36,7 +36,7 @@ const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
 // ---- the list ----
 
 FamilyMembersModel::FamilyMembersModel(const FamilyMembersSection::Data& data, QObject* parent)
-    : QAbstractTableModel(parent)
+    : FlatTableModel(parent)
     , m_settings(data.settings)
 {
     for (const Relationship& r : data.relationships)
@@ -52,10 +52,6 @@ void FamilyMembersModel::show(const std::vector<DonorFamily>& members)
     m_members = members;
     endResetModel();
 }
-
-int FamilyMembersModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_members.size()); }
-
-int FamilyMembersModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant FamilyMembersModel::data(const QModelIndex& index, int role) const
 {

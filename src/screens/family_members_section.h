@@ -3,8 +3,8 @@
 #include "books/donors.h"
 #include "database/rows.h"
 #include "providers/global_settings.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -63,7 +63,7 @@ private:
 };
 
 // The members' list: code, name, relation label, date of birth in the organisation's format, phone.
-class FamilyMembersModel : public QAbstractTableModel {
+class FamilyMembersModel : public FlatTableModel<FamilyMembersModel> {
 public:
     enum Column { Code, Name, Relation, DateOfBirth, Phone, Actions, ColumnCount };
 
@@ -72,8 +72,7 @@ public:
     static std::vector<int> flexShares();
     void show(const std::vector<DonorFamily>& members);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return int(m_members.size()); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

@@ -97,8 +97,7 @@ GlobalSettingsScreen::GlobalSettingsScreen(ScreenContext ctx, QWidget* parent)
     : ScreenPage(ctx.navigator, QStringLiteral("Regional Formatting / Global Settings"), parent)
     , m_scope(ctx.scope) {
     setObjectName(QStringLiteral("globalSettingsScreen"));
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
+    auto* col = bodyColumn();
     m_stack = new QStackedWidget(body());
     col->addWidget(m_stack);
 

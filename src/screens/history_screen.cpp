@@ -97,9 +97,7 @@ HistoryScreen::HistoryScreen(ScreenContext ctx, const QString& recordId, const Q
 {
     setObjectName(QStringLiteral("historyScreen"));
     const QString format = m_scope.settings().dateFormat;
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(16, 8, 16, 12);
-    col->setSpacing(8);
+    auto* col = bodyColumn({16, 8, 16, 12}, 8);
 
     m_banner = new QLabel(body());
     m_banner->setObjectName(QStringLiteral("logCheckBanner"));

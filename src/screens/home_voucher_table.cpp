@@ -50,7 +50,7 @@ void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger)
 }
 
 VoucherTableModel::VoucherTableModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : FlatTableModel(parent)
     , m_settings(GlobalSettings::defaultSettings())
 {
 }
@@ -79,16 +79,6 @@ int VoucherTableModel::columnWeight(int column)
     default:
         return 1;
     }
-}
-
-int VoucherTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || !m_ledger ? 0 : int(m_ledger->size());
-}
-
-int VoucherTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant VoucherTableModel::data(const QModelIndex& index, int role) const

@@ -2,8 +2,8 @@
 
 #include "providers/global_settings.h"
 #include "services/period_ledger.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QFrame>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -15,7 +15,7 @@ class QLabel;
 void releaseOffUiThread(std::shared_ptr<const PeriodLedger> ledger);
 
 // The period's vouchers as table rows: one row per voucher in load order, six columns.
-class VoucherTableModel : public QAbstractTableModel {
+class VoucherTableModel : public FlatTableModel<VoucherTableModel> {
     Q_OBJECT
 public:
     enum Column { Type, Date, Voucher, Head, Description, Amount, ColumnCount };
@@ -30,8 +30,7 @@ public:
     // Relative widths of the columns: head 2, description 3, the others 1.
     static int columnWeight(int column);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return m_ledger ? int(m_ledger->size()) : 0; }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;

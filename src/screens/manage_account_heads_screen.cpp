@@ -126,14 +126,6 @@ void AccountHeadsModel::setHeads(const std::vector<AccountHead>& shown) {
     endResetModel();
 }
 
-int AccountHeadsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_lines.size());
-}
-
-int AccountHeadsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant AccountHeadsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
@@ -245,9 +237,7 @@ ManageAccountHeadsScreen::ManageAccountHeadsScreen(ScreenContext ctx, QWidget* p
     add->setIcon(glyph::plusIcon(Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { openForm(); });
 
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto* col = bodyColumn({}, 0);
 
     auto* top = new QVBoxLayout;
     top->setContentsMargins(12, 12, 12, 4);

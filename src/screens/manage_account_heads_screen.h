@@ -3,8 +3,8 @@
 #include "database/rows.h"
 #include "screens/screen_factory.h"
 #include "widgets/empty_page.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QCoroTask>
 #include <QPointer>
@@ -25,7 +25,7 @@ QString accountHeadsCountLine(int shown, bool searching);
 
 // The list under the search box: an INCOME band and its heads, then an EXPENSE band and its heads;
 // a band only when its section has heads. Heads of any other category are listed nowhere.
-class AccountHeadsModel : public QAbstractTableModel {
+class AccountHeadsModel : public FlatTableModel<AccountHeadsModel> {
     Q_OBJECT
 public:
     enum Column { DotColumn, NameColumn, SequenceColumn, ActionsColumn, ColumnCount };
@@ -40,12 +40,11 @@ public:
         int position = 0; // a head's place within its section, from 0
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using FlatTableModel::FlatTableModel;
     void setHeads(const std::vector<AccountHead>& shown);
     const Line& line(int row) const { return m_lines[size_t(row)]; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return int(m_lines.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:

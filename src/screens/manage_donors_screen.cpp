@@ -44,9 +44,7 @@ ManageDonorsScreen::ManageDonorsScreen(ScreenContext ctx, QWidget* parent)
     QPushButton* addDonor = appBar()->addTextAction(QStringLiteral("Add Donor"), QStringLiteral("addDonorButton"));
     addDonor->setIcon(register_table::personAddIcon(Qt::white));
 
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto* col = bodyColumn({}, 0);
 
     m_search = new QLineEdit(body());
     m_search->setAccessibleName(QStringLiteral("Search donors"));

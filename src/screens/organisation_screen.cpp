@@ -71,8 +71,7 @@ OrganisationScreen::OrganisationScreen(ScreenContext ctx, QWidget* parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("organisationScreen"));
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
+    auto* col = bodyColumn();
     m_stack = new QStackedWidget(body());
     col->addWidget(m_stack);
     m_message = new QLabel(QStringLiteral("Loading…"), m_stack);

@@ -185,8 +185,7 @@ SettingsScreen::SettingsScreen(ScreenContext ctx, QWidget* parent)
     , m_scope(ctx.scope)
 {
     setObjectName(QStringLiteral("settingsScreen"));
-    auto* outer = new QVBoxLayout(body());
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = bodyColumn();
     auto* scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("settingsList"));
     scroll->setWidgetResizable(true);

@@ -61,13 +61,6 @@ VoucherView TransactionsTableModel::voucherAt(int row) const
     return m_data->rows->view(size_t(m_shown.at(size_t(row))));
 }
 
-int TransactionsTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_shown.size());
-}
-
-int TransactionsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
 QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_shown.size()))

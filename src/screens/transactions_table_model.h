@@ -2,8 +2,8 @@
 
 #include "providers/global_settings.h"
 #include "services/transactions_search.h"
+#include "widgets/flat_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QDate>
 #include <QString>
 #include <memory>
@@ -14,12 +14,12 @@
 QString recordCountText(int count);
 
 // The ten columns of the browser over the rows that passed the searches.
-class TransactionsTableModel : public QAbstractTableModel {
+class TransactionsTableModel : public FlatTableModel<TransactionsTableModel> {
     Q_OBJECT
 public:
     enum Column { Type, Date, Voucher, Head, Description, Amount, DonorId, LedgerRef, Edit, Delete, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using FlatTableModel::FlatTableModel;
 
     // Relative widths of the columns, in column order.
     static std::vector<int> flexShares();
@@ -37,8 +37,7 @@ public:
     VoucherView voucherAt(int row) const;
     bool isEmpty() const { return m_shown.empty(); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    int rows() const { return int(m_shown.size()); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

@@ -54,9 +54,7 @@ ViewTransactionsScreen::ViewTransactionsScreen(ScreenContext ctx, QWidget* paren
     , m_shared(ctx.ledger)
 {
     setObjectName(QStringLiteral("viewTransactionsScreen"));
-    auto* col = new QVBoxLayout(body());
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto* col = bodyColumn({}, 0);
 
     QColor tint = theme::primary;
     tint.setAlphaF(0.08);

@@ -25,6 +25,15 @@ ScreenPage::ScreenPage(PageNavigator& navigator, const QString& title, QWidget* 
 
 void ScreenPage::close() { m_navigator.pop(this); }
 
+QVBoxLayout* ScreenPage::bodyColumn(const QMargins& margins, int spacing)
+{
+    auto* col = new QVBoxLayout(m_body);
+    col->setContentsMargins(margins);
+    if (spacing >= 0)
+        col->setSpacing(spacing);
+    return col;
+}
+
 void ScreenPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMargins>
 #include <QWidget>
 
 class PageNavigator;
+class QVBoxLayout;
 class AppBar;
 
 // A page with an app bar (title and back arrow) and a body to fill. Screens derive from it.
@@ -13,6 +15,9 @@ public:
     ScreenPage(PageNavigator& navigator, const QString& title, QWidget* parent = nullptr);
     AppBar* appBar() const { return m_appBar; }
     QWidget* body() const { return m_body; }
+    // The body's layout: a column with these margins, and this spacing between its items (the
+    // style's when negative).
+    QVBoxLayout* bodyColumn(const QMargins& margins = {}, int spacing = -1);
     PageNavigator& navigator() const { return m_navigator; }
     // Closes this page at once (after its own save, say).
     void close();
