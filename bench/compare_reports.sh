@@ -53,6 +53,10 @@ for name in summary-alpha summary-seq ledger-income ledger-expense cashbook-date
 done
 run donor --donor "$donor"
 run region-head-ledger --region "$region" --head "$head"
+run edit-log
+run receipts --donor "$donor"
+run donation-statements --donor "$donor"
+run donation-statements
 
 for build in old new; do
     bin="$old"

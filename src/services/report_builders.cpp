@@ -267,12 +267,14 @@ private:
     Sql& m_sql;
 };
 
-// A report of sums: `read(sql)` gives its rows on the worker, then `lay(rows, paper)` makes the
-// document from them on a pool thread.
+// A report of sums: `read(sql, periodArgs)` gives its rows on the worker, then
+// `lay(rows, paper)` makes the document from them on a pool thread.
 template <class Read, class Lay> QCoro::Task<BuiltReport> summed(ReportJob job, Read read, Lay lay)
 {
-    using Rows = std::invoke_result_t<Read, Sql&>;
-    auto reading = job.db->run(std::move(read));
+    using Rows = std::invoke_result_t<Read, Sql&, const std::vector<SqlValue>&>;
+    auto reading =
+        job.db->run([read = std::move(read), args = ReportService::periodArgs(job.settings)](
+                        Sql& sql) { return read(sql, args); });
     auto got = co_await reading;
     auto rows = std::make_shared<Rows>(std::move(got));
     auto rendering = offThread([rows, lay = std::move(lay), paper = paperOf(job)] {
@@ -290,10 +292,9 @@ QCoro::Task<BuiltReport> summary(ReportJob job, bool alphabetical)
         std::vector<AccountHead> heads;
         HeadTotals totals;
     };
-    const auto args = ReportService::periodArgs(job.settings);
     return summed(
         std::move(job),
-        [args](Sql& sql) {
+        [](Sql& sql, const std::vector<SqlValue>& args) {
             return Rows{sql.select<AccountHead>(), sumByHead(sql, args)};
         },
         [alphabetical](const Rows& rows, const Paper& paper) {
@@ -796,10 +797,9 @@ QCoro::Task<BuiltReport> regionSummary(ReportJob job)
         std::vector<Region> regions;
         std::map<QString, double> totals;
     };
-    const auto args = ReportService::periodArgs(job.settings);
     return summed(
         std::move(job),
-        [args](Sql& sql) {
+        [](Sql& sql, const std::vector<SqlValue>& args) {
             return Rows{sql.select<Region>(), sumByRegion(sql, args)};
         },
         [](Rows& rows, const Paper& paper) {
@@ -815,10 +815,9 @@ QCoro::Task<BuiltReport> regionAccountSummary(ReportJob job)
         std::vector<AccountHead> heads;
         RegionHeadTotals totals;
     };
-    const auto args = ReportService::periodArgs(job.settings);
     return summed(
         std::move(job),
-        [args](Sql& sql) {
+        [](Sql& sql, const std::vector<SqlValue>& args) {
             return Rows{sql.select<Region>(), sql.select<AccountHead>(),
                         sumByRegionAndHead(sql, args)};
         },
@@ -882,9 +881,9 @@ QCoro::Task<BuiltReport> regionHeadLedger(ReportJob job)
 
 QCoro::Task<BuiltReport> monthlyOverview(ReportJob job)
 {
-    const auto args = ReportService::periodArgs(job.settings);
     return summed(
-        std::move(job), [args](Sql& sql) { return sumByMonth(sql, args); },
+        std::move(job),
+        [](Sql& sql, const std::vector<SqlValue>& args) { return sumByMonth(sql, args); },
         [](const std::vector<MonthSum>& sums, const Paper& paper) {
             const GlobalSettings& s = paper.settings;
             return monthlyOverviewDocument(
@@ -983,46 +982,57 @@ OrgAndDonor openOrgAndDonor(Sql& sql, const QString& symbol, qint64 donorCode)
     return out;
 }
 
-} // namespace
-
-QCoro::Task<BuiltReport> receipts(ReportJob job)
+// A report of the donors' income: the organisation and the asked donor are read first; when no
+// donor has the code, no voucher is read and that is the outcome. `read` gets the period's
+// arguments (and the donor's code, when one is asked for).
+template <class Item, class Read, class Lay>
+QCoro::Task<BuiltReport> donorsHandedOver(ReportJob job, size_t ahead, Read read, Lay lay)
 {
     const qint64 donorCode = job.request.donorCode;
     const QString symbol = job.settings.currencySymbol;
     const auto args = incomeArgs(job.settings, donorCode);
-    return handedOver<ReceiptSlip>(
-        std::move(job), 16,
+    return handedOver<Item>(
+        std::move(job), ahead,
         [symbol, donorCode](Sql& sql) { return openOrgAndDonor(sql, symbol, donorCode); },
-        [args, donorCode](Sql& sql, const OrgAndDonor& start, const auto& give) {
+        [args, read](Sql& sql, const OrgAndDonor& start, const auto& give) {
+            if (start.whyNone.isEmpty())
+                read(sql, args, give);
+        },
+        [lay](const OrgAndDonor& start, auto items, const Paper& paper) {
             if (!start.whyNone.isEmpty())
-                return;
+                return BuiltReport{std::nullopt, start.whyNone};
+            return lay(start.org, std::move(items), paper);
+        });
+}
+
+} // namespace
+
+QCoro::Task<BuiltReport> receipts(ReportJob job)
+{
+    const bool oneDonor = job.request.donorCode != 0;
+    return donorsHandedOver<ReceiptSlip>(
+        std::move(job), 16,
+        [oneDonor](Sql& sql, const std::vector<SqlValue>& args, const auto& give) {
             bool wanted = true;
             sql.forEachRow(slipQuery(QStringLiteral("WHERE t.amount > 0 AND ") +
-                                     incomeOfPeriod(donorCode != 0) +
+                                     incomeOfPeriod(oneDonor) +
                                      QStringLiteral(" ORDER BY t.transaction_date, t.rowid")),
                            args, [&](const SqlRow& r) {
                                if (wanted)
                                    wanted = give(slipOf(sql, r).slip);
                            });
         },
-        [](const OrgAndDonor& start, ReceiptSlips slips, const Paper& paper) {
-            if (!start.whyNone.isEmpty())
-                return BuiltReport{std::nullopt, start.whyNone};
-            return receiptsFinished(start.org, std::move(slips), paper);
+        [](const books::OrganisationParticulars& org, ReceiptSlips slips, const Paper& paper) {
+            return receiptsFinished(org, std::move(slips), paper);
         });
 }
 
 QCoro::Task<BuiltReport> donationStatements(ReportJob job)
 {
     const qint64 donorCode = job.request.donorCode;
-    const QString symbol = job.settings.currencySymbol;
-    const auto args = incomeArgs(job.settings, donorCode);
-    return handedOver<DonorDonations>(
+    return donorsHandedOver<DonorDonations>(
         std::move(job), 4,
-        [symbol, donorCode](Sql& sql) { return openOrgAndDonor(sql, symbol, donorCode); },
-        [args, donorCode](Sql& sql, const OrgAndDonor& start, const auto& give) {
-            if (!start.whyNone.isEmpty())
-                return;
+        [donorCode](Sql& sql, const std::vector<SqlValue>& args, const auto& give) {
             std::optional<DonorDonations> current;
             bool wanted = true;
             sql.forEachRow(
@@ -1051,9 +1061,8 @@ QCoro::Task<BuiltReport> donationStatements(ReportJob job)
             if (current && wanted)
                 give(std::move(*current));
         },
-        [donorCode](const OrgAndDonor& start, DonorDonationsStream donors, const Paper& paper) {
-            if (!start.whyNone.isEmpty())
-                return BuiltReport{std::nullopt, start.whyNone};
+        [donorCode](const books::OrganisationParticulars& org, DonorDonationsStream donors,
+                    const Paper& paper) {
             auto any = std::make_shared<bool>(false);
             DonorDonationsStream counted = [donors = std::move(donors), any] {
                 auto next = donors();
@@ -1061,7 +1070,7 @@ QCoro::Task<BuiltReport> donationStatements(ReportJob job)
                 return next;
             };
             BuiltReport built = finished(
-                donationStatementsDocument(start.org, std::move(counted), paper.settings), paper);
+                donationStatementsDocument(org, std::move(counted), paper.settings), paper);
             if (!*any)
                 return BuiltReport{
                     std::nullopt,
