@@ -5,6 +5,7 @@
 #include "books/reads.h"
 #include "providers/app_scope.h"
 #include "screens/donor_form_dialog.h"
+#include "screens/masters_await.h"
 #include "screens/registers_table.h"
 #include "widgets/glyph_icons.h"
 #include "widgets/app_bar.h"
@@ -133,17 +134,13 @@ QCoro::Task<> ManageDonorsScreen::openDonorForm(std::optional<int> row)
         existing = m_model->donorAt(*row);
     }
     QPointer<ManageDonorsScreen> self(this);
-    books::queries::DonorForm data;
-    try {
-        auto pending = books::reads::donorForm(m_scope.books(), existing ? existing->id : QString());
-        data = co_await pending;
-    } catch (const std::exception& e) {
-        if (self)
-            showSnack(this, QStringLiteral("Could not read the regions: ") + failureText(e));
+    auto reading = resultOrSay(
+        this, books::reads::donorForm(m_scope.books(), existing ? existing->id : QString()),
+        QStringLiteral("Could not read the regions"));
+    std::optional<books::queries::DonorForm> got = co_await reading;
+    if (!got)
         co_return;
-    }
-    if (!self)
-        co_return;
+    books::queries::DonorForm& data = *got;
     FamilyMembersSection::Data family{std::move(data.members), std::move(data.relationships),
                                       std::move(data.codesOfOthers), m_scope.settings()};
     QPointer<DonorFormDialog> dialog =
@@ -227,21 +224,15 @@ QCoro::Task<> ManageDonorsScreen::deleteDonor(int row)
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
-    books::Outcome outcome;
-    try {
-        auto pending =
-            books::donors::remove(m_scope.books(), donor.id, books::Source::donorRegister());
-        outcome = co_await pending;
-    } catch (const std::exception& e) {
-        if (self)
-            showSnack(this, QStringLiteral("Could not delete the donor: ") + failureText(e));
+    auto removing = resultOrSay(
+        this, books::donors::remove(m_scope.books(), donor.id, books::Source::donorRegister()),
+        QStringLiteral("Could not delete the donor"));
+    const std::optional<books::Outcome> outcome = co_await removing;
+    if (!outcome)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (!outcome.ok()) {
+    if (!outcome->ok()) {
         // The donor stays listed as it was; say why.
-        showSnack(this, outcome.message);
+        showSnack(this, outcome->message);
         co_return;
     }
     co_await loadDonors();

@@ -62,6 +62,22 @@ inline QString failureText(const std::exception_ptr& failure) {
     }
 }
 
+// Waits for a database job and hands back its result. On a failure it says "COULD NOT: why" on
+// `host` while that lives; it hands back nothing then, and when `host` went away meanwhile.
+template <class T>
+QCoro::Task<std::optional<T>> resultOrSay(QPointer<QWidget> host, QFuture<T> job, QString couldNot)
+{
+    auto waiting = jobOutcome(job);
+    const JobOutcome outcome = co_await waiting;
+    if (!host)
+        co_return std::nullopt;
+    if (outcome.failed()) {
+        showSnack(host, couldNot + QStringLiteral(": ") + failureText(outcome.error));
+        co_return std::nullopt;
+    }
+    co_return job.result();
+}
+
 // Ends a form's save. On a failure or a refusal the form stays open with what was typed and the
 // problem shows in a snack (`couldNotSave` leads a failure's text); a record deleted meanwhile is
 // no problem, the reload shows it gone. Otherwise the form closes. Returns whether it closed.

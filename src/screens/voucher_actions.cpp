@@ -4,6 +4,7 @@
 #include "books/vouchers.h"
 #include "providers/app_scope.h"
 #include "screens/close_books.h"
+#include "screens/masters_await.h"
 #include "screens/transaction_edit_dialog.h"
 #include "services/receipt_report.h"
 #include "services/report_service.h"
@@ -94,17 +95,12 @@ QCoro::Task<> pickOpenDatesOnly(QPointer<TransactionEditDialog> dialog, AppScope
 QCoro::Task<> openEdit(QPointer<QWidget> host, AppScope& scope, QString id, AccountHead head,
                        books::Source source, Reload reload)
 {
-    std::optional<books::queries::VoucherWithDonor> found;
-    try {
-        auto reading = books::reads::voucherWithDonor(scope.books(), id);
-        found = co_await reading;
-    } catch (const std::exception& e) {
-        if (host)
-            showSnack(host, QStringLiteral("Could not read the transaction: ") + failureText(e));
+    auto reading = resultOrSay(host, books::reads::voucherWithDonor(scope.books(), id),
+                               QStringLiteral("Could not read the transaction"));
+    const auto got = co_await reading;
+    if (!got)
         co_return;
-    }
-    if (!host)
-        co_return;
+    const std::optional<books::queries::VoucherWithDonor>& found = *got;
     if (!found) {
         showSnack(host, QStringLiteral("This voucher no longer exists."));
         auto reloading = reload();
@@ -147,19 +143,14 @@ QCoro::Task<> remove(QWidget* hostWidget, AppScope& scope, Transaction tx, books
     const bool yes = co_await asking;
     if (!host || !yes)
         co_return;
-    books::Outcome outcome;
-    try {
-        auto pending = books::vouchers::remove(scope.books(), tx.id, std::move(source));
-        outcome = co_await pending;
-    } catch (const std::exception& e) {
-        if (host)
-            showSnack(host, QStringLiteral("Could not delete the transaction: ") + failureText(e));
+    auto removing =
+        resultOrSay(host, books::vouchers::remove(scope.books(), tx.id, std::move(source)),
+                    QStringLiteral("Could not delete the transaction"));
+    const std::optional<books::Outcome> outcome = co_await removing;
+    if (!outcome)
         co_return;
-    }
-    if (!host)
-        co_return;
-    if (!outcome.ok()) {
-        showSnack(host, outcome.message);
+    if (!outcome->ok()) {
+        showSnack(host, outcome->message);
         co_return;
     }
     auto reloading = reload();
