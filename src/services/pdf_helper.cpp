@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace report_colors;
 using pdf_text::kUnitsPerPoint;
@@ -27,6 +28,20 @@ std::mutex g_slotsMutex;
 ReportFaceSlots g_slots;
 bool g_loaded = false;
 std::atomic<int> g_generation{0};
+
+// The thread of the last loadFontsMeanwhile(), until someone waits for it, and what it threw.
+std::mutex g_loaderMutex;
+// Joined at exit too, should a report never have waited for it.
+struct LoaderThread : std::thread {
+    using std::thread::operator=;
+    ~LoaderThread()
+    {
+        if (joinable())
+            join();
+    }
+} g_loader;
+std::exception_ptr g_loaderError;
+std::atomic<bool> g_loaderPending{false};
 
 // Registers a face with the font database once per distinct file; nullopt when it is unusable.
 std::optional<QString> registerFace(const QByteArray& bytes) {
@@ -176,7 +191,38 @@ void loadFonts() {
     ++g_generation;
 }
 
+void loadFontsMeanwhile() {
+    std::lock_guard lock(g_loaderMutex);
+    if (g_loader.joinable())
+        g_loader.join();
+    g_loaderError = nullptr;
+    g_loaderPending = true;
+    g_loader = std::thread([] {
+        try {
+            loadFonts();
+        } catch (...) {
+            g_loaderError = std::current_exception();
+        }
+    });
+}
+
+void waitForFonts() {
+    if (!g_loaderPending.load())
+        return;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(g_loaderMutex);
+        if (g_loader.joinable())
+            g_loader.join();
+        g_loaderPending = false;
+        error = std::exchange(g_loaderError, nullptr);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
 ReportFaceSlots reportFaceSlots() {
+    waitForFonts();
     {
         std::lock_guard lock(g_slotsMutex);
         if (g_loaded)
@@ -209,6 +255,8 @@ QFont TextStyle::font() const {
 const pdf_text::Face& TextStyle::measured() const {
     if (ownFace)
         return pdf_text::face(font());
+    // Before the generation is compared: a load still running has not counted itself yet.
+    waitForFonts();
     thread_local int generation = -1;
     thread_local std::map<std::pair<bool, int>, const pdf_text::Face*> byStyle;
     if (generation != g_generation.load()) {

@@ -36,6 +36,12 @@ struct ReportFaceSlots {
 
 // Fills the face slots from the report-faces seam (replacing what they held).
 void loadFonts();
+// Runs loadFonts() on a thread of its own, so that a report's first read need not wait for the
+// font database (tens of milliseconds on its first use). The slots wait for it.
+void loadFontsMeanwhile();
+// Waits for the last loadFontsMeanwhile(), and throws what it threw.
+void waitForFonts();
+// The slots, once the fonts are loaded.
 ReportFaceSlots reportFaceSlots();
 // The Helvetica-compatible face (the donor statement's own header uses it).
 QFont helveticaFont(bool bold);

@@ -122,7 +122,18 @@ QString ReportService::reportName(const ReportRequest& r)
 QCoro::Task<BuiltReport> ReportService::build(ReportRequest r, std::shared_ptr<AppDatabase> db,
                                               GlobalSettings s)
 {
-    loadFonts();
+    // The fonts load while the builder starts on its first read; its layout waits for them.
+    loadFontsMeanwhile();
+    // However the build ends, the loading thread is done with when it does.
+    struct FontsAwaited {
+        ~FontsAwaited()
+        {
+            try {
+                waitForFonts();
+            } catch (...) { // the build's own outcome is what the caller needs
+            }
+        }
+    } fontsAwaited;
     const ReportDefinition& definition = reportDefinition(r.kind);
     auto task = definition.build(ReportJob{&definition, std::move(r), std::move(db), std::move(s)});
     BuiltReport built = co_await std::move(task);
