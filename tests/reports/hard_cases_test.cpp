@@ -189,6 +189,30 @@ TEST(HardCases, ReportCommandEndsWithTheErrorInsteadOfWaitingForever)
     }
 }
 
+// The reports of sums lay out on a thread that waits for the read; a read that fails reaches the
+// caller with its own error, and the layout's thread is let go.
+TEST(HardCases, AReportOfSumsEndsWithTheErrorOfItsRead)
+{
+    auto db = testing_support::emptyDatabase();
+    writeLedger(*db, QStringLiteral("gift"), 50);
+    db->runSync([](Sql& sql) {
+        sql.exec(QStringLiteral("ALTER TABLE transactions RENAME COLUMN amount TO amount_gone"));
+        return 0;
+    });
+    for (const ReportKind kind :
+         {ReportKind::SummaryAlpha, ReportKind::SummarySeq, ReportKind::RegionSummary,
+          ReportKind::RegionAccountSummary, ReportKind::MonthlyOverview}) {
+        SCOPED_TRACE(reportDefinition(kind).command);
+        try {
+            build({kind}, db, settings());
+            ADD_FAILURE() << "no failure came back";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("amount")) << e.what();
+        }
+    }
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+}
+
 // The reports of vouchers pass them through a temporary file; with no place for it (the
 // temporary folder named is a file) the report ends with the error, and neither side waits for
 // the other.
