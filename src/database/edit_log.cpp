@@ -295,6 +295,23 @@ Verdict verify(Sql& sql)
     return v;
 }
 
+BulkAppend::BulkAppend(Sql& sql, qint64 coming)
+    : m_sql(sql)
+{
+    if (coming <= head(sql).count)
+        return;
+    sql.exec(QStringLiteral("DROP INDEX IF EXISTS edit_log_record"));
+    m_setAside = true;
+}
+
+void BulkAppend::finish()
+{
+    if (!m_setAside)
+        return;
+    m_sql.exec(tables::editLogGuards().constLast());
+    m_setAside = false;
+}
+
 void start(Sql& sql)
 {
     QStringList counts;

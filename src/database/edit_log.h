@@ -78,6 +78,23 @@ struct Verdict {
 // Checks every entry's number and seal against the chain.
 Verdict verify(Sql& sql);
 
+// For an operation that appends more entries in one transaction than the log holds (an import
+// into new books): the index of record ids is set aside while it lives and built again by
+// finish() in one sort, which costs a third of keeping it up entry by entry. If the operation
+// fails, the rollback of its transaction brings the index back with the rest.
+class BulkAppend {
+public:
+    BulkAppend(Sql& sql, qint64 coming);
+    BulkAppend(const BulkAppend&) = delete;
+    BulkAppend& operator=(const BulkAppend&) = delete;
+    // Builds the index again; call it before the transaction commits.
+    void finish();
+
+private:
+    Sql& m_sql;
+    bool m_setAside = false;
+};
+
 // The first entry, "Edit log started", with the number of records of each kind already present.
 void start(Sql& sql);
 

@@ -1,9 +1,12 @@
 #include "services/excel_service.h"
 
+#include "database/edit_log.h"
+
 #include "books/books.h"
 #include "books/closing.h"
 #include "books/whole_books.h"
 #include "database/app_database.h"
+#include "database/edit_log.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "services/backup_imports.h"
@@ -137,6 +140,16 @@ const char* modeName(ImportMode mode)
     return "Merge";
 }
 
+// A low estimate of the rows an import reads (a row of the backup takes well under 256 bytes of
+// its sheet's XML), to know whether its log entries will outnumber the log's.
+qint64 rowsAtLeast(const XlsxReader& reader, const WorkbookLayout& layout, ImportMode mode)
+{
+    qint64 bytes = 0;
+    for (const QString& s : sheetsRead(mode))
+        bytes += reader.sheetSize(layout.sheet(s).name);
+    return bytes / 256;
+}
+
 // The import's own entry in the edit log: the workbook (name and SHA-256), the mode, the counts,
 // and for the modes that erase first what they replaced and the safety copy that holds it.
 void logImport(books::BookWriter& writer, const QString& path, ImportMode mode,
@@ -199,6 +212,7 @@ QCoro::Task<ImportResult> ExcelService::importFile(books::Books& books, ImportMo
                          .arg(books::closing::closedText(*writer.closedUntil(),
                                                          format))}};
             const QJsonObject before = books::whole::recordCounts(writer.sql());
+            edit_log::BulkAppend bulk(writer.sql(), rowsAtLeast(*reader, *layout, mode));
             ImportResult result = runImport(writer, *reader, *layout, mode, progress,
                                             [&] { copy->take(writer.sql()); });
             qint64 broughtIn = 0;
@@ -211,6 +225,7 @@ QCoro::Task<ImportResult> ExcelService::importFile(books::Books& books, ImportMo
                                                                : std::optional<QString>(value));
             }
             logImport(writer, path, mode, result, before, copy->path(), broughtIn);
+            bulk.finish();
             return result;
         });
     auto settled = settleSafetyCopy(books.database(), copy, importing);

@@ -100,6 +100,14 @@ struct EditLog : ::testing::Test {
     }
 };
 
+bool hasRecordIndex(Sql& sql)
+{
+    return sql.scalarInt(
+                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                 "name = 'edit_log_record' AND tbl_name = 'edit_log'"))
+               .value_or(0) == 1;
+}
+
 const QString kClosedText = QStringLiteral(
     "The books are closed up to 31/03/2026. Vouchers dated on or before it cannot be added, "
     "changed or deleted.");
@@ -592,6 +600,9 @@ TEST_F(EditLog, AKilledImportLeavesChangesAndEntriesTogether)
             EXPECT_EQ(vouchers, logged) << delayMs;
             EXPECT_TRUE(vouchers == 0 || vouchers == 20000) << delayMs;
             EXPECT_TRUE(edit_log::verify(sql).ok()) << delayMs;
+            // An import into new books sets the index of record ids aside while it runs; a kill
+            // at any moment leaves it there.
+            EXPECT_TRUE(hasRecordIndex(sql)) << delayMs;
         });
         killed->close();
     }
@@ -630,6 +641,17 @@ TEST_F(EditLog, TheLogAndTheClosedDateTravelWithTheWorkbook)
     // Only the Merge's own entry is new: the rows are as they were, the entries there already.
     EXPECT_EQ(ids().size(), afterRestore.size() + 1);
     EXPECT_TRUE(other->runSync([](Sql& sql) { return edit_log::verify(sql); }).ok());
+    // Both imports outnumbered the log they came into, and left its index of record ids as it was.
+    other->runSync([&](Sql& sql) {
+        EXPECT_TRUE(hasRecordIndex(sql));
+        edit_log::Filter byRecord;
+        const auto voucher = std::find_if(original.begin(), original.end(), [](const auto& e) {
+            return e.recordKind == QLatin1String("voucher");
+        });
+        ASSERT_NE(voucher, original.end());
+        byRecord.recordId = voucher->recordId;
+        EXPECT_FALSE(edit_log::read(sql, byRecord).empty());
+    });
     other->close();
 }
 
