@@ -105,15 +105,18 @@ std::optional<QString> lastVoucherNo(Sql& sql, const QString& category)
                      {category});
 }
 
+QString voucherNoTakenQuery()
+{
+    return QStringLiteral("SELECT t.transaction_date FROM transactions t "
+                          "JOIN account_heads h ON h.id = t.head_id "
+                          "WHERE t.voucher_no = ? AND h.category = ? AND t.id <> ? "
+                          "ORDER BY t.rowid LIMIT 1");
+}
+
 std::optional<QString> voucherNoTaken(Sql& sql, const QString& voucherNo, const QString& category,
                                       const QString& exceptId)
 {
-    return firstText(sql,
-                     QStringLiteral("SELECT t.transaction_date FROM transactions t "
-                                    "JOIN account_heads h ON h.id = t.head_id "
-                                    "WHERE t.voucher_no = ? AND h.category = ? AND t.id <> ? "
-                                    "ORDER BY t.rowid LIMIT 1"),
-                     {voucherNo, category, exceptId});
+    return firstText(sql, voucherNoTakenQuery(), {voucherNo, category, exceptId});
 }
 
 } // namespace books::queries

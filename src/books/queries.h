@@ -76,5 +76,7 @@ std::optional<QString> lastVoucherNo(Sql& sql, const QString& category);
 // `exceptId`, if there is one.
 std::optional<QString> voucherNoTaken(Sql& sql, const QString& voucherNo, const QString& category,
                                       const QString& exceptId);
+// The query voucherNoTaken runs (arguments: the number, the category, the voucher left out).
+QString voucherNoTakenQuery();
 
 } // namespace books::queries

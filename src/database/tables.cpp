@@ -143,6 +143,9 @@ constexpr Column kTransactions[] = {
 // A book holds years; the treasurer works in one. Every period query reads its dates from here.
 constexpr Index kTransactionIndexes[] = {
     {.name = "transactions_by_date", .columns = "transaction_date", .since = 3},
+    // The entry form asks, before each save, whether the number is taken already; a voucher slip
+    // is found by its number.
+    {.name = "transactions_by_voucher_no", .columns = "voucher_no", .since = 7},
 };
 
 // The edit log: one entry per record an operation created, changed or deleted, or per event that

@@ -253,8 +253,8 @@ TEST_F(CopiesTest, ACopyThatFailsItsCheckIsRefusedAndChangesNothing)
         {damagedCopy("quenvale-20261201-0900-daily.db", byteAt(0, 'X')),
          "cannot be read as a database"},
         {damagedCopy("quenvale-20261202-0900-daily.db", byteAt(4096, char(0x7f))), "is damaged"},
-        {damagedCopy("quenvale-20261203-0900-daily.db", sql("PRAGMA user_version = 7")),
-         "schema version 7"},
+        {damagedCopy("quenvale-20261203-0900-daily.db", sql("PRAGMA user_version = 8")),
+         "schema version 8"},
         {damagedCopy("quenvale-20261204-0900-daily.db", sql("DROP TABLE donor_families")),
          "the table(s) donor_families are missing"},
     };

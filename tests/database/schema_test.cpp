@@ -90,6 +90,8 @@ const char* kVersionOneTransactions =
 
 const QString kDateIndex =
     QStringLiteral(R"(CREATE INDEX "transactions_by_date" ON "transactions" ("transaction_date"))");
+const QString kVoucherNoIndex =
+    QStringLiteral(R"(CREATE INDEX "transactions_by_voucher_no" ON "transactions" ("voucher_no"))");
 
 QStringList storedIndexes(Sql& sql)
 {
@@ -159,7 +161,8 @@ TEST_F(SchemaFile, NewFileGetsEmptyTablesTheDateIndexTheCurrentVersionAndTheExac
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 6);
+        EXPECT_TRUE(storedIndexes(sql).contains(kVoucherNoIndex));
+        EXPECT_EQ(userVersion(sql), 7);
         for (const auto& [name, createText] : kLedgerSchema)
             EXPECT_EQ(count(sql, name.toLatin1().constData()), 0) << name.toStdString();
         // The log starts with the books.
@@ -189,7 +192,7 @@ TEST_F(SchemaFile, InMemoryDatabaseHasTheSameSchemaAndForeignKeysOn)
     db->runSync([](Sql& sql) {
         EXPECT_EQ(storedTables(sql), kStoredSchema);
         EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
-        EXPECT_EQ(userVersion(sql), 6);
+        EXPECT_EQ(userVersion(sql), 7);
         EXPECT_EQ(sql.scalarInt(QStringLiteral("PRAGMA foreign_keys")), 1);
     });
 }
@@ -200,7 +203,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 6);
+            EXPECT_EQ(userVersion(sql), 7);
             EXPECT_TRUE(storedIndexes(sql).contains(kDateIndex));
             EXPECT_EQ(columnNames(sql, "transactions").mid(8),
                       QStringList({"pre_digitization_ref", "payment_mode", "reference_no"}));
@@ -228,7 +231,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
     {
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 6);
+            EXPECT_EQ(userVersion(sql), 7);
             EXPECT_EQ(
                 columnNames(sql, "transactions").count(QStringLiteral("pre_digitization_ref")), 1);
             EXPECT_EQ(count(sql, "transactions"), 4);
@@ -267,7 +270,7 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
         }
         auto db = AppDatabase::file(path);
         db->runSync([](Sql& sql) {
-            EXPECT_EQ(userVersion(sql), 6);
+            EXPECT_EQ(userVersion(sql), 7);
             QStringList tables, expected;
             for (const auto& [name, text] : storedTables(sql))
                 tables << name;
@@ -278,10 +281,15 @@ TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
             expected.sort();
             EXPECT_EQ(tables, expected);
             EXPECT_EQ(storedIndexes(sql).count(kDateIndex), 1);
+            EXPECT_EQ(storedIndexes(sql).count(kVoucherNoIndex), 1);
             EXPECT_EQ(
                 sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
                                              "transactions_by_date WHERE transaction_date > ''")),
                 1);
+            EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
+                                                   "transactions_by_voucher_no WHERE voucher_no = "
+                                                   "'R010'")),
+                      1);
             EXPECT_EQ(columnNames(sql, "donors").last(), QStringLiteral("tax_id"));
             const auto donors = sql.select<Donor>(QString());
             ASSERT_EQ(donors.size(), 1u);
@@ -338,7 +346,7 @@ TEST_F(SchemaFile, VersionFiveLogIsRebuiltKeyedByItsNumberKeepingEveryEntryAndIt
     }
     auto db = AppDatabase::file(path);
     db->runSync([&](Sql& sql) {
-        EXPECT_EQ(userVersion(sql), 6);
+        EXPECT_EQ(userVersion(sql), 7);
         // The same texts as a new file's, the rebuilt log stored last.
         auto tables = storedTables(sql);
         auto expected = kStoredSchema;
@@ -370,6 +378,38 @@ TEST_F(SchemaFile, VersionFiveLogIsRebuiltKeyedByItsNumberKeepingEveryEntryAndIt
         e.operation = QStringLiteral("Voucher deleted");
         e.source = QStringLiteral("the transactions browser");
         EXPECT_EQ(edit_log::append(sql, e).number, 4);
+        EXPECT_TRUE(edit_log::verify(sql).ok());
+    });
+    db->close();
+}
+
+// A version-6 file gets the index of voucher numbers over the vouchers it holds, and its log
+// goes on as it was.
+TEST_F(SchemaFile, VersionSixFileGetsTheVoucherNumberIndexKeepingItsVouchersAndLog)
+{
+    {
+        auto db = AppDatabase::file(path);
+        db->runSync([](Sql& sql) {
+            addHead(sql, QStringLiteral("h1"));
+            for (const char* no : {"1101", "1102", "1101"})
+                sql.insert(
+                    TransactionsCompanion::insert(QStringLiteral("t") + QLatin1String(no) +
+                                                      QString::number(count(sql, "transactions")),
+                                                  "h1", 10, "2026-04-10", QString::fromLatin1(no)));
+            sql.exec(QStringLiteral("DROP INDEX transactions_by_voucher_no"));
+            sql.exec(QStringLiteral("PRAGMA user_version = 6"));
+        });
+        db->close();
+    }
+    auto db = AppDatabase::file(path);
+    db->runSync([](Sql& sql) {
+        EXPECT_EQ(userVersion(sql), 7);
+        EXPECT_EQ(storedIndexes(sql).count(kVoucherNoIndex), 1);
+        EXPECT_EQ(sql.scalarInt(QStringLiteral("SELECT count(*) FROM transactions INDEXED BY "
+                                               "transactions_by_voucher_no WHERE voucher_no = "
+                                               "'1101'")),
+                  2);
+        EXPECT_EQ(count(sql, "transactions"), 3);
         EXPECT_TRUE(edit_log::verify(sql).ok());
     });
     db->close();

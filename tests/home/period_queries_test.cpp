@@ -1,5 +1,6 @@
 // Every query that reads one period finds its vouchers through the date index: a book of ten
 // years must cost the year the treasurer works in, not the ten.
+#include "books/queries.h"
 #include "database/app_database.h"
 #include "database/sql.h"
 #include "services/period_ledger.h"
@@ -54,6 +55,21 @@ TEST(PeriodQueries, EveryPeriodQueryReadsThroughTheDateIndex)
                     << q.name.toStdString() << ": " << shown.toStdString();
             }
         }
+    });
+}
+
+// The entry form's question before each save, whether the number is taken already, goes
+// straight to the vouchers of that number, however many the books hold.
+TEST(PeriodQueries, TheNumberCheckReadsThroughTheVoucherNumberIndex)
+{
+    auto db = testing_support::emptyDatabase();
+    db->runSync([&](Sql& sql) {
+        const QString shown =
+            sql.queryPlan(books::queries::voucherNoTakenQuery(),
+                          {QStringLiteral("R001"), QStringLiteral("Income"), QStringLiteral("x")})
+                .join(QStringLiteral(" | "));
+        EXPECT_TRUE(shown.contains(QLatin1String("USING INDEX transactions_by_voucher_no")))
+            << shown.toStdString();
     });
 }
 
