@@ -308,7 +308,7 @@ void BulkAppend::finish()
 {
     if (!m_setAside)
         return;
-    m_sql.exec(tables::editLogGuards().constLast());
+    m_sql.exec(tables::editLogRecordIndex());
     m_setAside = false;
 }
 

@@ -369,8 +369,13 @@ QStringList editLogGuards()
             QStringLiteral("CREATE TRIGGER IF NOT EXISTS edit_log_no_delete BEFORE DELETE ON "
                            "edit_log BEGIN SELECT RAISE(ABORT, 'Entries of the edit log cannot be "
                            "removed.'); END;"),
-            // "History" of one record reads its entries without going through the whole log.
-            QStringLiteral("CREATE INDEX IF NOT EXISTS edit_log_record ON edit_log (record_id);")};
+            editLogRecordIndex()};
+}
+
+QString editLogRecordIndex()
+{
+    // "History" of one record reads its entries without going through the whole log.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS edit_log_record ON edit_log (record_id);");
 }
 
 QStringList upgradeStatements(int from)

@@ -96,8 +96,10 @@ std::span<const Table* const> keeping();
 // The ledger tables, then the two above.
 std::span<const Table* const> everyTable();
 
-// The triggers that refuse UPDATE and DELETE on the edit log.
+// The triggers that refuse UPDATE and DELETE on the edit log, and its index of record ids.
 QStringList editLogGuards();
+// The statement that creates the edit log's index of record ids, unless it is there.
+QString editLogRecordIndex();
 
 // The schema version of the newest column or table.
 int schemaVersion();

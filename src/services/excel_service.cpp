@@ -1,7 +1,5 @@
 #include "services/excel_service.h"
 
-#include "database/edit_log.h"
-
 #include "books/books.h"
 #include "books/closing.h"
 #include "books/whole_books.h"
@@ -140,8 +138,8 @@ const char* modeName(ImportMode mode)
     return "Merge";
 }
 
-// A low estimate of the rows an import reads (a row of the backup takes well under 256 bytes of
-// its sheet's XML), to know whether its log entries will outnumber the log's.
+// A low estimate of the rows an import reads, to know whether its log entries will outnumber the
+// log's: few rows of a backup take more than 256 bytes of their sheet's XML.
 qint64 rowsAtLeast(const XlsxReader& reader, const WorkbookLayout& layout, ImportMode mode)
 {
     qint64 bytes = 0;

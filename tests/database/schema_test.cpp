@@ -243,7 +243,7 @@ TEST_F(SchemaFile, VersionOneFileIsUpgradedKeepingEveryRowAndASecondOpenChangesN
 
 // Files as versions 2 to 4 wrote them: each is brought up to date, keeps its rows, and takes what
 // came after it (the date index from 3, the edit log and the books' settings from 4, the tax id,
-// the payment mode and the reference from 5).
+// the payment mode and the reference from 5, the index of voucher numbers from 7).
 TEST_F(SchemaFile, OlderFilesGetEveryLaterTableIndexAndColumnKeepingTheirRows)
 {
     for (const int version : {2, 3, 4}) {
